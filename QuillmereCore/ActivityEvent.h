@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One entry of the signal log.
+struct ActivityEvent
+{
+    enum class Kind { mounted, unmounted, dropped, recovered, failed, serverDown, serverUp, profile, info };
+
+    QUuid id;
+    QDateTime date;
+    Kind kind = Kind::info;
+    std::optional<QString> shareName;
+    QString message;
+
+    static QList<Kind> allKinds();
+    static QString rawValue(Kind kind);
+    static std::optional<Kind> kindFromRawValue(const QString &raw);
+
+    // Keys in the order id, date, kind, shareName, message; no "shareName" when absent.
+    QJsonObject toJson() const;
+    // Strict: required keys with their types, an ISO 8601 date and a known kind.
+    static std::optional<ActivityEvent> fromJson(const QJsonValue &value);
+
+    bool operator==(const ActivityEvent &) const = default;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "MountedVolume.h"
+#include "ShareSpec.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+// The keys under which shares, volumes, servers and route stations are compared,
+// and the assignment of mounted volumes to saved shares.
+namespace MountMatcher {
+
+QString normalizeHost(const QString &host);
+QString normalizePath(const QString &path);
+
+bool matches(const ShareSpec &share, const MountedVolume &volume);
+// Earlier shares win a contested volume; a volume goes to at most one share.
+QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes);
+
+} // namespace MountMatcher
