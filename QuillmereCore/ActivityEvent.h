@@ -24,7 +24,8 @@ struct ActivityEvent
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString &raw);
 
-    // Keys in the order id, date, kind, shareName, message; no "shareName" when absent.
+    // Keys id, date (whole seconds, UTC), kind, shareName, message; no "shareName" when absent.
+    // QJsonObject keeps its keys sorted, so the written order is alphabetical.
     QJsonObject toJson() const;
     // Strict: required keys with their types, an ISO 8601 date and a known kind.
     static std::optional<ActivityEvent> fromJson(const QJsonValue &value);

@@ -1,5 +1,7 @@
 #include "MountMatcher.h"
 
+#include <QSet>
+
 namespace MountMatcher {
 
 namespace {
@@ -13,6 +15,33 @@ QString trimmed(const QString &text, const QString &characters)
     while (end > begin && characters.contains(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+// What a share and a volume must agree on: protocol family, host key and path key.
+struct MatchKey
+{
+    QString family;
+    QString host;
+    QString path;
+
+    bool operator==(const MatchKey &) const = default;
+};
+
+size_t qHash(const MatchKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.family, key.host, key.path);
+}
+
+MatchKey shareKey(const ShareSpec &share)
+{
+    return {share.proto.fsTypeName(), normalizeHost(share.host), normalizePath(share.path)};
+}
+
+std::optional<MatchKey> volumeKey(const MountedVolume &volume)
+{
+    if (!volume.proto)
+        return std::nullopt;
+    return MatchKey{volume.proto->fsTypeName(), normalizeHost(volume.host), normalizePath(volume.share)};
 }
 
 } // namespace
@@ -37,6 +66,40 @@ QString normalizeHost(const QString &host)
 QString normalizePath(const QString &path)
 {
     return trimmed(path.normalized(QString::NormalizationForm_C), QStringLiteral("/")).toLower();
+}
+
+bool matches(const ShareSpec &share, const MountedVolume &volume)
+{
+    const std::optional<MatchKey> key = volumeKey(volume);
+    return key && *key == shareKey(share);
+}
+
+QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes)
+{
+    // Each volume's key is computed once; a share then looks only at the volumes under its own key,
+    // in table order, which gives the same result as testing every pair.
+    QHash<MatchKey, QList<qsizetype>> candidates;
+    for (qsizetype i = 0; i < volumes.size(); ++i) {
+        if (std::optional<MatchKey> key = volumeKey(volumes.at(i)))
+            candidates[*key].append(i);
+    }
+
+    QHash<QUuid, MountedVolume> assigned;
+    QSet<QString> usedMountPoints;
+    for (const ShareSpec &share : shares) {
+        const auto bucket = candidates.constFind(shareKey(share));
+        if (bucket == candidates.constEnd())
+            continue;
+        for (const qsizetype index : bucket.value()) {
+            const MountedVolume &volume = volumes.at(index);
+            if (usedMountPoints.contains(volume.mountPoint))
+                continue;
+            assigned.insert(share.id, volume);
+            usedMountPoints.insert(volume.mountPoint);
+            break;
+        }
+    }
+    return assigned;
 }
 
 } // namespace MountMatcher

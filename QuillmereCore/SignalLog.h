@@ -27,7 +27,9 @@ bool includes(Filter filter, ActivityEvent::Kind kind);
 
 struct Day
 {
-    QDateTime start; // first instant of the day in the grouping time zone; also its identity
+    // First instant of the day in the grouping time zone, expressed in that zone so that
+    // start.date() is the day's calendar date; also its identity.
+    QDateTime start;
     QList<ActivityEvent> events;
     bool operator==(const Day &) const = default;
 };

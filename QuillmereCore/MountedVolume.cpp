@@ -1,0 +1,162 @@
+#include "MountedVolume.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// Strict percent decoding: a stray "%" or bytes that are not UTF-8 leave the text as it was.
+QString percentDecoded(const QString &text)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype next = text.indexOf(QLatin1Char('%'), i);
+        const qsizetype plainEnd = next < 0 ? text.size() : next;
+        bytes += QStringView(text).mid(i, plainEnd - i).toUtf8();
+        if (next < 0)
+            break;
+        if (next + 2 >= text.size())
+            return text;
+        const int high = hexValue(text.at(next + 1).unicode());
+        const int low = hexValue(text.at(next + 2).unicode());
+        if (high < 0 || low < 0)
+            return text;
+        bytes += char(high * 16 + low);
+        i = next + 3;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    return decoder.hasError() ? text : decoded;
+}
+
+QString trimmedSlashes(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char('/'))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char('/'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString withoutLeadingSlashes(const QString &text)
+{
+    qsizetype begin = 0;
+    while (begin < text.size() && text.at(begin) == QLatin1Char('/'))
+        ++begin;
+    return text.mid(begin);
+}
+
+// An optional sign and at least one ASCII digit, within the 64-bit signed range.
+bool isDecimalInteger(QStringView text)
+{
+    qsizetype digitsStart = 0;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        digitsStart = 1;
+    if (digitsStart == text.size())
+        return false;
+    for (qsizetype i = digitsStart; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return false;
+    }
+    bool ok = false;
+    static_cast<void>(text.toLongLong(&ok, 10));
+    return ok;
+}
+
+QString hostOf(const QString &hostPart)
+{
+    if (hostPart.startsWith(QLatin1Char('['))) {
+        const qsizetype close = hostPart.indexOf(QLatin1Char(']'));
+        if (close > 0)
+            return hostPart.mid(1, close - 1);
+    }
+    if (hostPart.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = hostPart.indexOf(QLatin1Char(':'));
+        if (isDecimalInteger(QStringView(hostPart).mid(colon + 1)))
+            return hostPart.left(colon);
+    }
+    return hostPart;
+}
+
+// The kernel's "host:/export", where an IPv6 host is bracketed: "[fe80::1]:/export".
+MountedVolume::Source parseNfsSource(const QString &from)
+{
+    if (from.startsWith(QLatin1Char('['))) {
+        const qsizetype close = from.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            QString rest = from.mid(close + 1);
+            if (rest.startsWith(QLatin1Char(':')))
+                rest.remove(0, 1);
+            return {from.mid(1, close - 1), QString(), trimmedSlashes(rest)};
+        }
+    }
+    const qsizetype colon = from.indexOf(QLatin1Char(':'));
+    return {from.left(colon), QString(), trimmedSlashes(from.mid(colon + 1))};
+}
+
+} // namespace
+
+MountedVolume MountedVolume::make(const QString &mountPoint, const QString &fsType, const QString &from)
+{
+    const Source source = parseSource(from, fsType);
+    return {mountPoint, fsType, from, ShareProtocol::fromFsType(fsType), source.host, source.user, source.share};
+}
+
+MountedVolume::Source MountedVolume::parseSource(const QString &from, const QString &fsType)
+{
+    if (fsType == u"nfs" && from.contains(QLatin1Char(':')))
+        return parseNfsSource(from);
+
+    QString rest = from;
+    const qsizetype schemeEnd = rest.indexOf(QLatin1String("://"));
+    if (schemeEnd >= 0)
+        rest = rest.mid(schemeEnd + 3);
+    rest = withoutLeadingSlashes(rest);
+
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const QString authority = slash < 0 ? rest : rest.left(slash);
+    const QString pathPart = slash < 0 ? QString() : rest.mid(slash);
+
+    Source source;
+    source.share = trimmedSlashes(percentDecoded(withoutLeadingSlashes(pathPart)));
+
+    QString hostPart = authority;
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        QString user = authority.left(at).section(QLatin1Char(':'), 0, 0);
+        const qsizetype semicolon = user.lastIndexOf(QLatin1Char(';'));
+        if (semicolon >= 0)
+            user = user.mid(semicolon + 1);
+        source.user = percentDecoded(user);
+        hostPart = authority.mid(at + 1);
+    }
+    source.host = percentDecoded(hostOf(hostPart));
+    return source;
+}
+
+QString MountedVolume::displayName() const
+{
+    qsizetype end = mountPoint.size();
+    while (end > 1 && mountPoint.at(end - 1) == QLatin1Char('/'))
+        --end;
+    const QStringView trimmed = QStringView(mountPoint).left(end);
+    if (trimmed == u"/")
+        return QStringLiteral("/");
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1).toString();
+}

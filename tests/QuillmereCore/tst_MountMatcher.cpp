@@ -1,0 +1,218 @@
+#include "MountMatcher.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+ShareSpec share(ShareProtocol proto, const QString &host, const QString &path)
+{
+    return ShareSpec{QUuid::createUuid(), path, proto, host, std::nullopt, path, QString()};
+}
+
+MountedVolume volume(const QString &mountPoint, const QString &fsType, const QString &from)
+{
+    return MountedVolume::make(mountPoint, fsType, from);
+}
+
+// The assignment rule taken literally: every share against every volume, in list order.
+QHash<QUuid, MountedVolume> assignPairwise(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes)
+{
+    QHash<QUuid, MountedVolume> assigned;
+    QSet<QString> used;
+    for (const ShareSpec &spec : shares) {
+        for (const MountedVolume &candidate : volumes) {
+            if (used.contains(candidate.mountPoint) || !MountMatcher::matches(spec, candidate))
+                continue;
+            assigned.insert(spec.id, candidate);
+            used.insert(candidate.mountPoint);
+            break;
+        }
+    }
+    return assigned;
+}
+
+} // namespace
+
+class TestMountMatcher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void normalizeHost_data();
+    void normalizeHost();
+    void normalizePath_data();
+    void normalizePath();
+    void matches_data();
+    void matches();
+    void contestedVolumeGoesToFirstShare();
+    void eachShareTakesFirstFreeVolume();
+    void mountPointIsTakenOnce();
+    void emptyListsGiveEmptyMap();
+    void assignAgreesWithPairwiseRule();
+};
+
+void TestMountMatcher::normalizeHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("key");
+
+    QTest::addRow("case, .local and trailing dot") << "Server.Local." << "server";
+    QTest::addRow("brackets") << "[FE80::1]" << "fe80::1";
+    QTest::addRow("Bonjour SMB name") << "box._smb._tcp.local" << "box";
+    QTest::addRow("Bonjour AFP name") << "Box._afpovertcp._tcp.local" << "box";
+    QTest::addRow("Bonjour NFS name") << "box._nfs._tcp.local" << "box";
+    QTest::addRow("Bonjour WebDAV name") << "box._webdav._tcp.local" << "box";
+    QTest::addRow("one suffix only") << "box.local.local" << "box.local";
+    QTest::addRow("nothing trimmed after the suffix") << "box..local" << "box.";
+    QTest::addRow("decomposed accent") << QStringLiteral("Ju\u0308rg") << QStringLiteral("j\u00fcrg");
+    QTest::addRow("composed accent") << QStringLiteral("J\u00dcRG") << QStringLiteral("j\u00fcrg");
+    QTest::addRow("plain address") << "192.168.1.20" << "192.168.1.20";
+    QTest::addRow("empty") << "" << "";
+}
+
+void TestMountMatcher::normalizeHost()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, key);
+    QCOMPARE(MountMatcher::normalizeHost(host), key);
+}
+
+void TestMountMatcher::normalizePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("key");
+
+    QTest::addRow("slashes and case") << "/Media/" << "media";
+    QTest::addRow("already a key") << "media" << "media";
+    QTest::addRow("inner slashes kept") << "/Projects//Q3/" << "projects//q3";
+    QTest::addRow("only slashes") << "///" << "";
+    QTest::addRow("decomposed accent") << QStringLiteral("/Mu\u0308sic") << QStringLiteral("m\u00fcsic");
+    QTest::addRow("empty") << "" << "";
+}
+
+void TestMountMatcher::normalizePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, key);
+    QCOMPARE(MountMatcher::normalizePath(path), key);
+}
+
+void TestMountMatcher::matches_data()
+{
+    QTest::addColumn<ShareSpec>("spec");
+    QTest::addColumn<MountedVolume>("candidate");
+    QTest::addColumn<bool>("expected");
+
+    const MountedVolume media = volume("/mnt/media", "smbfs", "//guest@server/media");
+    QTest::addRow("host and path keys") << share(ShareProtocol::smb, "Server.local", "/Media/") << media << true;
+    QTest::addRow("other host") << share(ShareProtocol::smb, "server2", "Media") << media << false;
+    QTest::addRow("other path") << share(ShareProtocol::smb, "server", "Media/Sub") << media << false;
+    QTest::addRow("SMB share, AFP volume")
+        << share(ShareProtocol::smb, "server", "Media") << volume("/mnt/media", "afpfs", "afp://server/Media") << false;
+    QTest::addRow("webdavs share, webdav volume")
+        << share(ShareProtocol::webdavs, "dav.example.com", "dav") << volume("/mnt/dav", "webdav", "https://dav.example.com/dav/")
+        << true;
+    QTest::addRow("webdav share, webdav volume")
+        << share(ShareProtocol::webdav, "dav.example.com", "dav") << volume("/mnt/dav", "webdav", "http://dav.example.com/dav")
+        << true;
+    QTest::addRow("empty path, empty share")
+        << share(ShareProtocol::smb, "server", "") << volume("/mnt/server", "smbfs", "//server") << true;
+    QTest::addRow("volume without protocol")
+        << share(ShareProtocol::smb, "server", "Media") << volume("/mnt/media", "cifs", "//server/Media") << false;
+
+    ShareSpec withUserAndPort = share(ShareProtocol::smb, "server", "Media");
+    withUserAndPort.user = QStringLiteral("bob");
+    withUserAndPort.port = 139;
+    QTest::addRow("user and port play no part")
+        << withUserAndPort << volume("/mnt/media", "smbfs", "//ann@server:445/Media") << true;
+
+    QTest::addRow("NFS over IPv6")
+        << share(ShareProtocol::nfs, "[FE80::1]", "/export") << volume("/mnt/v6", "nfs", "[fe80::1]:/export") << true;
+    QTest::addRow("NFS export")
+        << share(ShareProtocol::nfs, "nas.local", "exports/home") << volume("/mnt/home", "nfs", "NAS:/exports/home/")
+        << true;
+}
+
+void TestMountMatcher::matches()
+{
+    QFETCH(ShareSpec, spec);
+    QFETCH(MountedVolume, candidate);
+    QFETCH(bool, expected);
+    QCOMPARE(MountMatcher::matches(spec, candidate), expected);
+}
+
+void TestMountMatcher::contestedVolumeGoesToFirstShare()
+{
+    const ShareSpec first = share(ShareProtocol::smb, "server", "Media");
+    const ShareSpec second = share(ShareProtocol::smb, "SERVER.local", "/media");
+    const MountedVolume only = volume("/mnt/media", "smbfs", "//server/Media");
+
+    const QHash<QUuid, MountedVolume> expected = {{first.id, only}};
+    QCOMPARE(MountMatcher::assign({first, second}, {only}), expected);
+    const QHash<QUuid, MountedVolume> reversed = {{second.id, only}};
+    QCOMPARE(MountMatcher::assign({second, first}, {only}), reversed);
+}
+
+void TestMountMatcher::eachShareTakesFirstFreeVolume()
+{
+    const ShareSpec first = share(ShareProtocol::smb, "server", "Media");
+    const ShareSpec second = share(ShareProtocol::smb, "server", "Media");
+    const ShareSpec unmatched = share(ShareProtocol::smb, "server", "Other");
+    const MountedVolume foreign = volume("/mnt/cifs", "cifs", "//server/Media");
+    const MountedVolume a = volume("/mnt/media-1", "smbfs", "//server/Media");
+    const MountedVolume b = volume("/mnt/media-2", "smbfs", "//ann@server/media");
+
+    const QHash<QUuid, MountedVolume> expected = {{first.id, a}, {second.id, b}};
+    QCOMPARE(MountMatcher::assign({first, unmatched, second}, {foreign, a, b}), expected);
+}
+
+void TestMountMatcher::mountPointIsTakenOnce()
+{
+    // Two mounts stacked on one folder: once a share holds the folder, the other mount is not free.
+    const ShareSpec media = share(ShareProtocol::smb, "server", "Media");
+    const ShareSpec backup = share(ShareProtocol::smb, "backup", "Media");
+    const MountedVolume lower = volume("/mnt/media", "smbfs", "//server/Media");
+    const MountedVolume upper = volume("/mnt/media", "smbfs", "//backup/Media");
+
+    const QHash<QUuid, MountedVolume> expected = {{media.id, lower}};
+    QCOMPARE(MountMatcher::assign({media, backup}, {lower, upper}), expected);
+}
+
+void TestMountMatcher::emptyListsGiveEmptyMap()
+{
+    const ShareSpec media = share(ShareProtocol::smb, "server", "Media");
+    const MountedVolume mounted = volume("/mnt/media", "smbfs", "//server/Media");
+    QVERIFY(MountMatcher::assign({}, {mounted}).isEmpty());
+    QVERIFY(MountMatcher::assign({media}, {}).isEmpty());
+}
+
+void TestMountMatcher::assignAgreesWithPairwiseRule()
+{
+    const QStringList hosts = {"nas", "NAS.local", "files", "[fe80::1]"};
+    const QStringList paths = {"Media", "/media/", "Projects", ""};
+    const QList<ShareProtocol> protocols = ShareProtocol::allCases();
+    const QStringList types = {"smbfs", "afpfs", "nfs", "webdav", "cifs"};
+    const QStringList mountPoints = {"/mnt/a", "/mnt/b", "/mnt/c", "/mnt/d", "/mnt/e", "/mnt/f"};
+
+    QRandomGenerator random(20240611);
+    const auto pick = [&random](const auto &list) { return list.at(random.bounded(int(list.size()))); };
+    for (int round = 0; round < 200; ++round) {
+        QList<ShareSpec> shares;
+        for (int i = random.bounded(8); i > 0; --i)
+            shares.append(share(pick(protocols), pick(hosts), pick(paths)));
+        QList<MountedVolume> volumes;
+        for (int i = random.bounded(8); i > 0; --i) {
+            const QString type = pick(types);
+            const QString host = pick(hosts);
+            const QString path = pick(paths);
+            const QString from = type == u"nfs" ? QStringLiteral("%1:/%2").arg(host, path)
+                                                 : QStringLiteral("//%1/%2").arg(host, path);
+            volumes.append(volume(pick(mountPoints), type, from));
+        }
+        QCOMPARE(MountMatcher::assign(shares, volumes), assignPairwise(shares, volumes));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMountMatcher)
+#include "tst_MountMatcher.moc"
