@@ -1,56 +1,11 @@
 #include "ShareAddress.h"
 
 #include "ShareSpec.h"
-#include "TextTrim.h"
+#include "Text.h"
 
-#include <QByteArray>
-#include <QStringDecoder>
 #include <QUuid>
 
 namespace {
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-// Percent-decoded text, or the text unchanged when an escape is malformed or the
-// decoded bytes are not UTF-8: a typing mistake never stops the parse.
-QString percentDecoded(const QString &text)
-{
-    if (!text.contains(u'%'))
-        return text;
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        if (text.at(i) != u'%') {
-            qsizetype end = i;
-            while (end < text.size() && text.at(end) != u'%')
-                ++end;
-            bytes += QStringView(text).sliced(i, end - i).toUtf8();
-            i = end;
-            continue;
-        }
-        const int high = i + 2 < text.size() ? hexValue(text.at(i + 1)) : -1;
-        const int low = high >= 0 ? hexValue(text.at(i + 2)) : -1;
-        if (low < 0)
-            return text;
-        bytes += char(high * 16 + low);
-        i += 3;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return text;
-    return decoded;
-}
 
 // A port written in decimal with an optional sign, within 1 to 65535; none otherwise.
 std::optional<int> portNumber(const QString &text)
@@ -145,7 +100,7 @@ ShareAddress::ParseResult ShareAddress::parse(const QString &input)
         const QString userInfo = authority.left(at);
         hostAndPort = authority.mid(at + 1);
         const qsizetype colon = userInfo.indexOf(u':');
-        address.user = percentDecoded(colon >= 0 ? userInfo.left(colon) : userInfo);
+        address.user = Text::percentDecoded(colon >= 0 ? userInfo.left(colon) : userInfo);
         address.hadPassword = colon >= 0 && colon + 1 < userInfo.size();
     }
 
@@ -166,7 +121,7 @@ ShareAddress::ParseResult ShareAddress::parse(const QString &input)
         host = hostAndPort;
     }
 
-    address.host = TextTrim::trimmedBlanks(percentDecoded(host));
+    address.host = Text::trimmedBlanks(Text::percentDecoded(host));
     if (address.host.isEmpty())
         return failure(Problem::missingHost());
 
@@ -176,7 +131,7 @@ ShareAddress::ParseResult ShareAddress::parse(const QString &input)
             return failure(Problem::badPort(*portText));
     }
 
-    address.path = TextTrim::trimmedSlashes(percentDecoded(pathPart));
+    address.path = Text::trimmedSlashes(Text::percentDecoded(pathPart));
     if (!address.proto.supportsUser())
         address.user.clear();
     return ParseResult{address, std::nullopt};
@@ -197,15 +152,7 @@ QString ShareAddress::bracketed(const QString &host)
 
 QString ShareAddress::replacingScheme(const QString &input, ShareProtocol proto)
 {
-    const QString text = input.trimmed();
-    QString rest = text;
-    if (text.startsWith(QLatin1String("\\\\"))) {
-        rest = text.mid(2);
-        rest.replace(u'\\', u'/');
-    } else if (text.startsWith(QLatin1String("//"))) {
-        rest = text.mid(2);
-    } else if (const qsizetype separator = text.indexOf(QLatin1String("://")); separator >= 0) {
-        rest = text.mid(separator + 3);
-    }
-    return proto.urlScheme() + QStringLiteral("://") + rest;
+    const QString text = urlForm(input.trimmed());
+    const qsizetype separator = text.indexOf(QLatin1String("://"));
+    return proto.urlScheme() + QStringLiteral("://") + (separator >= 0 ? text.mid(separator + 3) : text);
 }

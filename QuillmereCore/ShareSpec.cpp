@@ -3,7 +3,7 @@
 #include "JsonFields.h"
 #include "MountMatcher.h"
 #include "ShareAddress.h"
-#include "TextTrim.h"
+#include "Text.h"
 
 ShareSpec ShareSpec::make(const QUuid &id, const QString &name, ShareProtocol proto,
                           const QString &host, std::optional<int> port, const QString &path,
@@ -14,11 +14,11 @@ ShareSpec ShareSpec::make(const QUuid &id, const QString &name, ShareProtocol pr
     spec.proto = proto;
     spec.port = port;
 
-    spec.host = TextTrim::trimmedBlanks(host);
+    spec.host = Text::trimmedBlanks(host);
     if (spec.host.startsWith(u'[') && spec.host.endsWith(u']'))
         spec.host = spec.host.mid(1, spec.host.size() - 2);
 
-    spec.path = TextTrim::trimmedSlashes(path);
+    spec.path = Text::trimmedSlashes(path);
     spec.user = user;
     spec.askEveryTime = askEveryTime;
     spec.keepConnected = keepConnected;

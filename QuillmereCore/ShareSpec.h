@@ -37,7 +37,7 @@ struct ShareSpec
     int effectivePort() const;
     QString serverKey() const;
 
-    // The spec of a typed address; none for any problem.
+    // The line a typed address describes; none for any problem.
     static std::optional<ShareSpec> parse(const QString &text);
 
     QJsonObject toJson() const;

@@ -3,29 +3,17 @@
 #include <QString>
 #include <QStringView>
 
-namespace TextTrim {
+// Small text rules shared by the parsers and the matching keys.
+namespace Text {
 
 // The text without any of `characters` at either end; what lies between is kept as is.
-inline QString trimmed(const QString &text, QStringView characters)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && characters.contains(text.at(begin)))
-        ++begin;
-    while (end > begin && characters.contains(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
+QString trimmed(const QString &text, QStringView characters);
 // Spaces and tabs only: a line break at either end stays.
-inline QString trimmedBlanks(const QString &text)
-{
-    return trimmed(text, u" \t");
-}
+QString trimmedBlanks(const QString &text);
+QString trimmedSlashes(const QString &text);
 
-inline QString trimmedSlashes(const QString &text)
-{
-    return trimmed(text, u"/");
-}
+// Percent-decoded text, or the text unchanged when an escape is malformed or the decoded
+// bytes are not UTF-8.
+QString percentDecoded(const QString &text);
 
-} // namespace TextTrim
+} // namespace Text
