@@ -1,21 +1,12 @@
 #include "MountMatcher.h"
 
+#include "Text.h"
+
 #include <QSet>
 
 namespace MountMatcher {
 
 namespace {
-
-QString trimmed(const QString &text, const QString &characters)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && characters.contains(text.at(begin)))
-        ++begin;
-    while (end > begin && characters.contains(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // What a share and a volume must agree on: protocol family, host key and path key.
 struct MatchKey
@@ -53,7 +44,7 @@ QString normalizeHost(const QString &host)
         QStringLiteral("._nfs._tcp.local"),     QStringLiteral("._webdav._tcp.local"),
         QStringLiteral(".local"),
     };
-    QString key = trimmed(host.normalized(QString::NormalizationForm_C).toLower(), QStringLiteral(".[]"));
+    QString key = Text::trimmed(host.normalized(QString::NormalizationForm_C).toLower(), QStringLiteral(".[]"));
     for (const QString &suffix : suffixes) {
         if (key.endsWith(suffix)) {
             key.chop(suffix.size());
@@ -65,7 +56,7 @@ QString normalizeHost(const QString &host)
 
 QString normalizePath(const QString &path)
 {
-    return trimmed(path.normalized(QString::NormalizationForm_C), QStringLiteral("/")).toLower();
+    return Text::trimmed(path.normalized(QString::NormalizationForm_C), QStringLiteral("/")).toLower();
 }
 
 bool matches(const ShareSpec &share, const MountedVolume &volume)

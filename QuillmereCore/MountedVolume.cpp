@@ -1,58 +1,8 @@
 #include "MountedVolume.h"
 
-#include <QStringDecoder>
+#include "Text.h"
 
 namespace {
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-// Strict percent decoding: a stray "%" or bytes that are not UTF-8 leave the text as it was.
-QString percentDecoded(const QString &text)
-{
-    if (!text.contains(QLatin1Char('%')))
-        return text;
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype next = text.indexOf(QLatin1Char('%'), i);
-        const qsizetype plainEnd = next < 0 ? text.size() : next;
-        bytes += QStringView(text).mid(i, plainEnd - i).toUtf8();
-        if (next < 0)
-            break;
-        if (next + 2 >= text.size())
-            return text;
-        const int high = hexValue(text.at(next + 1).unicode());
-        const int low = hexValue(text.at(next + 2).unicode());
-        if (high < 0 || low < 0)
-            return text;
-        bytes += char(high * 16 + low);
-        i = next + 3;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    return decoder.hasError() ? text : decoded;
-}
-
-QString trimmedSlashes(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char('/'))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char('/'))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString withoutLeadingSlashes(const QString &text)
 {
@@ -103,11 +53,11 @@ MountedVolume::Source parseNfsSource(const QString &from)
             QString rest = from.mid(close + 1);
             if (rest.startsWith(QLatin1Char(':')))
                 rest.remove(0, 1);
-            return {from.mid(1, close - 1), QString(), trimmedSlashes(rest)};
+            return {from.mid(1, close - 1), QString(), Text::trimmedSlashes(rest)};
         }
     }
     const qsizetype colon = from.indexOf(QLatin1Char(':'));
-    return {from.left(colon), QString(), trimmedSlashes(from.mid(colon + 1))};
+    return {from.left(colon), QString(), Text::trimmedSlashes(from.mid(colon + 1))};
 }
 
 } // namespace
@@ -134,7 +84,7 @@ MountedVolume::Source MountedVolume::parseSource(const QString &from, const QStr
     const QString pathPart = slash < 0 ? QString() : rest.mid(slash);
 
     Source source;
-    source.share = trimmedSlashes(percentDecoded(withoutLeadingSlashes(pathPart)));
+    source.share = Text::trimmedSlashes(Text::percentDecoded(withoutLeadingSlashes(pathPart)));
 
     QString hostPart = authority;
     const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
@@ -143,10 +93,10 @@ MountedVolume::Source MountedVolume::parseSource(const QString &from, const QStr
         const qsizetype semicolon = user.lastIndexOf(QLatin1Char(';'));
         if (semicolon >= 0)
             user = user.mid(semicolon + 1);
-        source.user = percentDecoded(user);
+        source.user = Text::percentDecoded(user);
         hostPart = authority.mid(at + 1);
     }
-    source.host = percentDecoded(hostOf(hostPart));
+    source.host = Text::percentDecoded(hostOf(hostPart));
     return source;
 }
 
