@@ -39,6 +39,8 @@ public:
 
     // statvfs on the path.
     static std::optional<VolumeHealth> statvfsCall(const QString &path);
+    // Byte counts from block counts, in 64 bits; saturates rather than wrapping.
+    static VolumeHealth fromBlockCounts(quint64 blocks, quint64 availableBlocks, quint64 blockSize);
 
 private:
     struct Shared;

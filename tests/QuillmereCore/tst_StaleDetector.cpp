@@ -1,0 +1,284 @@
+#include "StaleDetector.h"
+
+#include <QDir>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using Answers = QList<std::optional<VolumeHealth>>;
+
+const VolumeHealth fakeHealth = VolumeHealth::healthy(4096 * 1000, 4096 * 250);
+
+// A volume whose statistics call can be held "in flight": paths under /hung block until
+// the test releases them, while `hang` is set. Paths under /missing fail.
+struct FakeVolume
+{
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<bool> hang{true};
+    std::atomic<int> calls{0};
+    std::atomic<qint64> now{1'000'000};
+    std::atomic<Qt::HANDLE> callThread{nullptr};
+    std::atomic<size_t> callStackSize{0};
+
+    std::optional<VolumeHealth> stat(const QString &path)
+    {
+        ++calls;
+        callThread = QThread::currentThreadId();
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            size_t size = 0;
+            pthread_attr_getstacksize(&attributes, &size);
+            callStackSize = size;
+            pthread_attr_destroy(&attributes);
+        }
+        if (path.startsWith(QLatin1String("/hung")) && hang) {
+            entered.release();
+            gate.acquire();
+        }
+        if (path.startsWith(QLatin1String("/missing")))
+            return std::nullopt;
+        return fakeHealth;
+    }
+};
+
+struct Fixture
+{
+    // Answers go to this object rather than the test, so none can arrive after the test's
+    // own lists are gone.
+    QObject context;
+    std::shared_ptr<FakeVolume> volume = std::make_shared<FakeVolume>();
+    std::unique_ptr<StaleDetector> detector = std::make_unique<StaleDetector>(
+        [volume = volume](const QString &path) { return volume->stat(path); },
+        [volume = volume] { return volume->now.load(); });
+
+    // Lets every held call return, so no thread outlives the test.
+    ~Fixture()
+    {
+        volume->hang = false;
+        volume->gate.release(100);
+    }
+};
+
+StaleDetector::Done recordInto(Answers &answers, QList<Qt::HANDLE> *threads = nullptr)
+{
+    return [&answers, threads](std::optional<VolumeHealth> health) {
+        answers << health;
+        if (threads)
+            *threads << QThread::currentThreadId();
+    };
+}
+
+} // namespace
+
+class tst_StaleDetector : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void realVolumeAnswersHealthy();
+    void missingPathAnswersNoneWithoutWaiting();
+    void blockCounts_data();
+    void blockCounts();
+    void overlappingCheck_data();
+    void overlappingCheck();
+    void blockedCallTimesOutAndFreesPathWhenItReturns();
+    void differentPathsDoNotWaitForEachOther();
+    void answersOnContextThreadFromSmallThread();
+    void contextGoneFirstGetsNoAnswer();
+    void detectorGoneFirstStillAnswers();
+};
+
+void tst_StaleDetector::realVolumeAnswersHealthy()
+{
+    StaleDetector detector;
+    Answers answers;
+    detector.check(QDir::tempPath(), 3600, this, recordInto(answers));
+    QTRY_COMPARE(answers.size(), 1);
+    QVERIFY(answers.first());
+    QVERIFY(answers.first()->isHealthy());
+    QVERIFY(answers.first()->total > 0);
+    QVERIFY(answers.first()->available >= 0);
+    QVERIFY(answers.first()->available <= answers.first()->total);
+}
+
+void tst_StaleDetector::missingPathAnswersNoneWithoutWaiting()
+{
+    StaleDetector detector;
+    const QString missing = QDir::tempPath() + QStringLiteral("/quillmere-no-such-volume/inside");
+    QCOMPARE(StaleDetector::statvfsCall(missing), std::nullopt);
+
+    // With an hour's timeout, only the failed call itself can have answered.
+    Answers answers;
+    detector.check(missing, 3600, this, recordInto(answers));
+    QTRY_COMPARE(answers.size(), 1);
+    QCOMPARE(answers.first(), std::nullopt);
+    QTRY_VERIFY(!detector.isInFlight(missing));
+}
+
+void tst_StaleDetector::blockCounts_data()
+{
+    QTest::addColumn<quint64>("blocks");
+    QTest::addColumn<quint64>("available");
+    QTest::addColumn<quint64>("blockSize");
+    QTest::addColumn<qint64>("totalBytes");
+    QTest::addColumn<qint64>("availableBytes");
+
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::addRow("small volume") << quint64(1000) << quint64(250) << quint64(4096) << qint64(4096000) << qint64(1024000);
+    QTest::addRow("beyond 32 bits") << quint64(3'000'000'000) << quint64(2'500'000'000) << quint64(4096)
+                                    << qint64(12'288'000'000'000) << qint64(10'240'000'000'000);
+    QTest::addRow("beyond 64 bits saturates") << (quint64(1) << 62) << quint64(1) << quint64(4)
+                                              << largest << qint64(4);
+    QTest::addRow("empty") << quint64(0) << quint64(0) << quint64(4096) << qint64(0) << qint64(0);
+}
+
+void tst_StaleDetector::blockCounts()
+{
+    QFETCH(quint64, blocks);
+    QFETCH(quint64, available);
+    QFETCH(quint64, blockSize);
+    QFETCH(qint64, totalBytes);
+    QFETCH(qint64, availableBytes);
+
+    QCOMPARE(StaleDetector::fromBlockCounts(blocks, available, blockSize),
+             VolumeHealth::healthy(totalBytes, availableBytes));
+}
+
+void tst_StaleDetector::overlappingCheck_data()
+{
+    QTest::addColumn<qint64>("runningMs");
+    QTest::addColumn<bool>("stale");
+
+    QTest::addRow("just started") << qint64(0) << false;
+    QTest::addRow("not yet past the timeout") << qint64(3999) << false;
+    QTest::addRow("blocked for the timeout") << qint64(4000) << true;
+    QTest::addRow("blocked long past it") << qint64(60000) << true;
+}
+
+void tst_StaleDetector::overlappingCheck()
+{
+    QFETCH(qint64, runningMs);
+    QFETCH(bool, stale);
+
+    Fixture f;
+    Answers first;
+    f.detector->check(QStringLiteral("/hung/a"), 3600, &f.context, recordInto(first));
+    QVERIFY(f.volume->entered.tryAcquire(1, 5000));
+
+    f.volume->now += runningMs;
+    Answers second;
+    f.detector->check(QStringLiteral("/hung/a"), 4.0, &f.context, recordInto(second));
+    QVERIFY2(second.isEmpty(), "answered inside check(), not from the event loop");
+    QTRY_COMPARE(second.size(), 1);
+    QCOMPARE(second.first(), stale ? std::optional(VolumeHealth::stale()) : std::nullopt);
+    QCOMPARE(f.volume->calls.load(), 1);
+    QVERIFY(first.isEmpty());
+
+    f.volume->gate.release();
+    QTRY_COMPARE(first.size(), 1);
+    QCOMPARE(first.first(), std::optional(fakeHealth));
+    QTRY_VERIFY(!f.detector->isInFlight(QStringLiteral("/hung/a")));
+    QCOMPARE(second.size(), 1);
+}
+
+void tst_StaleDetector::blockedCallTimesOutAndFreesPathWhenItReturns()
+{
+    Fixture f;
+    const QString path = QStringLiteral("/hung/b");
+    Answers first;
+    f.detector->check(path, 0.05, &f.context, recordInto(first));
+    QVERIFY(f.volume->entered.tryAcquire(1, 5000));
+    QTRY_COMPARE(first.size(), 1);
+    QCOMPARE(first.first(), std::optional(VolumeHealth::stale()));
+    QVERIFY(f.detector->isInFlight(path));
+
+    f.volume->hang = false;
+    f.volume->gate.release();
+    QTRY_VERIFY(!f.detector->isInFlight(path));
+
+    Answers next;
+    f.detector->check(path, 3600, &f.context, recordInto(next));
+    QTRY_COMPARE(next.size(), 1);
+    QCOMPARE(next.first(), std::optional(fakeHealth));
+    QCOMPARE(f.volume->calls.load(), 2);
+    QCOMPARE(first.size(), 1);
+}
+
+void tst_StaleDetector::differentPathsDoNotWaitForEachOther()
+{
+    Fixture f;
+    Answers hung;
+    Answers other;
+    Answers missing;
+    f.detector->check(QStringLiteral("/hung/c"), 3600, &f.context, recordInto(hung));
+    QVERIFY(f.volume->entered.tryAcquire(1, 5000));
+    f.detector->check(QStringLiteral("/ok/d"), 3600, &f.context, recordInto(other));
+    f.detector->check(QStringLiteral("/missing/e"), 3600, &f.context, recordInto(missing));
+
+    QTRY_COMPARE(other.size(), 1);
+    QCOMPARE(other.first(), std::optional(fakeHealth));
+    QTRY_COMPARE(missing.size(), 1);
+    QCOMPARE(missing.first(), std::nullopt);
+    QVERIFY(hung.isEmpty());
+    QVERIFY(f.detector->isInFlight(QStringLiteral("/hung/c")));
+}
+
+void tst_StaleDetector::answersOnContextThreadFromSmallThread()
+{
+    Fixture f;
+    f.volume->hang = false;
+    Answers answers;
+    QList<Qt::HANDLE> threads;
+    f.detector->check(QStringLiteral("/ok/f"), 3600, &f.context, recordInto(answers, &threads));
+    QTRY_COMPARE(answers.size(), 1);
+
+    QCOMPARE(threads.first(), QThread::currentThreadId());
+    QVERIFY(f.volume->callThread.load() != QThread::currentThreadId());
+    QVERIFY(f.volume->callStackSize.load() > 0);
+    QVERIFY(f.volume->callStackSize.load() <= 65536);
+}
+
+void tst_StaleDetector::contextGoneFirstGetsNoAnswer()
+{
+    Fixture f;
+    const QString path = QStringLiteral("/hung/g");
+    Answers orphaned;
+    auto *context = new QObject;
+    f.detector->check(path, 0.01, context, recordInto(orphaned));
+    QVERIFY(f.volume->entered.tryAcquire(1, 5000));
+    delete context;
+
+    f.volume->hang = false;
+    f.volume->gate.release();
+    QTRY_VERIFY(!f.detector->isInFlight(path));
+
+    Answers next;
+    f.detector->check(path, 3600, &f.context, recordInto(next));
+    QTRY_COMPARE(next.size(), 1);
+    QVERIFY(orphaned.isEmpty());
+}
+
+void tst_StaleDetector::detectorGoneFirstStillAnswers()
+{
+    Fixture f;
+    Answers answers;
+    f.detector->check(QStringLiteral("/hung/h"), 3600, &f.context, recordInto(answers));
+    QVERIFY(f.volume->entered.tryAcquire(1, 5000));
+    f.detector.reset();
+
+    f.volume->gate.release();
+    QTRY_COMPARE(answers.size(), 1);
+    QCOMPARE(answers.first(), std::optional(fakeHealth));
+}
+
+QTEST_GUILESS_MAIN(tst_StaleDetector)
+#include "tst_StaleDetector.moc"
