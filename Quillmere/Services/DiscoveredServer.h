@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ShareProtocol.h"
+
+#include <QString>
+
+#include <optional>
+
+// A file server found advertising itself on the local network.
+struct DiscoveredServer
+{
+    QString name;
+    ShareProtocol proto = ShareProtocol::smb;
+    std::optional<QString> host; // none until resolved
+    std::optional<int> port;     // none until resolved
+
+    QString id() const { return proto.rawValue() + QLatin1Char('|') + name; }
+    bool operator==(const DiscoveredServer &) const = default;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One timed TCP connect to a server.
+class ServerProbe
+{
+public:
+    using Done = std::function<void(std::optional<double> latencyMs)>;
+
+    virtual ~ServerProbe() = default;
+
+    // Answers once, on context's thread: the connect time in milliseconds, or none when
+    // the server did not answer within `timeout` seconds.
+    virtual void tcp(const QString &host, int port, double timeout, QObject *context, Done done) = 0;
+};

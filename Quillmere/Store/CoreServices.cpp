@@ -1,0 +1,71 @@
+#include "CoreServices.h"
+
+#include "MountTable.h"
+#include "Probe.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+class QtClockTimer : public ClockTimer
+{
+public:
+    explicit QtClockTimer(QTimer *timer)
+        : m_timer(timer)
+    {
+    }
+
+    void cancel() override
+    {
+        if (m_timer) {
+            m_timer->stop();
+            m_timer->deleteLater();
+        }
+    }
+
+private:
+    QPointer<QTimer> m_timer;
+};
+
+} // namespace
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+std::shared_ptr<ClockTimer> SystemClock::after(double seconds, QObject *context, std::function<void()> fire)
+{
+    auto *timer = new QTimer(context);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, fire = std::move(fire)] {
+        timer->deleteLater();
+        fire();
+    });
+    timer->start(std::max(0, qRound(seconds * 1000.0)));
+    return std::make_shared<QtClockTimer>(timer);
+}
+
+QList<MountedVolume> KernelMountTable::networkVolumes()
+{
+    return MountTable::networkVolumes();
+}
+
+void KernelMountTable::watch(QObject *, std::function<void()>)
+{
+    // The kernel table alone raises no events; the desktop's mount monitor does.
+}
+
+void TcpServerProbe::tcp(const QString &host, int port, double timeout, QObject *context, Done done)
+{
+    Probe::tcp(host, port, timeout, context, std::move(done));
+}
+
+void StatStaleCheck::check(const QString &path, double timeout, QObject *context, Done done)
+{
+    m_detector.check(path, timeout, context, [done = std::move(done)](std::optional<VolumeHealth> health) {
+        done(health);
+    });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Clock.h"
+#include "MountTableSource.h"
+#include "ServerProbe.h"
+#include "StaleCheck.h"
+#include "StaleDetector.h"
+
+// The wall clock, with delayed calls on Qt timers.
+class SystemClock : public Clock
+{
+public:
+    QDateTime now() const override;
+    std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override;
+};
+
+// The kernel's mount table, read from /proc/self/mountinfo.
+class KernelMountTable : public MountTableSource
+{
+public:
+    QList<MountedVolume> networkVolumes() override;
+    void watch(QObject *context, std::function<void()> changed) override;
+};
+
+class TcpServerProbe : public ServerProbe
+{
+public:
+    void tcp(const QString &host, int port, double timeout, QObject *context, Done done) override;
+};
+
+// statvfs on a thread of its own, raced against the timeout.
+class StatStaleCheck : public StaleCheck
+{
+public:
+    void check(const QString &path, double timeout, QObject *context, Done done) override;
+
+private:
+    StaleDetector m_detector;
+};

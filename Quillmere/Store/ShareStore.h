@@ -1,0 +1,218 @@
+#pragma once
+
+#include "ActivityEvent.h"
+#include "DiscoveredServer.h"
+#include "LinkMachine.h"
+#include "ManagerPage.h"
+#include "MountedVolume.h"
+#include "Profile.h"
+#include "ReachabilityTracker.h"
+#include "ShareEditorRequest.h"
+#include "ShareRuntime.h"
+#include "ShareSpec.h"
+#include "ShareStatus.h"
+#include "StoreEnvironment.h"
+#include "StoreSettings.h"
+#include "Toast.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The application's engine and single state object: the saved lines, routes and signal
+// log with their files, one live runtime per line, the servers' reachability, and the
+// interface state several views share. Lives on the main thread. Every operation
+// publishes what it changed before it returns; only platform work (mount, eject, probe,
+// stale check, keyring) completes later, and each completion looks its line up again.
+//
+// Views connect to the change signals and read Motion::current() in their slots to
+// animate the change.
+class ShareStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ShareStore(StoreEnvironment environment, QObject *parent = nullptr);
+    ~ShareStore() override;
+
+    // The process-wide store on the user's folders and this desktop's services, made on
+    // first use and never released.
+    static ShareStore &shared();
+
+    const StoreServices &services() const { return m_environment.services; }
+    StoreSettings &settings() { return m_settings; }
+
+    // Published state.
+    const QList<ShareSpec> &shares() const { return m_shares; }
+    void setShares(const QList<ShareSpec> &shares);
+    const QList<Profile> &profiles() const { return m_profiles; }
+    void setProfiles(const QList<Profile> &profiles);
+    std::optional<QUuid> activeProfileID() const { return m_activeProfileID; }
+    void setActiveProfileID(const std::optional<QUuid> &id);
+    const QList<ActivityEvent> &events() const { return m_events; }
+    const QHash<QUuid, ShareRuntime> &runtime() const { return m_runtime; }
+    const QHash<QString, ReachabilityTracker> &servers() const { return m_servers; }
+    const QList<MountedVolume> &otherVolumes() const { return m_otherVolumes; }
+    ManagerPage page() const { return m_page; }
+    void setPage(ManagerPage page);
+    const std::optional<ShareEditorRequest> &editor() const { return m_editor; }
+    void setEditor(const std::optional<ShareEditorRequest> &request);
+    const std::optional<Toast> &toast() const { return m_toast; }
+    void setToast(const std::optional<Toast> &toast);
+    bool showWelcome() const { return m_showWelcome; }
+    void setShowWelcome(bool show);
+
+    // The tray popup's window, handed in by the popup; the toast overlays ask whether
+    // it is visible.
+    QPointer<QObject> popoverWindow;
+
+    bool demoMode() const { return m_demoMode; }
+    bool isStarted() const { return m_started; }
+    QDateTime lastProbe() const { return m_lastProbe; }
+
+    // Settings, read afresh at each use.
+    double probeInterval() const { return m_settings.probeInterval(); }
+    double retryCap() const { return m_settings.retryCap(); }
+    int failuresToMarkDown() const { return m_settings.failuresToMarkDown(); }
+    LogRetention retention() const { return m_settings.retention(); }
+    bool reconnectAfterWake() const { return m_settings.reconnectAfterWake(); }
+    bool notifyDrops() const { return m_settings.notifyDrops(); }
+    bool notifyRecoveries() const { return m_settings.notifyRecoveries(); }
+
+    // Derived values.
+    ShareStatus status(const ShareSpec &spec) const;
+    int attentionCount() const;
+    int connectedCount() const;
+    bool isMounted(const ShareSpec &spec) const;
+    std::optional<QDateTime> dropStamp(const ShareSpec &spec) const;
+    std::optional<QString> gapStamp(const ShareSpec &spec) const;
+    std::optional<ShareSpec> share(const QString &named) const;
+
+    // Start-up: loads the files, reads the mount table, re-arms the connected lines and
+    // attaches the event sources and the two-second loop. Once; never in demo mode.
+    void start();
+
+    // The signal log.
+    void log(ActivityEvent::Kind kind, const std::optional<QString> &shareName, const QString &message);
+    void saveEvents();
+    void applyRetention();
+    void clearEvents();
+
+    // Routes.
+    void activate(const Profile &route);
+    void addProfile();
+    void deleteProfile(const QUuid &id);
+    void toggle(const ShareSpec &spec, const QUuid &routeID);
+
+    // Lines.
+    void upsert(const ShareSpec &spec, const std::optional<QString> &password);
+    void deleteShare(const ShareSpec &spec);
+    void setKeepConnected(const ShareSpec &spec, bool on);
+    void open(const ShareSpec &spec);
+    void copyAddress(const ShareSpec &spec);
+    void save(const MountedVolume &volume);
+    void mount(const ShareSpec &spec);
+    void mountAll();
+    void unmount(const ShareSpec &spec, bool force);
+
+    void showToast(const QString &text, const QString &symbol, ToastTint tint);
+
+    // The engine.
+    void apply(const LinkMachine::Event &event, const QUuid &id);
+    void refreshMounts();
+    // One probe pass over every server, then the health check; `done` runs after both.
+    void probeAll(std::function<void()> done = {});
+
+    // Demo data.
+    void loadDemo();
+    void demoProbe(const ShareSpec &spec, std::optional<double> latency);
+    void demoMounted(const ShareSpec &spec, double totalTB, double freeTB);
+    void demoDropped(const ShareSpec &spec);
+    void demoEjected(const ShareSpec &spec);
+    void clearDemo();
+    static const QList<DiscoveredServer> &demoStations();
+
+Q_SIGNALS:
+    void sharesChanged();
+    void profilesChanged();
+    void activeProfileIDChanged();
+    void eventsChanged();
+    void runtimeChanged();
+    void serversChanged();
+    void otherVolumesChanged();
+    void pageChanged();
+    void editorChanged();
+    void toastChanged();
+    void showWelcomeChanged();
+    // After any of the above.
+    void changed();
+
+private:
+    struct ProbePass;
+
+    QDateTime now() const;
+    void publish(void (ShareStore::*signal)());
+    std::optional<ShareSpec> specWithID(const QUuid &id) const;
+    ShareRuntime *runtimeOf(const QUuid &id);
+    void setEvents(const QList<ActivityEvent> &events);
+    void setRuntime(const QUuid &id, const ShareRuntime &runtime);
+    void setLastError(const QUuid &id, const std::optional<QString> &error);
+    void setBusy(const QUuid &id, bool busy);
+
+    // Persistence.
+    void syncRuntime();
+    void save();
+    void load();
+    bool loadShares();
+    bool loadEvents();
+    bool writeFile(const QString &name, const QByteArray &bytes, bool &keepAside);
+
+    // The engine.
+    void performMount(const ShareSpec &spec);
+    void startMount(const QUuid &id, const std::optional<QString> &password);
+    void finishMount(const QUuid &id, const ShareSpec &started, const MountOutcome &outcome);
+    void finishUnmount(const QUuid &id, const ShareSpec &started, const QString &mountPoint,
+                       const std::optional<QString> &error);
+    void markConnected(const ShareSpec &spec, bool connected);
+    void finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done);
+    void checkHealth(const QList<QUuid> &ids, qsizetype next, std::function<void()> done);
+    void broadcast(const LinkMachine::Event &event);
+    void woke();
+    void networkChanged(const QString &signature, bool satisfied);
+    void loopPass();
+
+    StoreEnvironment m_environment;
+    StoreSettings m_settings;
+
+    QList<ShareSpec> m_shares;
+    QList<Profile> m_profiles;
+    std::optional<QUuid> m_activeProfileID;
+    QList<ActivityEvent> m_events;
+    QHash<QUuid, ShareRuntime> m_runtime;
+    QHash<QString, ReachabilityTracker> m_servers;
+    QList<MountedVolume> m_otherVolumes;
+    ManagerPage m_page = ManagerPage::shares;
+    std::optional<ShareEditorRequest> m_editor;
+    std::optional<Toast> m_toast;
+    bool m_showWelcome = false;
+
+    std::shared_ptr<ClockTimer> m_toastTimer;
+    bool m_demoMode = false;
+    bool m_loading = false;
+    bool m_started = false;
+    std::optional<QString> m_lastPathSignature;
+    QSet<QUuid> m_interactiveMounts;
+    QDateTime m_lastProbe;
+    // An unreadable file found at load is moved aside before it is first overwritten.
+    bool m_sharesFileUnreadable = false;
+    bool m_eventsFileUnreadable = false;
+};

@@ -1,0 +1,434 @@
+// The link-machine driver and everything that feeds it: mount attempts, ejects, the
+// mount-table refresh, server probes, health checks, start-up and the main loop.
+
+#include "ShareStore.h"
+
+#include "JsonFields.h"
+#include "MountMatcher.h"
+
+namespace {
+
+constexpr double BackoffBase = 5.0;
+constexpr double ProbeTimeout = 3.0;
+constexpr double HealthTimeout = 4.0;
+constexpr double LoopPeriod = 2.0;
+constexpr int TrackerHistory = 40;
+constexpr int TrackerFailures = 2;
+
+} // namespace
+
+struct ShareStore::ProbePass
+{
+    struct Target
+    {
+        QString key;
+        QString host;
+        int port = 0;
+    };
+    QList<Target> targets;
+    QHash<QString, std::optional<double>> results;
+    qsizetype remaining = 0;
+};
+
+void ShareStore::apply(const LinkMachine::Event &event, const QUuid &id)
+{
+    ShareRuntime *runtime = runtimeOf(id);
+    const std::optional<ShareSpec> spec = specWithID(id);
+    if (!runtime || !spec)
+        return;
+    ShareRuntime next = *runtime;
+    next.machine.backoff = Backoff{BackoffBase, retryCap()};
+    next.machine.keepConnected = spec->keepConnected;
+    const QList<LinkMachine::Action> actions = next.machine.handle(event, now());
+    setRuntime(id, next);
+
+    for (LinkMachine::Action action : actions) {
+        switch (action) {
+        case LinkMachine::Action::mount:
+            performMount(*spec);
+            break;
+        case LinkMachine::Action::notifyDropped:
+            log(ActivityEvent::Kind::dropped, spec->name, QStringLiteral("Lost connection to ") + spec->displayURL());
+            saveEvents();
+            if (notifyDrops()) {
+                services().notifier->post(spec->name + QStringLiteral(" disconnected"),
+                                          QStringLiteral("Quillmere will reconnect when %1 is back.").arg(spec->host));
+            }
+            break;
+        case LinkMachine::Action::notifyRecovered:
+            log(ActivityEvent::Kind::recovered, spec->name, QStringLiteral("Back online"));
+            saveEvents();
+            if (notifyRecoveries()) {
+                services().notifier->post(spec->name + QStringLiteral(" is back"),
+                                          QStringLiteral("Reconnected to %1.").arg(spec->host));
+            }
+            break;
+        }
+    }
+}
+
+void ShareStore::performMount(const ShareSpec &spec)
+{
+    if (m_demoMode)
+        return;
+    const QUuid id = spec.id;
+    const bool interactive = m_interactiveMounts.remove(id);
+    if (!spec.askEveryTime) {
+        services().keychain->password(spec, this, [this, id](const std::optional<QString> &password) {
+            startMount(id, password);
+        });
+        return;
+    }
+    if (interactive) {
+        services().passwordPrompt->ask(spec, this, [this, id](const std::optional<QString> &password) {
+            if (!password) {
+                setLastError(id, QStringLiteral("Cancelled."));
+                apply(LinkMachine::Event::mountFailed(false), id);
+                return;
+            }
+            startMount(id, password);
+        });
+        return;
+    }
+    setLastError(id, QStringLiteral("Waiting for you to enter the password."));
+    apply(LinkMachine::Event::mountFailed(false), id);
+    if (notifyDrops())
+        services().notifier->post(spec.name + QStringLiteral(" needs a password"), QStringLiteral("Open Quillmere to reconnect."));
+}
+
+// The password is in hand; the line may have been deleted, changed or ejected while it
+// was being fetched or typed.
+void ShareStore::startMount(const QUuid &id, const std::optional<QString> &password)
+{
+    const std::optional<ShareSpec> spec = specWithID(id);
+    const ShareRuntime *runtime = runtimeOf(id);
+    if (!spec || !runtime || runtime->machine.phase != LinkMachine::Phase::mounting)
+        return;
+    setBusy(id, true);
+    services().mounter->mount(*spec, password, this, [this, id, started = *spec](const MountOutcome &outcome) {
+        finishMount(id, started, outcome);
+    });
+}
+
+void ShareStore::finishMount(const QUuid &id, const ShareSpec &started, const MountOutcome &outcome)
+{
+    const QString name = specWithID(id).value_or(started).name;
+    setBusy(id, false);
+    if (outcome.isMounted()) {
+        setLastError(id, std::nullopt);
+        log(ActivityEvent::Kind::mounted, name,
+            outcome.mountPoint ? QStringLiteral("Mounted at ") + *outcome.mountPoint : QStringLiteral("Mounted"));
+        saveEvents();
+        apply(LinkMachine::Event::mountSucceeded(), id);
+        refreshMounts();
+        return;
+    }
+    setLastError(id, outcome.message);
+    log(ActivityEvent::Kind::failed, name, outcome.message);
+    saveEvents();
+    apply(LinkMachine::Event::mountFailed(outcome.retryable), id);
+}
+
+void ShareStore::refreshMounts()
+{
+    if (m_demoMode)
+        return;
+    const QList<MountedVolume> volumes = services().mountTable->networkVolumes();
+    const QHash<QUuid, MountedVolume> assigned = MountMatcher::assign(m_shares, volumes);
+    const QList<ShareSpec> shares = m_shares;
+    for (const ShareSpec &spec : shares) {
+        const auto found = assigned.constFind(spec.id);
+        const std::optional<MountedVolume> fresh =
+            found == assigned.constEnd() ? std::nullopt : std::optional<MountedVolume>(*found);
+        ShareRuntime *runtime = runtimeOf(spec.id);
+        const std::optional<MountedVolume> old = runtime ? runtime->volume : std::nullopt;
+        // A mount the store made logs its own entry, whether it finished before this
+        // refresh (the machine already knows it is mounted) or is still finishing.
+        const bool known = runtime
+            && (runtime->machine.isMounted || runtime->machine.phase == LinkMachine::Phase::mounting);
+        if (runtime && runtime->volume != fresh) {
+            runtime->volume = fresh;
+            publish(&ShareStore::runtimeChanged);
+        }
+        if (!old && fresh) {
+            if (!known) {
+                log(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at ") + fresh->mountPoint);
+                saveEvents();
+            }
+            apply(LinkMachine::Event::mountAppeared(), spec.id);
+        } else if (old && !fresh) {
+            if (ShareRuntime *current = runtimeOf(spec.id)) {
+                current->health.reset();
+                publish(&ShareStore::runtimeChanged);
+            }
+            apply(LinkMachine::Event::mountDisappeared(), spec.id);
+        }
+    }
+    QSet<QString> claimed;
+    for (const MountedVolume &volume : assigned)
+        claimed.insert(volume.mountPoint);
+    QList<MountedVolume> others;
+    for (const MountedVolume &volume : volumes) {
+        if (!claimed.contains(volume.mountPoint))
+            others.append(volume);
+    }
+    m_otherVolumes = others;
+    publish(&ShareStore::otherVolumesChanged);
+}
+
+void ShareStore::mount(const ShareSpec &spec)
+{
+    m_interactiveMounts.insert(spec.id);
+    apply(LinkMachine::Event::userMount(), spec.id);
+    const ShareRuntime *runtime = runtimeOf(spec.id);
+    if (!runtime || runtime->machine.phase != LinkMachine::Phase::mounting)
+        m_interactiveMounts.remove(spec.id);
+    markConnected(spec, true);
+}
+
+void ShareStore::mountAll()
+{
+    const QList<ShareSpec> shares = m_shares;
+    for (const ShareSpec &spec : shares) {
+        if (!isMounted(spec))
+            mount(spec);
+    }
+}
+
+void ShareStore::markConnected(const ShareSpec &spec, bool connected)
+{
+    if (m_demoMode)
+        return;
+    const QString id = JsonFields::uuidText(spec.id);
+    QStringList ids = m_settings.connectedShares();
+    if (connected && !ids.contains(id))
+        ids.append(id);
+    else if (!connected)
+        ids.removeAll(id);
+    m_settings.setConnectedShares(ids);
+}
+
+void ShareStore::unmount(const ShareSpec &spec, bool force)
+{
+    const ShareRuntime *runtime = runtimeOf(spec.id);
+    if (!runtime || !runtime->volume) {
+        apply(LinkMachine::Event::userUnmount(), spec.id);
+        return;
+    }
+    const QString mountPoint = runtime->volume->mountPoint;
+    const bool wasStale = status(spec).kind == ShareStatus::Kind::stale;
+    apply(LinkMachine::Event::userUnmount(), spec.id);
+    markConnected(spec, false);
+    if (m_demoMode)
+        return;
+    setBusy(spec.id, true);
+    const QUuid id = spec.id;
+    services().mounter->unmount(mountPoint, force || wasStale, this,
+                                [this, id, spec, mountPoint](const std::optional<QString> &error) {
+                                    finishUnmount(id, spec, mountPoint, error);
+                                });
+}
+
+void ShareStore::finishUnmount(const QUuid &id, const ShareSpec &started, const QString &mountPoint,
+                               const std::optional<QString> &error)
+{
+    const QString name = specWithID(id).value_or(started).name;
+    setBusy(id, false);
+    if (!error) {
+        log(ActivityEvent::Kind::unmounted, name, QStringLiteral("Ejected"));
+        saveEvents();
+        refreshMounts();
+        return;
+    }
+    log(ActivityEvent::Kind::failed, name, QStringLiteral("Couldn’t eject: ") + *error);
+    saveEvents();
+    setLastError(id, *error);
+    refreshMounts();
+    // The eject told the machine the line was gone; the volume is still there.
+    const ShareRuntime *runtime = runtimeOf(id);
+    if (runtime && runtime->volume && runtime->volume->mountPoint == mountPoint && !runtime->machine.isMounted)
+        apply(LinkMachine::Event::mountAppeared(), id);
+}
+
+void ShareStore::probeAll(std::function<void()> done)
+{
+    if (m_demoMode) {
+        if (done)
+            done();
+        return;
+    }
+    m_lastProbe = now();
+    auto pass = std::make_shared<ProbePass>();
+    QHash<QString, qsizetype> index;
+    for (const ShareSpec &spec : std::as_const(m_shares)) {
+        const ProbePass::Target target{spec.serverKey(), spec.host, spec.effectivePort()};
+        const auto known = index.constFind(target.key);
+        if (known == index.constEnd()) {
+            index.insert(target.key, pass->targets.size());
+            pass->targets.append(target);
+        } else {
+            pass->targets[*known] = target;
+        }
+    }
+    pass->remaining = pass->targets.size();
+    if (pass->targets.isEmpty()) {
+        finishProbe(pass, std::move(done));
+        return;
+    }
+    const QList<ProbePass::Target> targets = pass->targets;
+    for (const ProbePass::Target &target : targets) {
+        services().probe->tcp(target.host, target.port, ProbeTimeout, this,
+                              [this, pass, key = target.key, done](std::optional<double> latency) {
+                                  pass->results.insert(key, latency);
+                                  if (--pass->remaining == 0)
+                                      finishProbe(pass, done);
+                              });
+    }
+}
+
+void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done)
+{
+    QSet<QString> keys;
+    for (const ProbePass::Target &target : std::as_const(pass->targets)) {
+        keys.insert(target.key);
+        const bool known = m_servers.contains(target.key);
+        ReachabilityTracker tracker = m_servers.value(target.key, ReachabilityTracker(TrackerFailures, TrackerHistory));
+        tracker.failuresToMarkDown = failuresToMarkDown();
+        const std::optional<bool> change = tracker.record(pass->results.value(target.key), now());
+        if (change) {
+            const QString label = target.host.isEmpty() ? target.key : target.host;
+            if (!*change) {
+                log(ActivityEvent::Kind::serverDown, std::nullopt, label + QStringLiteral(" stopped answering"));
+                saveEvents();
+            } else if (known) {
+                log(ActivityEvent::Kind::serverUp, std::nullopt, label + QStringLiteral(" is reachable again"));
+                saveEvents();
+            }
+            const QList<ShareSpec> shares = m_shares;
+            for (const ShareSpec &spec : shares) {
+                if (spec.serverKey() == target.key)
+                    apply(LinkMachine::Event::server(*change), spec.id);
+            }
+        }
+        m_servers.insert(target.key, tracker);
+        publish(&ShareStore::serversChanged);
+    }
+    for (auto it = m_servers.begin(); it != m_servers.end();) {
+        if (keys.contains(it.key()))
+            ++it;
+        else
+            it = m_servers.erase(it);
+    }
+    publish(&ShareStore::serversChanged);
+
+    QList<QUuid> ids;
+    for (const ShareSpec &spec : std::as_const(m_shares))
+        ids.append(spec.id);
+    checkHealth(ids, 0, std::move(done));
+}
+
+// One volume at a time: each check may take its whole timeout on a hung server.
+void ShareStore::checkHealth(const QList<QUuid> &ids, qsizetype next, std::function<void()> done)
+{
+    for (; next < ids.size(); ++next) {
+        const QUuid id = ids.at(next);
+        const ShareRuntime *runtime = runtimeOf(id);
+        if (!runtime || !runtime->volume)
+            continue;
+        const QString path = runtime->volume->mountPoint;
+        services().staleCheck->check(path, HealthTimeout, this,
+                                     [this, ids, next, id, path, done](const std::optional<VolumeHealth> &health) {
+                                         ShareRuntime *current = runtimeOf(id);
+                                         const bool samePath = current && current->volume
+                                             && current->volume->mountPoint == path;
+                                         if (samePath && health) {
+                                             if (health->isStale()) {
+                                                 apply(LinkMachine::Event::mountStale(), id);
+                                             } else {
+                                                 current->health = health;
+                                                 publish(&ShareStore::runtimeChanged);
+                                                 apply(LinkMachine::Event::mountResponsive(), id);
+                                             }
+                                         }
+                                         checkHealth(ids, next + 1, done);
+                                     });
+        return;
+    }
+    if (done)
+        done();
+}
+
+void ShareStore::start()
+{
+    if (m_started || m_demoMode)
+        return;
+    m_started = true;
+    load();
+    if (m_settings.didShowWelcome())
+        services().notifier->requestAuthorization();
+    refreshMounts();
+
+    const QStringList connected = m_settings.connectedShares();
+    for (const ShareSpec &spec : std::as_const(m_shares)) {
+        ShareRuntime *runtime = runtimeOf(spec.id);
+        if (spec.keepConnected && runtime && !runtime->volume && connected.contains(JsonFields::uuidText(spec.id))) {
+            runtime->machine.arm(now());
+            publish(&ShareStore::runtimeChanged);
+        }
+    }
+
+    services().mountTable->watch(this, [this] { refreshMounts(); });
+    SystemEvents::Handlers handlers;
+    handlers.woke = [this] { woke(); };
+    handlers.networkPathChanged = [this](const QString &signature, bool satisfied) {
+        networkChanged(signature, satisfied);
+    };
+    services().systemEvents->start(this, handlers);
+    services().clock->after(0, this, [this] { loopPass(); });
+}
+
+void ShareStore::broadcast(const LinkMachine::Event &event)
+{
+    const QList<ShareSpec> shares = m_shares;
+    for (const ShareSpec &spec : shares)
+        apply(event, spec.id);
+}
+
+void ShareStore::woke()
+{
+    log(ActivityEvent::Kind::info, std::nullopt, QStringLiteral("Computer woke from sleep"));
+    saveEvents();
+    if (reconnectAfterWake())
+        broadcast(LinkMachine::Event::wake());
+    refreshMounts();
+    probeAll();
+}
+
+void ShareStore::networkChanged(const QString &signature, bool satisfied)
+{
+    if (!m_lastPathSignature) {
+        m_lastPathSignature = signature;
+        return;
+    }
+    if (*m_lastPathSignature == signature)
+        return;
+    log(ActivityEvent::Kind::info, std::nullopt,
+        satisfied ? QStringLiteral("Network changed") : QStringLiteral("Network connection lost"));
+    saveEvents();
+    if (satisfied) {
+        broadcast(LinkMachine::Event::networkChanged());
+        probeAll();
+    }
+    m_lastPathSignature = signature;
+}
+
+void ShareStore::loopPass()
+{
+    broadcast(LinkMachine::Event::tick());
+    const auto scheduleNext = [this] { services().clock->after(LoopPeriod, this, [this] { loopPass(); }); };
+    const double elapsed = m_lastProbe.msecsTo(now()) / 1000.0;
+    if (probeInterval() <= elapsed)
+        probeAll(scheduleNext);
+    else
+        scheduleNext();
+}

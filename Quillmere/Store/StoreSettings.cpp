@@ -1,0 +1,199 @@
+#include "StoreSettings.h"
+
+#include <QStandardPaths>
+
+#include <cmath>
+
+StoreSettings::StoreSettings(const QString &fileName)
+    : m_settings(fileName, QSettings::IniFormat)
+{
+}
+
+QString StoreSettings::standardFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Quillmere/Quillmere.conf");
+}
+
+std::optional<double> StoreSettings::number(const QVariant &value)
+{
+    double number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        number = value.toDouble();
+        break;
+    case QMetaType::QString: {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<int> StoreSettings::integer(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return value.toInt();
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        return ok ? std::optional<int>(number) : std::nullopt;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const int number = value.toString().trimmed().toInt(&ok);
+        return ok ? std::optional<int>(number) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> StoreSettings::boolean(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString().trimmed();
+    if (text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}
+
+double StoreSettings::numberOr(const QString &key, double fallback) const
+{
+    return number(m_settings.value(key)).value_or(fallback);
+}
+
+int StoreSettings::integerOr(const QString &key, int fallback) const
+{
+    return integer(m_settings.value(key)).value_or(fallback);
+}
+
+bool StoreSettings::booleanOr(const QString &key, bool fallback) const
+{
+    return boolean(m_settings.value(key)).value_or(fallback);
+}
+
+double StoreSettings::probeInterval() const
+{
+    return std::max(numberOr(probeIntervalKey, defaultProbeInterval), minimumProbeInterval);
+}
+
+double StoreSettings::retryCap() const
+{
+    return std::max(numberOr(retryCapKey, defaultRetryCap), minimumRetryCap);
+}
+
+int StoreSettings::failuresToMarkDown() const
+{
+    return std::max(integerOr(failuresToMarkDownKey, defaultFailuresToMarkDown), 1);
+}
+
+int StoreSettings::logRetentionDays() const
+{
+    return integerOr(logRetentionDaysKey, defaultLogRetentionDays);
+}
+
+LogRetention StoreSettings::retention() const
+{
+    return LogRetention::days(logRetentionDays());
+}
+
+bool StoreSettings::reconnectAfterWake() const
+{
+    return booleanOr(reconnectAfterWakeKey, true);
+}
+
+bool StoreSettings::notifyDrops() const
+{
+    return booleanOr(notifyDropsKey, true);
+}
+
+bool StoreSettings::notifyRecoveries() const
+{
+    return booleanOr(notifyRecoveriesKey, true);
+}
+
+QStringList StoreSettings::connectedShares() const
+{
+    const QVariant value = m_settings.value(connectedSharesKey);
+    // INI keeps a one-element list as a plain string.
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QString)
+        return value.toStringList();
+    return {};
+}
+
+bool StoreSettings::didShowWelcome() const
+{
+    return booleanOr(didShowWelcomeKey, false);
+}
+
+void StoreSettings::setProbeInterval(double seconds)
+{
+    write(probeIntervalKey, seconds);
+}
+
+void StoreSettings::setRetryCap(double seconds)
+{
+    write(retryCapKey, seconds);
+}
+
+void StoreSettings::setFailuresToMarkDown(int count)
+{
+    write(failuresToMarkDownKey, count);
+}
+
+void StoreSettings::setLogRetentionDays(int days)
+{
+    write(logRetentionDaysKey, days);
+}
+
+void StoreSettings::setReconnectAfterWake(bool on)
+{
+    write(reconnectAfterWakeKey, on);
+}
+
+void StoreSettings::setNotifyDrops(bool on)
+{
+    write(notifyDropsKey, on);
+}
+
+void StoreSettings::setNotifyRecoveries(bool on)
+{
+    write(notifyRecoveriesKey, on);
+}
+
+void StoreSettings::setConnectedShares(const QStringList &ids)
+{
+    write(connectedSharesKey, ids);
+}
+
+void StoreSettings::setDidShowWelcome(bool seen)
+{
+    write(didShowWelcomeKey, seen);
+}
+
+void StoreSettings::write(const QString &key, const QVariant &value)
+{
+    m_settings.setValue(key, value);
+    m_settings.sync();
+}

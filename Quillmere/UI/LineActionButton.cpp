@@ -1,0 +1,93 @@
+#include "LineActionButton.h"
+
+#include "Symbols.h"
+#include "Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int buttonWidth = 24;
+constexpr int buttonHeight = 22;
+constexpr double glyphPoints = 10.5;
+} // namespace
+
+LineActionButton::LineActionButton(const QString &symbol, const QString &help, bool prominent, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_prominent(prominent)
+{
+    setFixedSize(buttonWidth, buttonHeight);
+    setFocusPolicy(Qt::TabFocus);
+    setHelp(help);
+}
+
+void LineActionButton::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+void LineActionButton::setHelp(const QString &help)
+{
+    m_help = help;
+    setToolTip(help);
+    setAccessibleName(help);
+}
+
+void LineActionButton::setProminent(bool prominent)
+{
+    m_prominent = prominent;
+    update();
+}
+
+QSize LineActionButton::sizeHint() const
+{
+    return QSize(buttonWidth, buttonHeight);
+}
+
+void LineActionButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(0, 0, buttonWidth, buttonHeight);
+    const double radius = Theme::Radius::control;
+
+    if (m_hover) {
+        QPainterPath fill;
+        fill.addRoundedRect(bounds, radius, radius);
+        painter.fillPath(fill, Theme::wash.resolve(this));
+    }
+
+    const ThemeColor stroke = m_prominent ? Theme::blue.opacity(0.55) : Theme::ruleStrong;
+    QPainterPath border;
+    border.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.setPen(QPen(stroke.resolve(this), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
+
+    const int glyph = Symbols::pixelSize(glyphPoints);
+    const QRectF glyphRect(bounds.center().x() - glyph / 2.0, bounds.center().y() - glyph / 2.0, glyph, glyph);
+    Symbols::paint(&painter, glyphRect, m_symbol, (m_prominent ? Theme::blue : Theme::ink2).resolve(this));
+
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        painter.setPen(QPen(Theme::blue.opacity(0.6).resolve(this), 2.0));
+        painter.drawPath(ring);
+    }
+}
+
+void LineActionButton::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void LineActionButton::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Theme.h"
+
+#include <LatencySample.h>
+#include <LineContinuity.h>
+
+#include <QList>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// One share drawn as a line from this computer to its server: a node at each end and
+// between them the server's recent latency trace, stroked as the line's continuity says.
+// A broken line stops short of the server at a break mark, with an optional stamp in the
+// gap. Only a dashed line moves: its dashes march towards the server while it is shown.
+class SignalLine : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Params
+    {
+        QList<LatencySample> samples; // oldest first; a sample without ms is a failed probe
+        LineContinuity continuity = LineContinuity::dotted;
+        int capacity = 40;            // sample slots across the line; below 2 counts as 2
+        std::optional<QString> stamp; // shown in a broken line's gap
+        double thickness = 1.6;
+        double nodeRadius = 3.5;
+
+        bool operator==(const Params &) const = default;
+    };
+
+    // Where everything of one drawing goes, for a canvas of a given size.
+    struct Span
+    {
+        double from = 0;
+        double to = 0;
+        bool operator==(const Span &) const = default;
+    };
+    struct Layout
+    {
+        double width = 0;
+        double height = 0;
+        int slots = 2;
+        double baseline = 0;
+        double rise = 0; // usable height above the baseline
+        double traceStart = 0;
+        double traceEnd = 0;
+        double step = 0;
+        QList<std::optional<QPointF>> points; // one per kept sample; none for a failed probe
+        QPainterPath trace;
+        QList<Span> deadSpans;
+        QList<double> ticks;
+        std::optional<double> breakX;   // broken lines only
+        std::optional<QRectF> stampRect; // where the stamp is drawn, when it fits
+        QPointF leftNode;
+        QPointF rightNode;
+    };
+
+    explicit SignalLine(QWidget *parent = nullptr);
+    SignalLine(const QList<LatencySample> &samples, LineContinuity continuity, int capacity,
+               const std::optional<QString> &stamp, double thickness, double nodeRadius, QWidget *parent = nullptr);
+    ~SignalLine() override;
+
+    const Params &params() const { return m_params; }
+    void setParams(const Params &params);
+    void setSamples(const QList<LatencySample> &samples);
+    void setContinuity(LineContinuity continuity);
+    void setCapacity(int capacity);
+    void setStamp(const std::optional<QString> &stamp);
+    void setThickness(double thickness);
+    void setNodeRadius(double nodeRadius);
+
+    // True while the line's dashes march: a dashed line, shown, with reduce-motion off.
+    bool isMarching() const { return m_marching; }
+    // Seconds since 1 January 2001 00:00 UTC for the dashes' phase; the wall clock by default.
+    void setClock(std::function<double()> clock);
+    // The dash phase at `seconds` since that reference: 16 points a second towards the server.
+    static double phaseAt(double seconds);
+
+    static Layout layout(const Params &params, QSizeF size);
+    static void paint(QPainter *painter, const Params &params, QSizeF size, double phase, Appearance appearance);
+    static QString accessibilityText(LineContinuity continuity, const std::optional<QString> &stamp);
+    static QFont stampFont();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    friend class MarchClock;
+    void paramsChanged(bool shapeChanged);
+    void updateMarching();
+    void march();
+
+    Params m_params;
+    std::function<double()> m_clock;
+    bool m_marching = false;
+};

@@ -1,0 +1,137 @@
+#include "Theme.h"
+
+#include "DesktopSettings.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+std::optional<Appearance> &overrideSlot()
+{
+    static std::optional<Appearance> slot;
+    return slot;
+}
+
+void repaintEverything()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        return;
+    }
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets) {
+        widget->update();
+    }
+}
+
+// The desktop's explicit preference, read once and kept current by its change signal so
+// that resolving a colour never goes back to the settings store.
+std::optional<Appearance> desktopPreference()
+{
+    static std::optional<Appearance> preference;
+    static const bool watching = [] {
+        const auto read = [] {
+            const std::optional<QString> scheme = DesktopSettings::colorScheme();
+            if (scheme == QLatin1String("prefer-dark")) {
+                preference = Appearance::dark;
+            } else if (scheme == QLatin1String("prefer-light")) {
+                preference = Appearance::light;
+            } else {
+                preference.reset();
+            }
+        };
+        read();
+        DesktopSettings::onColorSchemeChanged([read] {
+            read();
+            repaintEverything();
+        });
+        return true;
+    }();
+    Q_UNUSED(watching);
+    return preference;
+}
+
+double logicalDpi()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+} // namespace
+
+QColor ThemeColor::resolve(Appearance appearance) const
+{
+    const bool dark = appearance == Appearance::dark;
+    QColor color = QColor::fromRgb(QRgb(dark ? this->dark : this->light));
+    color.setAlphaF(static_cast<float>(dark ? darkAlpha : lightAlpha));
+    return color;
+}
+
+QColor ThemeColor::resolve(const QWidget *widget) const
+{
+    return resolve(Theme::appearance(widget));
+}
+
+namespace Theme {
+
+QLinearGradient live(QPointF from, QPointF to, Appearance appearance)
+{
+    QLinearGradient gradient(from, to);
+    gradient.setColorAt(0, blue.resolve(appearance));
+    gradient.setColorAt(1, sky.resolve(appearance));
+    return gradient;
+}
+
+Appearance appearance(const QWidget *widget)
+{
+    if (overrideSlot()) {
+        return *overrideSlot();
+    }
+    if (const std::optional<Appearance> preferred = desktopPreference()) {
+        return *preferred;
+    }
+    const QPalette palette = widget ? widget->palette() : QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+}
+
+void setAppearanceOverride(std::optional<Appearance> appearance)
+{
+    if (overrideSlot() == appearance) {
+        return;
+    }
+    overrideSlot() = appearance;
+    repaintEverything();
+}
+
+std::optional<Appearance> appearanceOverride()
+{
+    return overrideSlot();
+}
+
+QFont systemFont(double size, QFont::Weight weight, bool monospaced)
+{
+    QFont font = QFontDatabase::systemFont(monospaced ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
+    font.setPointSizeF(size * 72.0 / logicalDpi());
+    font.setWeight(weight);
+    return font;
+}
+
+namespace Typo {
+
+QFont display() { return systemFont(26, QFont::DemiBold); }
+QFont title() { return systemFont(20, QFont::DemiBold); }
+QFont heading() { return systemFont(14, QFont::DemiBold); }
+QFont body() { return systemFont(13); }
+QFont bodyStrong() { return systemFont(13, QFont::Medium); }
+QFont small() { return systemFont(11.5); }
+QFont kicker() { return systemFont(10, QFont::Medium, true); }
+QFont figure() { return systemFont(15, QFont::Medium, true); }
+QFont address() { return systemFont(11.5, QFont::Normal, true); }
+QFont time() { return systemFont(11, QFont::Normal, true); }
+
+} // namespace Typo
+
+} // namespace Theme

@@ -1,0 +1,331 @@
+#pragma once
+
+// Fakes of every service the store drives, and a fixture that builds a store on them in
+// a temporary folder. Asynchronous answers wait until the test gives them, so each test
+// decides exactly when a mount, eject, probe or stale check completes.
+
+#include "ShareStore.h"
+#include "StoreEnvironment.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+// Time that moves only when the test says so.
+class FakeClock : public Clock
+{
+public:
+    QDateTime current = QDateTime(QDate(2026, 3, 2), QTime(9, 5, 0), Qt::UTC);
+
+    QDateTime now() const override { return current; }
+
+    std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override
+    {
+        auto timer = std::make_shared<Timer>();
+        timer->due = current.addMSecs(qRound64(seconds * 1000));
+        timer->order = m_nextOrder++;
+        timer->context = context;
+        timer->fire = std::move(fire);
+        m_timers.push_back(timer);
+        return timer;
+    }
+
+    // Moves time forward, firing every timer that comes due on the way, in order.
+    void advance(double seconds)
+    {
+        const QDateTime target = current.addMSecs(qRound64(seconds * 1000));
+        while (true) {
+            std::shared_ptr<Timer> next;
+            for (const auto &timer : m_timers) {
+                if (!timer->cancelled && timer->due <= target
+                    && (!next || timer->due < next->due || (timer->due == next->due && timer->order < next->order)))
+                    next = timer;
+            }
+            if (!next)
+                break;
+            m_timers.erase(std::find(m_timers.begin(), m_timers.end(), next));
+            current = std::max(current, next->due);
+            if (next->context)
+                next->fire();
+        }
+        current = target;
+        std::erase_if(m_timers, [](const auto &timer) { return timer->cancelled; });
+    }
+
+    int pending() const
+    {
+        return int(std::count_if(m_timers.begin(), m_timers.end(), [](const auto &timer) { return !timer->cancelled; }));
+    }
+
+private:
+    struct Timer : ClockTimer
+    {
+        QDateTime due;
+        qint64 order = 0;
+        QPointer<QObject> context;
+        std::function<void()> fire;
+        bool cancelled = false;
+        void cancel() override { cancelled = true; }
+    };
+    std::vector<std::shared_ptr<Timer>> m_timers;
+    qint64 m_nextOrder = 0;
+};
+
+class FakeMounter : public Mounter
+{
+public:
+    struct MountCall
+    {
+        ShareSpec spec;
+        std::optional<QString> password;
+        QPointer<QObject> context;
+        MountDone done;
+    };
+    QList<MountCall> mounts;
+    QStringList plainCalls;
+    QStringList forcedCalls;
+    std::optional<QString> plainError;
+    bool forcedSucceeds = true;
+
+    void mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context, MountDone done) override
+    {
+        mounts.append({spec, password, context, std::move(done)});
+    }
+
+    // Answers the oldest mount still waiting.
+    void completeMount(const MountOutcome &outcome)
+    {
+        const MountCall call = mounts.takeFirst();
+        if (call.context)
+            call.done(outcome);
+    }
+
+    void unmountPlain(const QString &mountPoint, QObject *, UnmountDone done) override
+    {
+        plainCalls.append(mountPoint);
+        pendingUnmounts.append([this, done] { done(plainError); });
+    }
+
+    void unmountForced(const QString &mountPoint, QObject *, ForcedDone done) override
+    {
+        forcedCalls.append(mountPoint);
+        done(forcedSucceeds);
+    }
+
+    QList<std::function<void()>> pendingUnmounts;
+    void completeUnmount() { pendingUnmounts.takeFirst()(); }
+};
+
+class FakeKeychain : public Keychain
+{
+public:
+    QHash<QString, QString> items; // host + account + protocol
+    QList<QPair<QString, ShareSpec>> saves;
+    int reads = 0;
+
+    static QString key(const ShareSpec &spec) { return spec.host + u'|' + spec.user + u'|' + spec.proto.rawValue(); }
+
+    void password(const ShareSpec &spec, QObject *, PasswordDone done) override
+    {
+        ++reads;
+        const auto found = items.constFind(key(spec));
+        done(found == items.constEnd() ? std::nullopt : std::optional<QString>(*found));
+    }
+    void save(const QString &password, const ShareSpec &spec, QObject *, FlagDone done) override
+    {
+        saves.append({password, spec});
+        items.insert(key(spec), password);
+        if (done)
+            done(true);
+    }
+    void hasPassword(const ShareSpec &spec, QObject *, FlagDone done) override { done(items.contains(key(spec))); }
+};
+
+class FakeNotifier : public Notifier
+{
+public:
+    QList<QPair<QString, QString>> posted;
+    int authorizationRequests = 0;
+    void requestAuthorization() override { ++authorizationRequests; }
+    void post(const QString &title, const QString &body) override { posted.append({title, body}); }
+};
+
+class FakeLoginItem : public LoginItem
+{
+public:
+    bool enabled = false;
+    std::optional<QString> set(bool on) override
+    {
+        enabled = on;
+        return std::nullopt;
+    }
+    bool isEnabled() const override { return enabled; }
+};
+
+class FakeMountTable : public MountTableSource
+{
+public:
+    QList<MountedVolume> volumes;
+    int reads = 0;
+    std::function<void()> changed;
+
+    QList<MountedVolume> networkVolumes() override
+    {
+        ++reads;
+        return volumes;
+    }
+    void watch(QObject *, std::function<void()> onChange) override { changed = std::move(onChange); }
+};
+
+class FakeProbe : public ServerProbe
+{
+public:
+    struct Call
+    {
+        QString host;
+        int port = 0;
+        double timeout = 0;
+        Done done;
+    };
+    QList<Call> calls; // waiting for an answer
+    int started = 0;
+    // When set, every probe answers at once from here instead of waiting.
+    std::optional<QHash<QString, double>> answers;
+
+    void tcp(const QString &host, int port, double timeout, QObject *, Done done) override
+    {
+        ++started;
+        calls.append({host, port, timeout, std::move(done)});
+        if (answers)
+            answerAll(*answers);
+    }
+
+    // Answers every waiting probe: the latency for its host, none when the host is absent.
+    void answerAll(const QHash<QString, double> &latencyByHost)
+    {
+        const QList<Call> waiting = std::exchange(calls, {});
+        for (const Call &call : waiting) {
+            const auto found = latencyByHost.constFind(call.host);
+            call.done(found == latencyByHost.constEnd() ? std::nullopt : std::optional<double>(*found));
+        }
+    }
+};
+
+class FakeStaleCheck : public StaleCheck
+{
+public:
+    struct Call
+    {
+        QString path;
+        double timeout = 0;
+        Done done;
+    };
+    QList<Call> calls;
+
+    void check(const QString &path, double timeout, QObject *, Done done) override
+    {
+        calls.append({path, timeout, std::move(done)});
+    }
+    void answer(const std::optional<VolumeHealth> &health) { calls.takeFirst().done(health); }
+};
+
+class FakePasswordPrompt : public PasswordPrompt
+{
+public:
+    std::optional<QString> answer;
+    int asked = 0;
+    void ask(const ShareSpec &, QObject *, Done done) override
+    {
+        ++asked;
+        done(answer);
+    }
+};
+
+class FakeSystemEvents : public SystemEvents
+{
+public:
+    Handlers handlers;
+    int starts = 0;
+    void start(QObject *, Handlers given) override
+    {
+        ++starts;
+        handlers = std::move(given);
+    }
+};
+
+class FakeDesktop : public Desktop
+{
+public:
+    QStringList copied;
+    QStringList opened;
+    void copyText(const QString &text) override { copied.append(text); }
+    void openFolder(const QString &path) override { opened.append(path); }
+};
+
+// A store on fakes, its files in a temporary folder.
+struct StoreFixture
+{
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeMounter> mounter = std::make_shared<FakeMounter>();
+    std::shared_ptr<FakeKeychain> keychain = std::make_shared<FakeKeychain>();
+    std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
+    std::shared_ptr<FakeMountTable> mountTable = std::make_shared<FakeMountTable>();
+    std::shared_ptr<FakeProbe> probe = std::make_shared<FakeProbe>();
+    std::shared_ptr<FakeStaleCheck> staleCheck = std::make_shared<FakeStaleCheck>();
+    std::shared_ptr<FakePasswordPrompt> prompt = std::make_shared<FakePasswordPrompt>();
+    std::shared_ptr<FakeSystemEvents> events = std::make_shared<FakeSystemEvents>();
+    std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
+    QTemporaryDir dir;
+
+    QString dataFolder() const { return dir.filePath(QStringLiteral("data/Quillmere")); }
+    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Quillmere/Quillmere.conf")); }
+    QString dataFile(const QString &name) const { return dataFolder() + u'/' + name; }
+
+    StoreEnvironment environment() const
+    {
+        StoreEnvironment environment;
+        environment.services = {clock, mounter, keychain, notifier, std::make_shared<FakeLoginItem>(), mountTable,
+                                probe, staleCheck, prompt, events, desktop};
+        environment.dataFolder = dataFolder();
+        environment.settingsFile = settingsFile();
+        return environment;
+    }
+
+    std::unique_ptr<ShareStore> make() const { return std::make_unique<ShareStore>(environment()); }
+
+    // A started store; the loop's first pass has not run yet.
+    std::unique_ptr<ShareStore> started() const
+    {
+        auto store = make();
+        store->start();
+        return store;
+    }
+};
+
+inline ShareSpec makeShare(const QString &name, const QString &host = QStringLiteral("nas.local"),
+                           const QString &path = QStringLiteral("team"), bool keepConnected = true,
+                           ShareProtocol proto = ShareProtocol::smb, const QString &user = QStringLiteral("ann"))
+{
+    return ShareSpec::make(QUuid::createUuid(), name, proto, host, std::nullopt, path, user, false, keepConnected);
+}
+
+// A volume that MountMatcher assigns to the share.
+inline MountedVolume volumeFor(const ShareSpec &spec, const QString &mountPoint)
+{
+    return MountedVolume::make(mountPoint, QStringLiteral("smbfs"),
+                               QStringLiteral("//") + spec.user + u'@' + spec.host + u'/' + spec.path);
+}
+
+inline QStringList messages(const ShareStore &store)
+{
+    QStringList list;
+    for (const ActivityEvent &event : store.events())
+        list.append(event.message);
+    return list;
+}

@@ -1,0 +1,171 @@
+#include "FakeServices.h"
+
+#include "JsonFields.h"
+
+#include <QTest>
+
+// Connecting and ejecting lines, and the mounter's own rules.
+class tst_ShareStoreConnect : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Mounted
+    {
+        StoreFixture fixture;
+        std::unique_ptr<ShareStore> store;
+        ShareSpec spec = makeShare(QStringLiteral("Projects"));
+
+        Mounted()
+        {
+            store = fixture.started();
+            store->upsert(spec, std::nullopt);
+            store->mount(spec);
+            fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/team"))};
+            fixture.mounter->completeMount(MountOutcome::mounted(QStringLiteral("/media/team")));
+        }
+        QStringList connected() const { return StoreSettings(fixture.settingsFile()).connectedShares(); }
+    };
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void connectRemembersTheLine()
+    {
+        Mounted line;
+        QCOMPARE(line.store->status(line.spec).kind, ShareStatus::Kind::connected);
+        QCOMPARE(line.connected(), QStringList{JsonFields::uuidText(line.spec.id)});
+
+        // Connecting a mounted line mounts nothing more.
+        line.store->mount(line.spec);
+        line.store->mountAll();
+        QVERIFY(line.fixture.mounter->mounts.isEmpty());
+        QCOMPARE(line.connected().size(), 1);
+    }
+
+    void ejectForgetsTheLine()
+    {
+        Mounted line;
+        line.store->unmount(line.spec, false);
+        QCOMPARE(line.store->status(line.spec).kind, ShareStatus::Kind::idle);
+        QVERIFY(line.store->runtime().value(line.spec.id).busy);
+        QVERIFY(line.connected().isEmpty());
+
+        line.fixture.mountTable->volumes = {};
+        line.fixture.mounter->completeUnmount();
+        QCOMPARE(line.store->events().first().message, QStringLiteral("Ejected"));
+        QCOMPARE(line.store->events().first().kind, ActivityEvent::Kind::unmounted);
+        QVERIFY(!line.store->isMounted(line.spec));
+        QVERIFY(!line.store->runtime().value(line.spec.id).busy);
+        QCOMPARE(line.fixture.mounter->plainCalls, QStringList{QStringLiteral("/media/team")});
+        QVERIFY(line.fixture.mounter->forcedCalls.isEmpty());
+        QCOMPARE(line.store->status(line.spec).kind, ShareStatus::Kind::idle);
+    }
+
+    // The volume is still there after a failed eject: the line says so, and the failure
+    // stays in the log and in the line's last error.
+    void aFailedEjectLeavesTheLineConnected()
+    {
+        Mounted line;
+        line.fixture.mounter->plainError = QStringLiteral("The volume is in use.");
+        line.store->unmount(line.spec, false);
+        line.fixture.mounter->completeUnmount();
+
+        QVERIFY(line.fixture.mounter->forcedCalls.isEmpty());
+        QCOMPARE(line.store->events().first().kind, ActivityEvent::Kind::failed);
+        QCOMPARE(line.store->events().first().message, QStringLiteral("Couldn’t eject: The volume is in use."));
+        QCOMPARE(line.store->runtime().value(line.spec.id).lastError, QStringLiteral("The volume is in use."));
+        QVERIFY(line.store->isMounted(line.spec));
+        QCOMPARE(line.store->status(line.spec).kind, ShareStatus::Kind::connected);
+        QVERIFY(!line.store->runtime().value(line.spec.id).busy);
+    }
+
+    void strongEjects_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<bool>("forcedSucceeds");
+        QTest::addColumn<QStringList>("forced");
+        QTest::addColumn<QString>("logged");
+
+        const QStringList once{QStringLiteral("/media/team")};
+        QTest::addRow("force asked") << true << false << true << once << "Ejected";
+        QTest::addRow("stale line") << false << true << true << once << "Ejected";
+        QTest::addRow("forced eject refused") << true << false << false << once << "Couldn’t eject: busy";
+        QTest::addRow("plain only") << false << false << true << QStringList{} << "Couldn’t eject: busy";
+    }
+
+    void strongEjects()
+    {
+        QFETCH(bool, force);
+        QFETCH(bool, stale);
+        QFETCH(bool, forcedSucceeds);
+        QFETCH(QStringList, forced);
+        QFETCH(QString, logged);
+        Mounted line;
+        if (stale) {
+            line.store->probeAll();
+            line.fixture.probe->answerAll({{QStringLiteral("nas.local"), 2.0}});
+            line.fixture.staleCheck->answer(VolumeHealth::stale());
+            QCOMPARE(line.store->status(line.spec).kind, ShareStatus::Kind::stale);
+        }
+        line.fixture.mounter->plainError = QStringLiteral("busy");
+        line.fixture.mounter->forcedSucceeds = forcedSucceeds;
+        line.store->unmount(line.spec, force);
+        line.fixture.mounter->completeUnmount();
+        QCOMPARE(line.fixture.mounter->forcedCalls, forced);
+        QCOMPARE(line.store->events().first().message, logged);
+    }
+
+    void ejectingAnUnmountedLineOnlyStopsItsRetries()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = makeShare(QStringLiteral("Projects"));
+        store->upsert(spec, std::nullopt);
+        store->mount(spec);
+        fixture.mounter->completeMount(MountOutcome::failed(61));
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::waiting);
+        const int logged = int(store->events().size());
+
+        store->unmount(spec, true);
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::idle);
+        QVERIFY(fixture.mounter->plainCalls.isEmpty());
+        QCOMPARE(store->events().size(), logged);
+        QCOMPARE(StoreSettings(fixture.settingsFile()).connectedShares(), QStringList{JsonFields::uuidText(spec.id)});
+    }
+
+    void mounterRules_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("retryable");
+        QTest::addColumn<QString>("message");
+
+        QTest::addRow("80") << 80 << false << "The server didn’t accept the user name or password.";
+        QTest::addRow("13") << 13 << false << "The server didn’t accept the user name or password.";
+        QTest::addRow("-6003") << -6003 << false << "That share wasn’t found on the server.";
+        QTest::addRow("64") << 64 << true << "The server can’t be reached on this network.";
+        QTest::addRow("60") << 60 << true << "The server took too long to answer.";
+        QTest::addRow("61") << 61 << true << "The server refused the connection.";
+        QTest::addRow("-128") << -128 << false << "The connection was cancelled.";
+        QTest::addRow("22") << 22 << false << "Invalid argument (22).";
+        QTest::addRow("5") << 5 << true << "Input/output error (5).";
+        QTest::addRow("57: numbering differs between systems") << 57 << true << "Mount failed (error 57).";
+        QTest::addRow("-6602") << -6602 << false << "Mount failed (error -6602).";
+        QTest::addRow("0") << 0 << true << "Mount failed (error 0).";
+    }
+
+    void mounterRules()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, retryable);
+        QFETCH(QString, message);
+        const MountOutcome outcome = MountOutcome::failed(code);
+        QCOMPARE(outcome.retryable, retryable);
+        QCOMPARE(outcome.message, message);
+        QCOMPARE(Mounter::describe(code), message);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ShareStoreConnect)
+#include "tst_ShareStoreConnect.moc"

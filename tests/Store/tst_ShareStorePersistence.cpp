@@ -1,0 +1,229 @@
+#include "FakeServices.h"
+
+#include "JsonFields.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class tst_ShareStorePersistence : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QStringList asideFiles(const StoreFixture &fixture, const QString &name)
+    {
+        return QDir(fixture.dataFolder()).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
+    }
+    static QByteArray validShares(const ShareSpec &spec)
+    {
+        const QJsonObject saved{{QStringLiteral("shares"), QJsonArray{spec.toJson()}},
+                                {QStringLiteral("profiles"), QJsonArray{}}};
+        return QJsonDocument(saved).toJson();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void savedStateSurvivesARestart()
+    {
+        StoreFixture fixture;
+        const ShareSpec kept = makeShare(QStringLiteral("Projects"));
+        const ShareSpec other = makeShare(QStringLiteral("Media"), QStringLiteral("media.local"));
+        {
+            auto store = fixture.started();
+            store->upsert(kept, std::nullopt);
+            store->upsert(other, std::nullopt);
+            store->addProfile();
+            store->toggle(kept, store->profiles().first().id);
+            store->activate(store->profiles().first());
+        }
+        auto reloaded = fixture.started();
+        QCOMPARE(reloaded->shares(), (QList<ShareSpec>{kept, other}));
+        QCOMPARE(reloaded->profiles().size(), 1);
+        QCOMPARE(reloaded->profiles().first().shareIDs, QList<QUuid>{kept.id});
+        QCOMPARE(reloaded->activeProfileID(), reloaded->profiles().first().id);
+        QCOMPARE(reloaded->events().size(), 1);
+        QCOMPARE(reloaded->events().first().message,
+                 QStringLiteral("Switched to the %1 route").arg(reloaded->profiles().first().name));
+        QCOMPARE(reloaded->runtime().keys().size(), 2);
+    }
+
+    void filesHaveTheirFormat()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->upsert(makeShare(QStringLiteral("Projects")), std::nullopt);
+        const QByteArray shares = read(fixture.dataFile(QStringLiteral("shares.json")));
+        QVERIFY(shares.contains("\n    "));
+        QVERIFY(!shares.contains("activeProfileID"));
+        QVERIFY(shares.indexOf("\"profiles\"") < shares.indexOf("\"shares\""));
+
+        store->addProfile();
+        store->setActiveProfileID(store->profiles().first().id);
+        const QByteArray withRoute = read(fixture.dataFile(QStringLiteral("shares.json")));
+        QVERIFY(withRoute.indexOf("\"activeProfileID\"") < withRoute.indexOf("\"profiles\""));
+        QVERIFY(withRoute.contains(JsonFields::uuidText(store->profiles().first().id).toUtf8()));
+
+        store->log(ActivityEvent::Kind::info, std::nullopt, QStringLiteral("Network changed"));
+        store->saveEvents();
+        const QByteArray events = read(fixture.dataFile(QStringLiteral("activity.json")));
+        QVERIFY(!events.contains('\n'));
+        QVERIFY(events.contains("\"2026-03-02T09:05:00Z\""));
+    }
+
+    void nothingIsWrittenBeforeStartOrInDemoMode()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        store->setShares({makeShare(QStringLiteral("Projects"))});
+        store->log(ActivityEvent::Kind::info, std::nullopt, QStringLiteral("Network changed"));
+        store->saveEvents();
+        QCOMPARE(store->runtime().size(), 1);
+
+        auto demo = fixture.make();
+        demo->loadDemo();
+        demo->start();
+        demo->upsert(makeShare(QStringLiteral("More")), QStringLiteral("secret"));
+        demo->clearEvents();
+        QVERIFY(!demo->isStarted());
+        QVERIFY(fixture.keychain->saves.isEmpty());
+        QVERIFY(!QDir(fixture.dataFolder()).exists());
+        QVERIFY(!QFile::exists(fixture.settingsFile()));
+    }
+
+    void loadingDoesNotRewriteTheFiles()
+    {
+        StoreFixture fixture;
+        const QByteArray original = validShares(makeShare(QStringLiteral("Projects")));
+        write(fixture.dataFile(QStringLiteral("shares.json")), original);
+        auto store = fixture.started();
+        QCOMPARE(store->shares().size(), 1);
+        QCOMPARE(read(fixture.dataFile(QStringLiteral("shares.json"))), original);
+    }
+
+    void unreadableFilesAreKeptAside_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+
+        QByteArray share = QJsonDocument(makeShare(QStringLiteral("Projects")).toJson()).toJson(QJsonDocument::Compact);
+        QTest::addRow("shares: not JSON") << "shares.json" << QByteArray("{ this is not json");
+        QTest::addRow("shares: truncated")
+            << "shares.json" << (QByteArray("{\"profiles\": [], \"shares\": [") + share).left(60);
+        QTest::addRow("shares: no profiles key") << "shares.json" << (QByteArray("{\"shares\": [") + share + "]}");
+        QTest::addRow("shares: port as text")
+            << "shares.json" << (QByteArray("{\"profiles\": [], \"shares\": [") + QByteArray(share).replace("\"proto\"", "\"port\":\"445\",\"proto\"") + "]}");
+        QTest::addRow("shares: active route not an id")
+            << "shares.json" << QByteArray("{\"profiles\": [], \"shares\": [], \"activeProfileID\": 7}");
+        QTest::addRow("shares: an array") << "shares.json" << QByteArray("[]");
+        QTest::addRow("activity: one bad date")
+            << "activity.json"
+            << QByteArray("[{\"id\":\"0F8D8F43-3C43-4B9A-9D1B-2F1F3B1D7E11\",\"date\":\"2026-03-02T09:00:00Z\",\"kind\":\"info\",\"message\":\"a\"},"
+                          "{\"id\":\"1F8D8F43-3C43-4B9A-9D1B-2F1F3B1D7E11\",\"date\":\"yesterday\",\"kind\":\"info\",\"message\":\"b\"}]");
+        QTest::addRow("activity: unknown kind")
+            << "activity.json"
+            << QByteArray("[{\"id\":\"0F8D8F43-3C43-4B9A-9D1B-2F1F3B1D7E11\",\"date\":\"2026-03-02T09:00:00Z\",\"kind\":\"party\",\"message\":\"a\"}]");
+        QTest::addRow("activity: an object") << "activity.json" << QByteArray("{}");
+        QTest::addRow("activity: empty file") << "activity.json" << QByteArray();
+    }
+
+    // One bad record makes the whole file unreadable; the first write after that keeps
+    // the file aside, byte for byte, instead of overwriting what the user had.
+    void unreadableFilesAreKeptAside()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        StoreFixture fixture;
+        write(fixture.dataFile(file), content);
+        auto store = fixture.started();
+        QVERIFY(store->shares().isEmpty());
+        QVERIFY(store->events().isEmpty());
+        QCOMPARE(read(fixture.dataFile(file)), content);
+        QVERIFY(asideFiles(fixture, file).isEmpty());
+
+        store->upsert(makeShare(QStringLiteral("Projects")), std::nullopt);
+        store->log(ActivityEvent::Kind::info, std::nullopt, QStringLiteral("Network changed"));
+        store->saveEvents();
+
+        const QStringList aside = asideFiles(fixture, file);
+        QCOMPARE(aside, QStringList{file + QStringLiteral(".unreadable-20260302T090500Z")});
+        QCOMPARE(read(fixture.dataFolder() + u'/' + aside.first()), content);
+        auto reloaded = fixture.started();
+        QCOMPARE(reloaded->shares().size(), 1);
+        QCOMPARE(reloaded->events().size(), 1);
+
+        // Kept once: later writes replace the new file as usual.
+        store->upsert(makeShare(QStringLiteral("Second")), std::nullopt);
+        store->saveEvents();
+        QCOMPARE(asideFiles(fixture, file).size(), 1);
+    }
+
+    void aBrokenLogDoesNotCostTheLines()
+    {
+        StoreFixture fixture;
+        const ShareSpec spec = makeShare(QStringLiteral("Projects"));
+        write(fixture.dataFile(QStringLiteral("shares.json")), validShares(spec));
+        write(fixture.dataFile(QStringLiteral("activity.json")), "[{");
+        auto store = fixture.started();
+        QCOMPARE(store->shares(), QList<ShareSpec>{spec});
+        QVERIFY(store->events().isEmpty());
+    }
+
+    void oldEventsArePrunedInMemoryOnly()
+    {
+        StoreFixture fixture;
+        QSettings(fixture.settingsFile(), QSettings::IniFormat).setValue(StoreSettings::logRetentionDaysKey, 7);
+        const auto event = [&](int daysAgo, const QString &message) {
+            return ActivityEvent{QUuid::createUuid(), fixture.clock->current.addDays(-daysAgo),
+                                 ActivityEvent::Kind::info, std::nullopt, message}
+                .toJson();
+        };
+        const QByteArray content = QJsonDocument(QJsonArray{event(1, QStringLiteral("recent")),
+                                                            event(8, QStringLiteral("old"))})
+                                       .toJson(QJsonDocument::Compact);
+        write(fixture.dataFile(QStringLiteral("activity.json")), content);
+        auto store = fixture.started();
+        QCOMPARE(messages(*store), QStringList{QStringLiteral("recent")});
+        QCOMPARE(read(fixture.dataFile(QStringLiteral("activity.json"))), content);
+    }
+
+    void runtimesFollowTheLines()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        ShareSpec spec = makeShare(QStringLiteral("Projects"));
+        store->setShares({spec});
+        const LinkMachine fresh = store->runtime().value(spec.id).machine;
+        QVERIFY(fresh.keepConnected);
+        QCOMPARE(fresh.backoff, (Backoff{5.0, 300.0}));
+
+        store->mount(spec);
+        spec.name = QStringLiteral("Renamed");
+        store->setShares({spec});
+        QCOMPARE(store->runtime().value(spec.id).machine.phase, LinkMachine::Phase::mounting);
+
+        store->setShares({});
+        QVERIFY(store->runtime().isEmpty());
+        store->setShares({spec});
+        QCOMPARE(store->runtime().value(spec.id).machine.phase, LinkMachine::Phase::idle);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ShareStorePersistence)
+#include "tst_ShareStorePersistence.moc"

@@ -1,0 +1,168 @@
+#include "FakeServices.h"
+
+#include "Fmt.h"
+
+#include <QTest>
+
+// Server probing and the health checks that follow it.
+class tst_ShareStoreProbing : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void pass(StoreFixture &fixture, ShareStore &store, const QHash<QString, double> &answers)
+    {
+        store.probeAll();
+        fixture.probe->answerAll(answers);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void oneProbePerServer()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->upsert(makeShare(QStringLiteral("A"), QStringLiteral("NAS.local")), std::nullopt);
+        store->upsert(makeShare(QStringLiteral("B"), QStringLiteral("nas.local")), std::nullopt);
+        ShareSpec otherPort = makeShare(QStringLiteral("C"), QStringLiteral("nas.local"));
+        otherPort.port = 4455;
+        store->upsert(otherPort, std::nullopt);
+
+        store->probeAll();
+        QCOMPARE(fixture.probe->calls.size(), 2);
+        QCOMPARE(fixture.probe->calls.at(0).host, QStringLiteral("nas.local")); // the last share of a server wins
+        QCOMPARE(fixture.probe->calls.at(0).port, 445);
+        QCOMPARE(fixture.probe->calls.at(0).timeout, 3.0);
+        QCOMPARE(fixture.probe->calls.at(1).port, 4455);
+        QCOMPARE(store->lastProbe(), fixture.clock->current);
+        fixture.probe->answerAll({{QStringLiteral("nas.local"), 2.0}});
+        QCOMPARE(store->servers().size(), 2);
+    }
+
+    void reachabilityFlipsReachTheLog()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec a = makeShare(QStringLiteral("A"));
+        const ShareSpec b = makeShare(QStringLiteral("B"), QStringLiteral("nas.local"), QStringLiteral("media"));
+        store->upsert(a, std::nullopt);
+        store->upsert(b, std::nullopt);
+        fixture.mountTable->volumes = {volumeFor(a, QStringLiteral("/media/a")), volumeFor(b, QStringLiteral("/media/b"))};
+        fixture.mountTable->changed();
+        const qsizetype mounted = store->events().size();
+
+        pass(fixture, *store, {{QStringLiteral("nas.local"), 2.0}}); // first answer: known, not logged
+        for (int i = 0; i < 2; ++i)
+            fixture.staleCheck->answer(std::nullopt);
+        QCOMPARE(store->events().size(), mounted);
+
+        pass(fixture, *store, {});
+        fixture.staleCheck->calls.clear();
+        QCOMPARE(store->status(a).kind, ShareStatus::Kind::connected); // one miss is noise
+        pass(fixture, *store, {});
+        fixture.staleCheck->calls.clear();
+        QCOMPARE(store->status(a).kind, ShareStatus::Kind::serverDown);
+        QCOMPARE(store->status(b).kind, ShareStatus::Kind::serverDown);
+        QVERIFY(messages(*store).contains(QStringLiteral("nas.local stopped answering")));
+        QCOMPARE(store->gapStamp(a), QStringLiteral("▼ ") + Fmt::clock(fixture.clock->current));
+
+        pass(fixture, *store, {{QStringLiteral("nas.local"), 2.0}});
+        QCOMPARE(store->status(a).kind, ShareStatus::Kind::connected);
+        QCOMPARE(messages(*store).filter(QStringLiteral("Back online")).size(), 2);
+        QVERIFY(messages(*store).contains(QStringLiteral("nas.local is reachable again")));
+    }
+
+    void aNewServerThatNeverAnsweredIsLoggedAtOnceWithOneFailure()
+    {
+        StoreFixture fixture;
+        StoreSettings(fixture.settingsFile()).setFailuresToMarkDown(1);
+        auto store = fixture.started();
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store->upsert(spec, std::nullopt);
+        pass(fixture, *store, {});
+        QCOMPARE(messages(*store), QStringList{QStringLiteral("nas.local stopped answering")});
+        QCOMPARE(store->servers().value(spec.serverKey()).failuresToMarkDown, 1);
+    }
+
+    void trackersOfUnusedServersAreForgotten()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store->upsert(spec, std::nullopt);
+        pass(fixture, *store, {{QStringLiteral("nas.local"), 2.0}});
+        QCOMPARE(store->servers().size(), 1);
+        store->deleteShare(spec);
+        bool finished = false;
+        store->probeAll([&] { finished = true; });
+        QVERIFY(finished);
+        QVERIFY(store->servers().isEmpty());
+    }
+
+    void healthChecks()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a"))};
+        fixture.mountTable->changed();
+
+        bool finished = false;
+        store->probeAll([&] { finished = true; });
+        fixture.probe->answerAll({{QStringLiteral("nas.local"), 2.0}});
+        QCOMPARE(fixture.staleCheck->calls.first().path, QStringLiteral("/media/a"));
+        QCOMPARE(fixture.staleCheck->calls.first().timeout, 4.0);
+        QVERIFY(!finished);
+        fixture.staleCheck->answer(VolumeHealth::healthy(1000, 400));
+        QVERIFY(finished);
+        QCOMPARE(store->runtime().value(spec.id).health, VolumeHealth::healthy(1000, 400));
+
+        pass(fixture, *store, {{QStringLiteral("nas.local"), 2.0}});
+        fixture.staleCheck->answer(VolumeHealth::stale());
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
+        QCOMPARE(store->runtime().value(spec.id).health, VolumeHealth::healthy(1000, 400));
+        QCOMPARE(store->events().first().kind, ActivityEvent::Kind::dropped);
+
+        pass(fixture, *store, {{QStringLiteral("nas.local"), 2.0}});
+        fixture.staleCheck->answer(VolumeHealth::healthy(1000, 300));
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->events().first().message, QStringLiteral("Back online"));
+    }
+
+    void anAnswerForAVolumeThatMovedIsDropped()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a"))};
+        fixture.mountTable->changed();
+        pass(fixture, *store, {{QStringLiteral("nas.local"), 2.0}});
+
+        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a-2"))};
+        fixture.mountTable->changed();
+        fixture.staleCheck->answer(VolumeHealth::stale());
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->runtime().value(spec.id).volume->mountPoint, QStringLiteral("/media/a-2"));
+    }
+
+    void dropStampFallsBackToTheLog()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store->setShares({spec});
+        QVERIFY(!store->gapStamp(spec));
+        store->log(ActivityEvent::Kind::dropped, QStringLiteral("A"), QStringLiteral("Lost connection"));
+        const QDateTime dropped = fixture.clock->current;
+        fixture.clock->advance(60);
+        store->log(ActivityEvent::Kind::recovered, QStringLiteral("A"), QStringLiteral("Back online"));
+        QCOMPARE(store->dropStamp(spec), dropped);
+        QCOMPARE(store->dropStamp(makeShare(QStringLiteral("B"))), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ShareStoreProbing)
+#include "tst_ShareStoreProbing.moc"
