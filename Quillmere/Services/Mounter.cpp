@@ -32,7 +32,7 @@ MountOutcome MountOutcome::failed(int code)
 
 bool Mounter::isRetryable(int code)
 {
-    static const QSet<int> final{80, 13, 1, 2, 89, 22, -128, -5045, -6003, -6600, -6602};
+    static const QSet<int> final{80, 13, 1, 2, 89, 22, -128, -5045, -6003, -6600, -6602, untrustedCertificate};
     return !final.contains(code);
 }
 
@@ -57,6 +57,8 @@ QString Mounter::describe(int code)
     case 89:
     case -128:
         return QStringLiteral("The connection was cancelled.");
+    case untrustedCertificate:
+        return QStringLiteral("The server’s certificate isn’t trusted.");
     default:
         break;
     }

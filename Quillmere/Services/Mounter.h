@@ -58,6 +58,9 @@ public:
     // the forced eject fails too, the plain eject's error stands.
     void unmount(const QString &mountPoint, bool force, QObject *context, UnmountDone done);
 
+    // Our own status: the server's TLS certificate could not be verified and was declined.
+    static constexpr int untrustedCertificate = -7001;
+
     static bool isRetryable(int code);
     static QString describe(int code);
 };

@@ -1,6 +1,5 @@
 #include "CoreServices.h"
 
-#include "MountTable.h"
 #include "Probe.h"
 
 #include <QPointer>
@@ -46,16 +45,6 @@ std::shared_ptr<ClockTimer> SystemClock::after(double seconds, QObject *context,
     });
     timer->start(std::max(0, qRound(seconds * 1000.0)));
     return std::make_shared<QtClockTimer>(timer);
-}
-
-QList<MountedVolume> KernelMountTable::networkVolumes()
-{
-    return MountTable::networkVolumes();
-}
-
-void KernelMountTable::watch(QObject *, std::function<void()>)
-{
-    // The kernel table alone raises no events; the desktop's mount monitor does.
 }
 
 void TcpServerProbe::tcp(const QString &host, int port, double timeout, QObject *context, Done done)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Clock.h"
-#include "MountTableSource.h"
 #include "ServerProbe.h"
 #include "StaleCheck.h"
 #include "StaleDetector.h"
@@ -12,14 +11,6 @@ class SystemClock : public Clock
 public:
     QDateTime now() const override;
     std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override;
-};
-
-// The kernel's mount table, read from /proc/self/mountinfo.
-class KernelMountTable : public MountTableSource
-{
-public:
-    QList<MountedVolume> networkVolumes() override;
-    void watch(QObject *context, std::function<void()> changed) override;
 };
 
 class TcpServerProbe : public ServerProbe

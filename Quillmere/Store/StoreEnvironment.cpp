@@ -1,79 +1,36 @@
 #include "StoreEnvironment.h"
 
+#include "AppLocation.h"
+#include "AutostartLoginItem.h"
 #include "CoreServices.h"
+#include "DBusNotifier.h"
+#include "DialogPasswordPrompt.h"
+#include "GioMountTableSource.h"
+#include "GioMounter.h"
+#include "LinuxSystemEvents.h"
+#include "QtDesktop.h"
+#include "SecretKeychain.h"
 #include "StoreSettings.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 namespace {
 
-// Stand-ins for the desktop services until their implementations are wired in here:
-// they answer at once, as a desktop without that service would.
-
-class NoMounter : public Mounter
-{
-public:
-    void mount(const ShareSpec &, const std::optional<QString> &, QObject *, MountDone done) override
-    {
-        MountOutcome outcome = MountOutcome::failed(45);
-        outcome.retryable = false;
-        outcome.message = QStringLiteral("Mounting isn’t available in this build.");
-        done(outcome);
-    }
-    void unmountPlain(const QString &, QObject *, UnmountDone done) override
-    {
-        done(QStringLiteral("Ejecting isn’t available in this build."));
-    }
-    void unmountForced(const QString &, QObject *, ForcedDone done) override { done(false); }
-};
-
-class NoKeychain : public Keychain
-{
-public:
-    void password(const ShareSpec &, QObject *, PasswordDone done) override { done(std::nullopt); }
-    void save(const QString &, const ShareSpec &, QObject *, FlagDone done) override
-    {
-        if (done)
-            done(false);
-    }
-    void hasPassword(const ShareSpec &, QObject *, FlagDone done) override { done(false); }
-};
-
-class NoNotifier : public Notifier
+// Outside an installed location (a developer's build tree) Quillmere posts nothing.
+class SilentNotifier : public Notifier
 {
 public:
     void requestAuthorization() override {}
     void post(const QString &, const QString &) override {}
 };
 
-class NoLoginItem : public LoginItem
+std::shared_ptr<Notifier> desktopNotifier()
 {
-public:
-    std::optional<QString> set(bool) override
-    {
-        return QStringLiteral("Opening at login isn’t available in this build.");
-    }
-    bool isEnabled() const override { return false; }
-};
-
-class NoPasswordPrompt : public PasswordPrompt
-{
-public:
-    void ask(const ShareSpec &, QObject *, Done done) override { done(std::nullopt); }
-};
-
-class NoSystemEvents : public SystemEvents
-{
-public:
-    void start(QObject *, Handlers) override {}
-};
-
-class NoDesktop : public Desktop
-{
-public:
-    void copyText(const QString &) override {}
-    void openFolder(const QString &) override {}
-};
+    if (AppLocation::isInstalled())
+        return std::make_shared<DBusNotifier>();
+    return std::make_shared<SilentNotifier>();
+}
 
 } // namespace
 
@@ -81,16 +38,17 @@ StoreEnvironment StoreEnvironment::standard()
 {
     StoreEnvironment environment;
     environment.services.clock = std::make_shared<SystemClock>();
-    environment.services.mounter = std::make_shared<NoMounter>();
-    environment.services.keychain = std::make_shared<NoKeychain>();
-    environment.services.notifier = std::make_shared<NoNotifier>();
-    environment.services.loginItem = std::make_shared<NoLoginItem>();
-    environment.services.mountTable = std::make_shared<KernelMountTable>();
+    environment.services.mounter = std::make_shared<GioMounter>();
+    environment.services.keychain = std::make_shared<SecretKeychain>();
+    environment.services.notifier = desktopNotifier();
+    environment.services.loginItem = std::make_shared<AutostartLoginItem>(
+        QStringLiteral("quillmere"), QStringList{QCoreApplication::applicationFilePath()});
+    environment.services.mountTable = std::make_shared<GioMountTableSource>();
     environment.services.probe = std::make_shared<TcpServerProbe>();
     environment.services.staleCheck = std::make_shared<StatStaleCheck>();
-    environment.services.passwordPrompt = std::make_shared<NoPasswordPrompt>();
-    environment.services.systemEvents = std::make_shared<NoSystemEvents>();
-    environment.services.desktop = std::make_shared<NoDesktop>();
+    environment.services.passwordPrompt = std::make_shared<DialogPasswordPrompt>();
+    environment.services.systemEvents = std::make_shared<LinuxSystemEvents>();
+    environment.services.desktop = std::make_shared<QtDesktop>();
     environment.dataFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillmere");
     environment.settingsFile = StoreSettings::standardFileName();

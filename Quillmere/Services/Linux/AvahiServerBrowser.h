@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Clock.h"
+#include "ServerBrowser.h"
+#include "ShareProtocol.h"
+
+#include <QDBusContext>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// Browses and resolves through avahi-daemon's D-Bus interface on the system bus. Without
+// the daemon the list simply stays empty.
+class AvahiServerBrowser : public ServerBrowser, protected QDBusContext
+{
+    Q_OBJECT
+
+public:
+    // The clock times how long isBrowsing() stays true after each start().
+    explicit AvahiServerBrowser(std::shared_ptr<Clock> clock, QObject *parent = nullptr);
+    ~AvahiServerBrowser() override;
+
+    void start() override;
+    void stop() override;
+
+    static QList<ShareProtocol> browsedProtocols();
+
+private Q_SLOTS:
+    void itemNew(int interface, int protocol, const QString &name, const QString &type, const QString &domain,
+                 uint flags);
+    void itemRemove(int interface, int protocol, const QString &name, const QString &type, const QString &domain,
+                    uint flags);
+    void cacheExhausted();
+    void allForNow();
+
+private:
+    // One advertisement of a service: avahi reports it once per interface and IP protocol.
+    struct Sighting
+    {
+        int interface = -1;
+        int protocol = -1;
+        QString name;
+        bool operator==(const Sighting &) const = default;
+    };
+
+    // What one avahi service browser has reported since it was made.
+    struct Browser
+    {
+        ShareProtocol proto;
+        QList<Sighting> sightings;
+        // Until avahi has handed over what it already knows, a partial list would drop
+        // servers that are still advertised (and their resolved addresses).
+        bool complete = false;
+    };
+
+    enum class Change { added, removed, complete };
+    struct Report
+    {
+        Change change = Change::added;
+        Sighting sighting;
+    };
+
+    void subscribe();
+    void browserMade(quint64 generation, ShareProtocol proto, const QString &path);
+    void receive(const QString &path, const Report &report);
+    void apply(const QString &path, const Report &report);
+    void publish(Browser &browser);
+    void resolve(ShareProtocol proto, const Sighting &sighting);
+    void freeBrowsers();
+
+    std::shared_ptr<Clock> m_clock;
+    bool m_subscribed = false;
+    bool m_started = false;
+    // Replies and signals of an earlier start() are recognised by their generation.
+    quint64 m_generation = 0;
+    int m_awaitedBrowsers = 0;
+    QHash<QString, Browser> m_browsers;
+    // Reports that came before the reply naming their browser.
+    QHash<QString, QList<Report>> m_early;
+};

@@ -1,0 +1,71 @@
+#include "DBusNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+constexpr int callTimeoutMs = 5000;
+
+QDBusMessage call(const QString &method)
+{
+    return QDBusMessage::createMethodCall(service, path, service, method);
+}
+
+// Answers whether the server takes markup in bodies; not at all when no server answers.
+void askCapabilities(std::function<void(bool bodyMarkup)> answered)
+{
+    auto *watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetCapabilities")),
+                                                                            callTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, answered = std::move(answered)] {
+                         watcher->deleteLater();
+                         const QDBusPendingReply<QStringList> reply = *watcher;
+                         if (!reply.isError() && answered)
+                             answered(reply.value().contains(QStringLiteral("body-markup")));
+                     });
+}
+
+} // namespace
+
+void DBusNotifier::requestAuthorization()
+{
+    askCapabilities({});
+}
+
+void DBusNotifier::post(const QString &title, const QString &body)
+{
+    askCapabilities([title, body](bool bodyMarkup) {
+        QDBusMessage notify = call(QStringLiteral("Notify"));
+        // replaces_id 0: every notification is a new one.
+        notify.setArguments({QStringLiteral("Quillmere"), 0u, QString(), title,
+                             bodyMarkup ? escapeMarkup(body) : body, QStringList(), QVariantMap(), -1});
+        QDBusConnection::sessionBus().asyncCall(notify, callTimeoutMs);
+    });
+}
+
+QString DBusNotifier::escapeMarkup(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            escaped += QStringLiteral("&amp;");
+        else if (c == QLatin1Char('<'))
+            escaped += QStringLiteral("&lt;");
+        else if (c == QLatin1Char('>'))
+            escaped += QStringLiteral("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}

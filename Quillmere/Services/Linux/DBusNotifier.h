@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Notifier.h"
+
+#include <QString>
+
+// Notifications through the desktop's org.freedesktop.Notifications service on the
+// session bus. Posting never waits for the service.
+class DBusNotifier : public Notifier
+{
+public:
+    // The desktop asks no permission; asking for the server's capabilities is the one
+    // thing to do here (it also starts a server that is started on demand).
+    void requestAuthorization() override;
+    void post(const QString &title, const QString &body) override;
+
+    // For servers that read the body as markup.
+    static QString escapeMarkup(const QString &text);
+};

@@ -1,0 +1,318 @@
+#include "SecretKeychain.h"
+
+#include <QPointer>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTimer>
+
+// libsecret's headers use `signals` as an identifier, as GIO's do.
+#include <libsecret/secret.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int lookupDeadlineMs = 10000;
+// Creating an item may wait for the user at the desktop's unlock prompt.
+constexpr int saveDeadlineMs = 60000;
+
+const SecretSchema *schema()
+{
+    return secret_get_schema(SECRET_SCHEMA_TYPE_COMPAT_NETWORK);
+}
+
+// GVfs's own values: its items for WebDAV say "http" or "https", and NFS has none.
+std::optional<QByteArray> protocolValue(ShareProtocol proto)
+{
+    switch (proto) {
+    case ShareProtocol::smb: return QByteArrayLiteral("smb");
+    case ShareProtocol::afp: return QByteArrayLiteral("afp");
+    case ShareProtocol::webdav: return QByteArrayLiteral("http");
+    case ShareProtocol::webdavs: return QByteArrayLiteral("https");
+    case ShareProtocol::nfs: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+struct HashTableUnref
+{
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+
+void insert(GHashTable *table, const char *name, const QByteArray &value)
+{
+    g_hash_table_insert(table, g_strdup(name), g_strdup(value.constData()));
+}
+
+// The attributes every lookup, test and update matches on.
+Attributes lookupAttributes(const ShareSpec &spec)
+{
+    Attributes table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+    insert(table.get(), "user", spec.user.toUtf8());
+    insert(table.get(), "server", spec.host.toUtf8());
+    if (const auto protocol = protocolValue(spec.proto))
+        insert(table.get(), "protocol", *protocol);
+    return table;
+}
+
+// A new item also carries the port when the address names one, as GVfs's items do: GVfs
+// looks its items up by port, so without it the file manager would not find ours.
+Attributes newItemAttributes(const ShareSpec &spec)
+{
+    Attributes table = lookupAttributes(spec);
+    if (spec.port)
+        insert(table.get(), "port", QByteArray::number(*spec.port));
+    if (spec.proto == ShareProtocol::smb || spec.proto == ShareProtocol::afp)
+        insert(table.get(), "object", QByteArrayLiteral("/") + spec.path.toUtf8());
+    return table;
+}
+
+// One request to the Secret Service. It answers exactly once: with its result, or with
+// the failure value when the deadline passes first; nobody is told when the context has
+// gone. It lives until libsecret has called back for every operation started for it.
+template<typename Result>
+class SecretRequest
+{
+public:
+    SecretRequest(QObject *context, int deadlineMs, Result failure, std::function<void(const Result &)> done)
+        : m_context(context)
+        , m_done(std::move(done))
+        , m_failure(std::move(failure))
+        , m_cancellable(g_cancellable_new())
+    {
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, [this] {
+            g_cancellable_cancel(m_cancellable);
+            answer(m_failure);
+        });
+        m_deadline.start(deadlineMs);
+        if (context) {
+            m_contextGone = QObject::connect(context, &QObject::destroyed,
+                                             [cancellable = m_cancellable] { g_cancellable_cancel(cancellable); });
+        }
+    }
+
+    virtual ~SecretRequest()
+    {
+        QObject::disconnect(m_contextGone);
+        g_object_unref(m_cancellable);
+    }
+
+    SecretRequest(const SecretRequest &) = delete;
+    SecretRequest &operator=(const SecretRequest &) = delete;
+
+    GCancellable *cancellable() const { return m_cancellable; }
+
+    // Call before starting an operation whose callback ends with finished().
+    void started() { ++m_pending; }
+    void finished()
+    {
+        if (--m_pending == 0) {
+            answer(m_failure);
+            delete this;
+        }
+    }
+
+    void answer(const Result &result)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        m_deadline.stop();
+        if (m_context && m_done)
+            QMetaObject::invokeMethod(m_context, [done = m_done, result] { done(result); });
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void(const Result &)> m_done;
+    Result m_failure;
+    GCancellable *m_cancellable;
+    QTimer m_deadline;
+    QMetaObject::Connection m_contextGone;
+    bool m_answered = false;
+    int m_pending = 0;
+};
+
+using PasswordRequest = SecretRequest<std::optional<QString>>;
+using FlagRequest = SecretRequest<bool>;
+
+class SaveRequest : public FlagRequest
+{
+public:
+    SaveRequest(QObject *context, const ShareSpec &spec, const QByteArray &secret, Keychain::FlagDone done)
+        : FlagRequest(context, saveDeadlineMs, false, std::move(done))
+        , m_spec(spec)
+        , m_secret(secret)
+    {
+    }
+
+    ~SaveRequest() override { std::memset(m_secret.data(), 0, m_secret.size()); }
+
+    const ShareSpec &spec() const { return m_spec; }
+
+    SecretValue *newValue() const
+    {
+        return secret_value_new(m_secret.constData(), m_secret.size(), "text/plain");
+    }
+
+    void updateStarted()
+    {
+        ++m_updatesLeft;
+        started();
+    }
+
+    // The answer comes with the last update: true when every one of them succeeded.
+    void updateFinished(bool succeeded)
+    {
+        m_updatesSucceeded = m_updatesSucceeded && succeeded;
+        if (--m_updatesLeft == 0)
+            answer(m_updatesSucceeded);
+        finished();
+    }
+
+private:
+    const ShareSpec m_spec;
+    QByteArray m_secret;
+    int m_updatesLeft = 0;
+    bool m_updatesSucceeded = true;
+};
+
+struct ItemsFree
+{
+    void operator()(GList *items) const { g_list_free_full(items, g_object_unref); }
+};
+using Items = std::unique_ptr<GList, ItemsFree>;
+
+Items finishSearch(GAsyncResult *result)
+{
+    g_autoptr(GError) error = nullptr;
+    return Items(secret_service_search_finish(nullptr, result, &error));
+}
+
+std::optional<QString> decode(SecretValue *value)
+{
+    gsize length = 0;
+    const gchar *bytes = secret_value_get(value, &length);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(QByteArrayView(bytes, qsizetype(length)));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void passwordFound(GObject *, GAsyncResult *result, gpointer data)
+{
+    auto *request = static_cast<PasswordRequest *>(data);
+    const Items items = finishSearch(result);
+    std::optional<QString> password;
+    if (items) {
+        // A locked item comes without its secret: the keyring would have to ask the user.
+        if (SecretValue *value = secret_item_get_secret(SECRET_ITEM(items->data))) {
+            password = decode(value);
+            secret_value_unref(value);
+        }
+    }
+    request->answer(password);
+    request->finished();
+}
+
+void itemFound(GObject *, GAsyncResult *result, gpointer data)
+{
+    auto *request = static_cast<FlagRequest *>(data);
+    // Locked items count too: the keyring holds the password even if it won't show it now.
+    request->answer(finishSearch(result) != nullptr);
+    request->finished();
+}
+
+void itemStored(GObject *, GAsyncResult *result, gpointer data)
+{
+    auto *request = static_cast<SaveRequest *>(data);
+    g_autoptr(GError) error = nullptr;
+    request->answer(secret_service_store_finish(nullptr, result, &error));
+    request->finished();
+}
+
+void secretUpdated(GObject *source, GAsyncResult *result, gpointer data)
+{
+    g_autoptr(GError) error = nullptr;
+    static_cast<SaveRequest *>(data)->updateFinished(secret_item_set_secret_finish(SECRET_ITEM(source), result, &error));
+}
+
+// Every item of the server, account and protocol gets the new secret; only when there is
+// none is one created. An item that cannot be updated (a locked keyring) fails the save
+// and no second item is made beside it.
+void itemsForSaveFound(GObject *, GAsyncResult *result, gpointer data)
+{
+    auto *request = static_cast<SaveRequest *>(data);
+    g_autoptr(GError) error = nullptr;
+    const Items items(secret_service_search_finish(nullptr, result, &error));
+    if (error) {
+        request->answer(false);
+        request->finished();
+        return;
+    }
+
+    SecretValue *value = request->newValue();
+    if (items) {
+        for (GList *item = items.get(); item; item = item->next) {
+            request->updateStarted();
+            secret_item_set_secret(SECRET_ITEM(item->data), value, request->cancellable(), secretUpdated, request);
+        }
+    } else {
+        const Attributes attributes = newItemAttributes(request->spec());
+        request->started();
+        secret_service_store(nullptr, schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                             request->spec().host.toUtf8().constData(), value, request->cancellable(), itemStored,
+                             request);
+    }
+    secret_value_unref(value);
+    request->finished();
+}
+
+} // namespace
+
+void SecretKeychain::password(const ShareSpec &spec, QObject *context, PasswordDone done)
+{
+    if (spec.user.isEmpty()) {
+        done(std::nullopt);
+        return;
+    }
+    auto *request = new PasswordRequest(context, lookupDeadlineMs, std::nullopt, std::move(done));
+    request->started();
+    secret_service_search(nullptr, schema(), lookupAttributes(spec).get(), SECRET_SEARCH_LOAD_SECRETS,
+                          request->cancellable(), passwordFound, request);
+}
+
+void SecretKeychain::save(const QString &password, const ShareSpec &spec, QObject *context, FlagDone done)
+{
+    const auto refuse = [&done] {
+        if (done)
+            done(false);
+    };
+    if (spec.user.isEmpty())
+        return refuse();
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const QByteArray secret = encoder.encode(password);
+    if (encoder.hasError())
+        return refuse();
+
+    auto *request = new SaveRequest(context, spec, secret, std::move(done));
+    request->started();
+    secret_service_search(nullptr, schema(), lookupAttributes(spec).get(), SECRET_SEARCH_ALL,
+                          request->cancellable(), itemsForSaveFound, request);
+}
+
+void SecretKeychain::hasPassword(const ShareSpec &spec, QObject *context, FlagDone done)
+{
+    if (spec.user.isEmpty()) {
+        done(false);
+        return;
+    }
+    auto *request = new FlagRequest(context, lookupDeadlineMs, false, std::move(done));
+    request->started();
+    secret_service_search(nullptr, schema(), lookupAttributes(spec).get(), SECRET_SEARCH_NONE,
+                          request->cancellable(), itemFound, request);
+}

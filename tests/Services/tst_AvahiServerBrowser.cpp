@@ -1,0 +1,278 @@
+#include "AvahiServerBrowser.h"
+#include "PrivateBus.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMetaType>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString browserInterface = "org.freedesktop.Avahi.ServiceBrowser";
+
+class ManualClock : public Clock
+{
+public:
+    struct Call
+    {
+        double seconds = 0;
+        QPointer<QObject> context;
+        std::function<void()> fire;
+    };
+
+    QDateTime now() const override { return QDateTime::fromSecsSinceEpoch(0, Qt::UTC); }
+    std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override
+    {
+        calls << Call{seconds, context, std::move(fire)};
+        return nullptr;
+    }
+    void fire(int index)
+    {
+        if (calls.at(index).context)
+            calls.at(index).fire();
+    }
+
+    QList<Call> calls;
+};
+
+} // namespace
+
+class FakeServiceBrowser : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Avahi.ServiceBrowser")
+
+public:
+    FakeServiceBrowser(QStringList *freed, const QString &path, QObject *parent)
+        : QObject(parent)
+        , m_freed(freed)
+        , m_path(path)
+    {
+    }
+
+public Q_SLOTS:
+    void Free() { *m_freed << m_path; }
+
+private:
+    QStringList *m_freed;
+    QString m_path;
+};
+
+// avahi-daemon's server object as the browser uses it. Results can be announced before
+// the reply that names their browser, as the real daemon may do.
+class FakeAvahi : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Avahi.Server")
+
+public:
+    struct Browser
+    {
+        QString path;
+        QString type;
+        QString domain;
+        QString client;
+    };
+    struct Item
+    {
+        QString type;
+        int interface = 0;
+        int protocol = 0;
+        QString name;
+    };
+
+    QList<Browser> browsers;
+    QStringList freed;
+    QStringList resolveRequests;
+    // name + "|" + type → host and port
+    QHash<QString, std::pair<QString, int>> addresses;
+    // Announced by every new browser of their type, before its reply.
+    QList<Item> announced;
+
+    void send(const Browser &browser, const QString &signal, const Item &item)
+    {
+        QDBusMessage message = QDBusMessage::createTargetedSignal(browser.client, browser.path, browserInterface, signal);
+        if (signal == "ItemNew" || signal == "ItemRemove")
+            message << item.interface << item.protocol << item.name << browser.type << QString("local") << 0u;
+        QVERIFY(QDBusConnection(connectionName).send(message));
+    }
+
+    Browser browserOf(const QString &type) const
+    {
+        for (auto it = browsers.crbegin(); it != browsers.crend(); ++it) {
+            if (it->type == type)
+                return *it;
+        }
+        return {};
+    }
+
+    QString connectionName;
+
+public Q_SLOTS:
+    QDBusObjectPath ServiceBrowserNew(int, int, const QString &type, const QString &domain, uint)
+    {
+        const Browser browser{QString("/Client1/ServiceBrowser%1").arg(browsers.size() + 1), type, domain,
+                              message().service()};
+        browsers << browser;
+        connection().registerObject(browser.path, new FakeServiceBrowser(&freed, browser.path, this),
+                                    QDBusConnection::ExportAllSlots);
+        setDelayedReply(true);
+        for (const Item &item : std::as_const(announced)) {
+            if (item.type == type)
+                send(browser, "ItemNew", item);
+        }
+        send(browser, "CacheExhausted", {});
+        connection().send(message().createReply(QVariant::fromValue(QDBusObjectPath(browser.path))));
+        return {};
+    }
+
+    void ResolveService(int interface, int protocol, const QString &name, const QString &type, const QString &domain,
+                        int, uint)
+    {
+        resolveRequests << name + "|" + type;
+        setDelayedReply(true);
+        const auto address = addresses.constFind(name + "|" + type);
+        if (address == addresses.cend()) {
+            connection().send(message().createErrorReply("org.freedesktop.Avahi.TimeoutError", "Timeout reached"));
+            return;
+        }
+        connection().send(message().createReply(
+            {interface, protocol, name, type, domain, address->first, 0, QString("127.0.0.1"),
+             QVariant::fromValue<ushort>(ushort(address->second)), QVariant::fromValue(QList<QByteArray>()), 0u}));
+    }
+};
+
+class TestAvahiServerBrowser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void startTwiceMakesOneSetOfBrowsers();
+    void listFollowsTheAnnouncements();
+    void restartKeepsWhatWasResolved();
+    void isBrowsingEndsWithEachStartsOwnTimer();
+
+private:
+    PrivateBus m_bus;
+    FakeAvahi m_avahi;
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
+};
+
+void TestAvahiServerBrowser::initTestCase()
+{
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().toUtf8());
+    qDBusRegisterMetaType<QList<QByteArray>>();
+    m_avahi.connectionName = "avahi";
+    QDBusConnection avahi = QDBusConnection::connectToBus(m_bus.address(), m_avahi.connectionName);
+    QVERIFY(avahi.registerObject("/", &m_avahi, QDBusConnection::ExportAllSlots));
+    QVERIFY(avahi.registerService("org.freedesktop.Avahi"));
+}
+
+void TestAvahiServerBrowser::init()
+{
+    m_avahi.browsers.clear();
+    m_avahi.freed.clear();
+    m_avahi.resolveRequests.clear();
+    m_avahi.announced.clear();
+    m_clock->calls.clear();
+}
+
+void TestAvahiServerBrowser::startTwiceMakesOneSetOfBrowsers()
+{
+    AvahiServerBrowser browser(m_clock);
+
+    browser.start();
+    browser.start();
+    browser.stop();
+
+    // The browser frees what it made; the frees come after every request to make one.
+    QTRY_COMPARE(m_avahi.freed.size(), 4);
+    QStringList types;
+    for (const FakeAvahi::Browser &made : std::as_const(m_avahi.browsers)) {
+        types << made.type;
+        QCOMPARE(made.domain, QString("local"));
+    }
+    QCOMPARE(types, (QStringList{"_smb._tcp", "_afpovertcp._tcp", "_nfs._tcp", "_webdav._tcp"}));
+}
+
+void TestAvahiServerBrowser::listFollowsTheAnnouncements()
+{
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Office NAS"}, {"_smb._tcp", 3, 1, "Office NAS"},
+                         {"_afpovertcp._tcp", 2, 0, "office nas"}, {"_nfs._tcp", 2, 0, "Unresolvable"}};
+    m_avahi.addresses = {{"Office NAS|_smb._tcp", {"nas.local.", 445}}, {"office nas|_afpovertcp._tcp", {"nas.local", 0}}};
+    AvahiServerBrowser browser(m_clock);
+    QSignalSpy changes(&browser, &ServerBrowser::serversChanged);
+
+    browser.start();
+
+    const QList<DiscoveredServer> resolved{{"office nas", ShareProtocol::afp, QString("nas.local"), std::nullopt},
+                                           {"Office NAS", ShareProtocol::smb, QString("nas.local"), 445},
+                                           {"Unresolvable", ShareProtocol::nfs, std::nullopt, std::nullopt}};
+    QTRY_COMPARE(browser.servers(), resolved);
+    QTRY_COMPARE(m_avahi.resolveRequests.size(), 3);
+    QCOMPARE(m_avahi.resolveRequests.count("Office NAS|_smb._tcp"), 1);
+
+    const FakeAvahi::Browser smb = m_avahi.browserOf("_smb._tcp");
+    const qsizetype before = changes.size();
+    m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 2, 0, "Office NAS"});
+    QTRY_VERIFY(changes.size() > before);
+    QCOMPARE(browser.servers(), resolved);
+
+    m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 3, 1, "Office NAS"});
+    QTRY_COMPARE(browser.servers(), (QList{resolved.at(0), resolved.at(2)}));
+    browser.stop();
+}
+
+void TestAvahiServerBrowser::restartKeepsWhatWasResolved()
+{
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Office NAS"}};
+    m_avahi.addresses = {{"Office NAS|_smb._tcp", {"nas.local.", 445}}};
+    AvahiServerBrowser browser(m_clock);
+    const QList<DiscoveredServer> resolved{{"Office NAS", ShareProtocol::smb, QString("nas.local"), 445}};
+    browser.start();
+    QTRY_COMPARE(browser.servers(), resolved);
+    browser.stop();
+    QCOMPARE(browser.servers(), resolved);
+
+    // A newcomer reported first must not push out the server that is still there.
+    m_avahi.addresses.clear();
+    m_avahi.announced.prepend(FakeAvahi::Item{"_smb._tcp", 2, 0, "Attic"});
+    browser.start();
+
+    QTRY_COMPARE(browser.servers().size(), 2);
+    QCOMPARE(browser.servers().at(1), resolved.first());
+    QTRY_COMPARE(m_avahi.resolveRequests, (QStringList{"Office NAS|_smb._tcp", "Attic|_smb._tcp"}));
+    browser.stop();
+}
+
+void TestAvahiServerBrowser::isBrowsingEndsWithEachStartsOwnTimer()
+{
+    AvahiServerBrowser browser(m_clock);
+    QVERIFY(!browser.isBrowsing());
+
+    browser.start();
+    QVERIFY(browser.isBrowsing());
+    QCOMPARE(m_clock->calls.size(), 1);
+    QCOMPARE(m_clock->calls.first().seconds, 6.0);
+
+    browser.stop();
+    QVERIFY(!browser.isBrowsing());
+    browser.start();
+    QVERIFY(browser.isBrowsing());
+
+    m_clock->fire(0);
+    QVERIFY(!browser.isBrowsing());
+    m_clock->fire(1);
+    QVERIFY(!browser.isBrowsing());
+    browser.stop();
+}
+
+QTEST_GUILESS_MAIN(TestAvahiServerBrowser)
+#include "tst_AvahiServerBrowser.moc"

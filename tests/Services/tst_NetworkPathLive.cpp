@@ -1,0 +1,87 @@
+#include "LinuxSystemEvents.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <net/if.h>
+
+namespace {
+
+// Set by in-netns; a fresh namespace also has nothing but its loopback interface.
+bool inOwnNetworkNamespace()
+{
+    if (qgetenv("QUILLMERE_TEST_NAMESPACES") != "1")
+        return false;
+    struct if_nameindex *interfaces = ::if_nameindex();
+    bool onlyLoopback = interfaces != nullptr;
+    for (struct if_nameindex *i = interfaces; i && i->if_index != 0; ++i)
+        onlyLoopback = onlyLoopback && qstrcmp(i->if_name, "lo") == 0;
+    ::if_freenameindex(interfaces);
+    return onlyLoopback;
+}
+
+bool ip(const QStringList &arguments)
+{
+    QProcess process;
+    process.start("ip", arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+// Runs inside a network namespace of its own (see in-netns): the interfaces it makes
+// never touch the machine's network.
+class TestNetworkPathLive : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void reportsFollowTheRoutingTables();
+
+private:
+    std::pair<QString, bool> last() const { return m_reports.isEmpty() ? std::pair<QString, bool>() : m_reports.last(); }
+
+    QObject m_context;
+    QList<std::pair<QString, bool>> m_reports;
+};
+
+void TestNetworkPathLive::initTestCase()
+{
+    if (!inOwnNetworkNamespace())
+        QSKIP("needs a network namespace of its own");
+}
+
+void TestNetworkPathLive::reportsFollowTheRoutingTables()
+{
+    LinuxSystemEvents events(std::chrono::milliseconds(100));
+    SystemEvents::Handlers handlers;
+    handlers.networkPathChanged = [this](const QString &signature, bool satisfied) { m_reports.append({signature, satisfied}); };
+    events.start(&m_context, handlers);
+
+    QTRY_COMPARE(m_reports.size(), 1);
+    QCOMPARE(m_reports.first(), std::make_pair(QString("unsatisfied|"), false));
+
+    QVERIFY(ip({"link", "set", "lo", "up"}));
+    QVERIFY(ip({"link", "add", "veth0", "type", "veth", "peer", "name", "veth1"}));
+    QVERIFY(ip({"link", "set", "veth0", "up"}));
+    QVERIFY(ip({"link", "set", "veth1", "up"}));
+    QVERIFY(ip({"route", "add", "default", "dev", "veth0"}));
+    QTRY_VERIFY_WITH_TIMEOUT(last().second, 10000);
+    QVERIFY2(last().first.startsWith("satisfied|"), qPrintable(last().first));
+    QCOMPARE(last().first.section('|', 1).split(',').size(), 2);
+    QVERIFY(last().first.section('|', 1).split(',').contains("veth0"));
+
+    QVERIFY(ip({"route", "del", "default"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!last().second, 10000);
+    QVERIFY(last().first.section('|', 1).split(',').contains("veth0"));
+
+    QVERIFY(ip({"link", "set", "veth1", "down"}));
+    QTRY_COMPARE_WITH_TIMEOUT(last(), std::make_pair(QString("unsatisfied|"), false), 10000);
+
+    for (qsizetype i = 1; i < m_reports.size(); ++i)
+        QVERIFY2(m_reports.at(i) != m_reports.at(i - 1), "a report repeated the one before");
+}
+
+QTEST_GUILESS_MAIN(TestNetworkPathLive)
+#include "tst_NetworkPathLive.moc"

@@ -1,0 +1,313 @@
+#include "SecretKeychain.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <libsecret/secret.h>
+
+// Runs inside scripts/test-session: a private session bus with an unlocked keyring.
+namespace {
+
+using AttributeMap = QMap<QString, QString>;
+
+const SecretSchema *networkSchema()
+{
+    return secret_get_schema(SECRET_SCHEMA_TYPE_COMPAT_NETWORK);
+}
+
+ShareSpec share(ShareProtocol proto, const QString &host, const QString &user, std::optional<int> port = std::nullopt,
+                const QString &path = {})
+{
+    ShareSpec spec;
+    spec.name = host;
+    spec.proto = proto;
+    spec.host = host;
+    spec.user = user;
+    spec.port = port;
+    spec.path = path;
+    return spec;
+}
+
+struct Item
+{
+    AttributeMap attributes;
+    QString label;
+    QString secret;
+};
+
+// Every network-password item of a server, read straight from the keyring.
+QList<Item> itemsOf(const QString &server)
+{
+    g_autoptr(GHashTable) query = g_hash_table_new(g_str_hash, g_str_equal);
+    const QByteArray serverBytes = server.toUtf8();
+    g_hash_table_insert(query, const_cast<char *>("server"), const_cast<char *>(serverBytes.constData()));
+    GList *found = secret_service_search_sync(nullptr, networkSchema(), query,
+                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                              nullptr, nullptr);
+    QList<Item> items;
+    for (GList *node = found; node; node = node->next) {
+        auto *secretItem = SECRET_ITEM(node->data);
+        Item item;
+        g_autoptr(GHashTable) attributes = secret_item_get_attributes(secretItem);
+        GHashTableIter iter;
+        gpointer key, value;
+        g_hash_table_iter_init(&iter, attributes);
+        while (g_hash_table_iter_next(&iter, &key, &value)) {
+            if (qstrcmp(static_cast<const char *>(key), "xdg:schema") != 0)
+                item.attributes.insert(QString::fromUtf8(static_cast<const char *>(key)),
+                                       QString::fromUtf8(static_cast<const char *>(value)));
+        }
+        g_autofree gchar *label = secret_item_get_label(secretItem);
+        item.label = QString::fromUtf8(label);
+        if (SecretValue *secret = secret_item_get_secret(secretItem)) {
+            item.secret = QString::fromUtf8(secret_value_get_text(secret));
+            secret_value_unref(secret);
+        }
+        items << item;
+    }
+    g_list_free_full(found, g_object_unref);
+    return items;
+}
+
+// What the file manager's side finds with its own attribute names.
+QString secretToolLookup(const QStringList &attributes)
+{
+    QProcess tool;
+    tool.start("secret-tool", QStringList{"lookup"} + attributes);
+    if (!tool.waitForFinished(15000) || tool.exitCode() != 0)
+        return QStringLiteral("<not found>");
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestSecretKeychain : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void saveTwiceKeepsOneItem_data();
+    void saveTwiceKeepsOneItem();
+    void sharesOfOneServerShareTheirItem();
+    void itemSavedByTheFileManagerIsUsed();
+    void missingItemsAndNamelessShares();
+    void passwordsThatAreNotText();
+    void lockedKeyring();
+
+private:
+    std::optional<QString> password(const ShareSpec &spec);
+    bool save(const QString &password, const ShareSpec &spec);
+    bool hasPassword(const ShareSpec &spec);
+
+    SecretKeychain m_keychain;
+};
+
+std::optional<QString> TestSecretKeychain::password(const ShareSpec &spec)
+{
+    QObject context;
+    int answers = 0;
+    std::optional<QString> result;
+    m_keychain.password(spec, &context, [&](const std::optional<QString> &password) {
+        ++answers;
+        result = password;
+    });
+    if (!QTest::qWaitFor([&] { return answers > 0; }, 15000))
+        qFatal("the keyring did not answer");
+    return result;
+}
+
+bool TestSecretKeychain::save(const QString &password, const ShareSpec &spec)
+{
+    QObject context;
+    int answers = 0;
+    bool result = false;
+    m_keychain.save(password, spec, &context, [&](bool saved) {
+        ++answers;
+        result = saved;
+    });
+    if (!QTest::qWaitFor([&] { return answers > 0; }, 15000))
+        qFatal("the keyring did not answer");
+    return result;
+}
+
+bool TestSecretKeychain::hasPassword(const ShareSpec &spec)
+{
+    QObject context;
+    int answers = 0;
+    bool result = false;
+    m_keychain.hasPassword(spec, &context, [&](bool has) {
+        ++answers;
+        result = has;
+    });
+    if (!QTest::qWaitFor([&] { return answers > 0; }, 15000))
+        qFatal("the keyring did not answer");
+    return result;
+}
+
+void TestSecretKeychain::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMERE_TEST_SESSION_DIR"))
+        QSKIP("runs inside scripts/test-session");
+}
+
+void TestSecretKeychain::saveTwiceKeepsOneItem_data()
+{
+    QTest::addColumn<int>("proto");
+    QTest::addColumn<std::optional<int>>("port");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<AttributeMap>("attributes");
+
+    QTest::addRow("smb") << int(ShareProtocol::smb) << std::optional<int>() << "Media/Movies"
+                         << AttributeMap{{"user", "anna"}, {"protocol", "smb"}, {"object", "/Media/Movies"}};
+    QTest::addRow("smb on its own port")
+        << int(ShareProtocol::smb) << std::optional<int>(4455) << "Media"
+        << AttributeMap{{"user", "anna"}, {"protocol", "smb"}, {"port", "4455"}, {"object", "/Media"}};
+    QTest::addRow("afp") << int(ShareProtocol::afp) << std::optional<int>() << "Backups"
+                         << AttributeMap{{"user", "anna"}, {"protocol", "afp"}, {"object", "/Backups"}};
+    QTest::addRow("webdav") << int(ShareProtocol::webdav) << std::optional<int>(8080) << "dav"
+                            << AttributeMap{{"user", "anna"}, {"protocol", "http"}, {"port", "8080"}};
+    QTest::addRow("webdavs") << int(ShareProtocol::webdavs) << std::optional<int>() << "dav"
+                             << AttributeMap{{"user", "anna"}, {"protocol", "https"}};
+    QTest::addRow("nfs") << int(ShareProtocol::nfs) << std::optional<int>() << "export"
+                         << AttributeMap{{"user", "anna"}};
+}
+
+void TestSecretKeychain::saveTwiceKeepsOneItem()
+{
+    QFETCH(int, proto);
+    QFETCH(std::optional<int>, port);
+    QFETCH(QString, path);
+    QFETCH(AttributeMap, attributes);
+    const QString host = QString("%1.example.test").arg(QTest::currentDataTag()).replace(' ', '-');
+    const ShareSpec spec = share(ShareProtocol::Value(proto), host, "anna", port, path);
+    attributes.insert("server", host);
+
+    QVERIFY(save("first secret", spec));
+    QVERIFY(save("second sécret", spec));
+
+    const QList<Item> items = itemsOf(host);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().attributes, attributes);
+    QCOMPARE(items.first().label, host);
+    QCOMPARE(items.first().secret, QString("second sécret"));
+    QCOMPARE(password(spec), std::optional<QString>("second sécret"));
+    QVERIFY(hasPassword(spec));
+
+    QStringList lookup{"user", "anna", "server", host};
+    if (attributes.contains("protocol"))
+        lookup << "protocol" << attributes.value("protocol");
+    QCOMPARE(secretToolLookup(lookup), QString("second sécret"));
+}
+
+void TestSecretKeychain::sharesOfOneServerShareTheirItem()
+{
+    const ShareSpec first = share(ShareProtocol::smb, "shared.example.test", "ben", std::nullopt, "Photos");
+    const ShareSpec second = share(ShareProtocol::smb, "shared.example.test", "ben", 445, "Music");
+    const ShareSpec otherUser = share(ShareProtocol::smb, "shared.example.test", "cleo", std::nullopt, "Music");
+
+    QVERIFY(save("one", first));
+    QVERIFY(save("two", second));
+    QVERIFY(save("three", otherUser));
+
+    QCOMPARE(itemsOf("shared.example.test").size(), 2);
+    QCOMPARE(password(first), std::optional<QString>("two"));
+    QCOMPARE(password(second), std::optional<QString>("two"));
+    QCOMPARE(password(otherUser), std::optional<QString>("three"));
+    const auto firstItem = itemsOf("shared.example.test");
+    const bool objectKept = std::any_of(firstItem.cbegin(), firstItem.cend(), [](const Item &item) {
+        return item.attributes.value("user") == "ben" && item.attributes.value("object") == "/Photos"
+            && !item.attributes.contains("port");
+    });
+    QVERIFY(objectKept);
+}
+
+void TestSecretKeychain::itemSavedByTheFileManagerIsUsed()
+{
+    // As GVfs saves a password the user typed into the file manager.
+    g_autoptr(GError) error = nullptr;
+    QVERIFY(secret_password_store_sync(networkSchema(), SECRET_COLLECTION_DEFAULT, "dora@files.example.test:4466",
+                                       "from the file manager", nullptr, &error, "user", "dora", "server",
+                                       "files.example.test", "protocol", "smb", "port", 4466, "domain", "WORKGROUP",
+                                       nullptr));
+    const ShareSpec spec = share(ShareProtocol::smb, "files.example.test", "dora", 4466, "share");
+
+    QCOMPARE(password(spec), std::optional<QString>("from the file manager"));
+    QVERIFY(save("changed here", spec));
+
+    const QList<Item> items = itemsOf("files.example.test");
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().secret, QString("changed here"));
+    QCOMPARE(items.first().attributes.value("domain"), QString("WORKGROUP"));
+    QCOMPARE(items.first().label, QString("dora@files.example.test:4466"));
+}
+
+void TestSecretKeychain::missingItemsAndNamelessShares()
+{
+    const ShareSpec missing = share(ShareProtocol::smb, "missing.example.test", "erik");
+    QCOMPARE(password(missing), std::nullopt);
+    QVERIFY(!hasPassword(missing));
+
+    const ShareSpec nameless = share(ShareProtocol::smb, "nameless.example.test", "");
+    QVERIFY(!save("secret", nameless));
+    QCOMPARE(password(nameless), std::nullopt);
+    QVERIFY(!hasPassword(nameless));
+    QVERIFY(itemsOf("nameless.example.test").isEmpty());
+
+    const ShareSpec otherProtocol = share(ShareProtocol::afp, "missing.example.test", "erik");
+    QVERIFY(save("afp only", otherProtocol));
+    QCOMPARE(password(missing), std::nullopt);
+    QCOMPARE(password(share(ShareProtocol::nfs, "missing.example.test", "erik")), std::optional<QString>("afp only"));
+}
+
+void TestSecretKeychain::passwordsThatAreNotText()
+{
+    const ShareSpec empty = share(ShareProtocol::smb, "empty.example.test", "fay");
+    QVERIFY(save("", empty));
+    QCOMPARE(password(empty), std::optional<QString>(""));
+
+    const ShareSpec broken = share(ShareProtocol::smb, "surrogate.example.test", "fay");
+    QVERIFY(!save(QString(QChar(0xD800)) + "x", broken));
+    QVERIFY(itemsOf("surrogate.example.test").isEmpty());
+
+    // Stored by another program as bytes that are not UTF-8.
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GHashTable) attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char *>("user"), const_cast<char *>("fay"));
+    g_hash_table_insert(attributes, const_cast<char *>("server"), const_cast<char *>("latin1.example.test"));
+    g_hash_table_insert(attributes, const_cast<char *>("protocol"), const_cast<char *>("smb"));
+    SecretValue *latin1 = secret_value_new("caf\xe9", 4, "application/octet-stream");
+    const bool stored = secret_service_store_sync(nullptr, networkSchema(), attributes, SECRET_COLLECTION_DEFAULT,
+                                                  "latin1", latin1, nullptr, &error);
+    secret_value_unref(latin1);
+    QVERIFY(stored);
+    const ShareSpec latin = share(ShareProtocol::smb, "latin1.example.test", "fay");
+    QCOMPARE(password(latin), std::nullopt);
+    QVERIFY(hasPassword(latin));
+}
+
+// Last: the keyring stays locked, as nobody is there to type its password.
+void TestSecretKeychain::lockedKeyring()
+{
+    const ShareSpec spec = share(ShareProtocol::smb, "locked.example.test", "gus");
+    QVERIFY(save("before the lock", spec));
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(SecretService) service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    QVERIFY(service);
+    SecretCollection *collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    QVERIFY(collection);
+    GList *objects = g_list_append(nullptr, collection);
+    const bool locked = secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
+    g_list_free(objects);
+    g_object_unref(collection);
+    QVERIFY(locked);
+
+    QCOMPARE(password(spec), std::nullopt);
+    QVERIFY(hasPassword(spec));
+    QVERIFY(!save("after the lock", spec));
+    QCOMPARE(itemsOf("locked.example.test").size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSecretKeychain)
+#include "tst_SecretKeychain.moc"
