@@ -157,6 +157,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void forgetDemoVolume(const QUuid &id);
     struct ProbePass;
 
     QDateTime now() const;

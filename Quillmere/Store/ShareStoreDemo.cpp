@@ -187,15 +187,20 @@ void ShareStore::demoMounted(const ShareSpec &spec, double totalTB, double freeT
     apply(LinkMachine::Event::mountSucceeded(), spec.id);
 }
 
-void ShareStore::demoDropped(const ShareSpec &spec)
+void ShareStore::forgetDemoVolume(const QUuid &id)
 {
-    if (!m_demoMode)
-        return;
-    if (ShareRuntime *runtime = runtimeOf(spec.id)) {
+    if (ShareRuntime *runtime = runtimeOf(id)) {
         runtime->volume.reset();
         runtime->health.reset();
         publish(&ShareStore::runtimeChanged);
     }
+}
+
+void ShareStore::demoDropped(const ShareSpec &spec)
+{
+    if (!m_demoMode)
+        return;
+    forgetDemoVolume(spec.id);
     apply(LinkMachine::Event::mountDisappeared(), spec.id);
 }
 
@@ -203,11 +208,7 @@ void ShareStore::demoEjected(const ShareSpec &spec)
 {
     if (!m_demoMode)
         return;
-    if (ShareRuntime *runtime = runtimeOf(spec.id)) {
-        runtime->volume.reset();
-        runtime->health.reset();
-        publish(&ShareStore::runtimeChanged);
-    }
+    forgetDemoVolume(spec.id);
     log(ActivityEvent::Kind::unmounted, spec.name, QStringLiteral("Ejected"));
     saveEvents();
 }
