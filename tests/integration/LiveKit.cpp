@@ -1,0 +1,331 @@
+#include "LiveKit.h"
+
+#include "AutostartLoginItem.h"
+#include "CoreServices.h"
+#include "DBusNotifier.h"
+#include "DialogPasswordPrompt.h"
+#include "GioMountTableSource.h"
+#include "GioMounter.h"
+#include "JsonFields.h"
+#include "LinuxSystemEvents.h"
+#include "QtDesktop.h"
+#include "SecretKeychain.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QUrl>
+
+#include <libsecret/secret.h>
+
+namespace Live {
+
+QString env(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+QString user()
+{
+    return env("QUILLMERE_TEST_USER");
+}
+
+QString password()
+{
+    return env("QUILLMERE_TEST_PASSWORD");
+}
+
+QString gvfsFolder()
+{
+    return env("QUILLMERE_TEST_GVFS_DIR");
+}
+
+bool haveSession()
+{
+    return !gvfsFolder().isEmpty() && !env("DBUS_SESSION_BUS_ADDRESS").isEmpty();
+}
+
+bool haveServers()
+{
+    return haveSession() && !env("QUILLMERE_TEST_SERVERS_DIR").isEmpty();
+}
+
+ShareSpec line(const QString &address, const QString &name, bool keepConnected, const QString &account)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme();
+    ShareProtocol proto = ShareProtocol::smb;
+    if (scheme == u"dav" || scheme == u"http")
+        proto = ShareProtocol::webdav;
+    else if (scheme == u"davs" || scheme == u"https")
+        proto = ShareProtocol::webdavs;
+    else if (const std::optional<ShareProtocol> known = ShareProtocol::fromScheme(scheme))
+        proto = *known;
+    const std::optional<int> port = url.port() < 0 ? std::nullopt : std::optional<int>(url.port());
+    return ShareSpec::make(QUuid::createUuid(), name, proto, url.host(), port, url.path(QUrl::FullyDecoded), account,
+                           false, keepConnected);
+}
+
+std::optional<int> run(const QString &program, const QStringList &arguments, const QByteArray &input, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    // Waits with the event loop running, so the store keeps ticking meanwhile.
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return std::nullopt;
+    }
+    process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return process.exitCode();
+}
+
+bool serverCommand(const QString &command, const QString &server)
+{
+    const std::optional<int> status =
+        run(env("QUILLMERE_TEST_SERVERS"), {command, env("QUILLMERE_TEST_SERVERS_DIR"), server}, {}, 60000);
+    return status == 0;
+}
+
+void unmountEverything()
+{
+    for (const char *scheme : {"smb", "dav", "davs", "nfs"})
+        run(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("--unmount-scheme"), QString::fromLatin1(scheme)},
+            {}, 60000);
+}
+
+QList<KeyringItem> keyringItems(const QString &server)
+{
+    const SecretSchema *schema = secret_get_schema(SECRET_SCHEMA_TYPE_COMPAT_NETWORK);
+    g_autoptr(GHashTable) query = g_hash_table_new(g_str_hash, g_str_equal);
+    const QByteArray serverBytes = server.toUtf8();
+    g_hash_table_insert(query, const_cast<char *>("server"), const_cast<char *>(serverBytes.constData()));
+    GList *found = secret_service_search_sync(nullptr, schema, query,
+                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                              nullptr, nullptr);
+    QList<KeyringItem> items;
+    for (GList *node = found; node; node = node->next) {
+        auto *secretItem = SECRET_ITEM(node->data);
+        KeyringItem item;
+        g_autoptr(GHashTable) attributes = secret_item_get_attributes(secretItem);
+        GHashTableIter iter;
+        gpointer key = nullptr;
+        gpointer value = nullptr;
+        g_hash_table_iter_init(&iter, attributes);
+        while (g_hash_table_iter_next(&iter, &key, &value)) {
+            if (qstrcmp(static_cast<const char *>(key), "xdg:schema") != 0)
+                item.attributes.insert(QString::fromUtf8(static_cast<const char *>(key)),
+                                       QString::fromUtf8(static_cast<const char *>(value)));
+        }
+        if (SecretValue *secret = secret_item_get_secret(secretItem)) {
+            item.secret = QString::fromUtf8(secret_value_get_text(secret));
+            secret_value_unref(secret);
+        }
+        items << item;
+    }
+    g_list_free_full(found, g_object_unref);
+    return items;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written = file.write(content) == content.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace Live
+
+char *toString(const ShareStatus &status)
+{
+    return QTest::toString(status.text());
+}
+
+char *toString(ShareStatus::Kind kind)
+{
+    return toString(ShareStatus::of(kind));
+}
+
+int FakeNotifications::count(const QString &summary) const
+{
+    return int(std::count_if(received.cbegin(), received.cend(),
+                             [&](const Notification &notification) { return notification.summary == summary; }));
+}
+
+QStringList FakeNotifications::GetCapabilities()
+{
+    return {QStringLiteral("body")};
+}
+
+uint FakeNotifications::Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                               const QStringList &, const QVariantMap &, int)
+{
+    received.append({summary, body});
+    return uint(received.size());
+}
+
+void FakeNotifications::CloseNotification(uint) {}
+
+QString FakeNotifications::GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+{
+    vendor = QStringLiteral("Quillmere tests");
+    version = QStringLiteral("1");
+    specVersion = QStringLiteral("1.2");
+    return QStringLiteral("fake notifications");
+}
+
+bool LiveDesktop::start()
+{
+    if (!m_systemBus.start()) {
+        m_error = m_systemBus.error();
+        return false;
+    }
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemBus.address().toUtf8());
+    m_logind = QDBusConnection::connectToBus(m_systemBus.address(), QStringLiteral("logind"));
+    if (!m_logind->isConnected() || !m_logind->registerService(QStringLiteral("org.freedesktop.login1"))) {
+        m_error = QStringLiteral("could not play logind on the private system bus");
+        return false;
+    }
+
+    const QString session = Live::env("DBUS_SESSION_BUS_ADDRESS");
+    QDBusConnection server = QDBusConnection::connectToBus(session, QStringLiteral("notification server"));
+    if (!server.isConnected()
+        || !server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_notifications,
+                                  QDBusConnection::ExportAllSlots)
+        || !server.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+        m_error = QStringLiteral("could not own org.freedesktop.Notifications on the session bus");
+        return false;
+    }
+    return true;
+}
+
+bool LiveDesktop::sleepAndWake()
+{
+    bool sent = true;
+    for (const bool sleeping : {true, false}) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        sent = m_logind->send(signal) && sent;
+    }
+    return sent;
+}
+
+LiveStore::LiveStore()
+{
+    StoreEnvironment environment;
+    StoreServices &services = environment.services;
+    services.clock = std::make_shared<SystemClock>();
+    services.mounter = std::make_shared<GioMounter>(std::chrono::seconds(60));
+    services.keychain = std::make_shared<SecretKeychain>();
+    services.notifier = std::make_shared<DBusNotifier>();
+    services.loginItem = std::make_shared<AutostartLoginItem>(
+        QStringLiteral("quillmere"), QStringList{QStringLiteral("quillmere")}, m_folder.filePath(QStringLiteral("autostart")));
+    services.mountTable = std::make_shared<GioMountTableSource>();
+    services.probe = std::make_shared<TcpServerProbe>();
+    services.staleCheck = std::make_shared<StatStaleCheck>();
+    services.passwordPrompt = std::make_shared<DialogPasswordPrompt>();
+    services.systemEvents = std::make_shared<LinuxSystemEvents>();
+    services.desktop = std::make_shared<QtDesktop>();
+    environment.dataFolder = m_folder.filePath(QStringLiteral("data"));
+    environment.settingsFile = m_folder.filePath(QStringLiteral("Quillmere.conf"));
+
+    m_store = std::make_unique<ShareStore>(std::move(environment));
+    m_store->settings().setProbeInterval(5);
+    m_store->settings().setFailuresToMarkDown(2);
+    m_lastProbe = m_store->lastProbe();
+    QObject::connect(m_store.get(), &ShareStore::changed, m_store.get(), [this] {
+        if (m_store->lastProbe() != m_lastProbe) {
+            m_lastProbe = m_store->lastProbe();
+            ++m_probePasses;
+        }
+    });
+}
+
+LiveStore::~LiveStore() = default;
+
+QList<ActivityEvent> LiveStore::entries(ActivityEvent::Kind kind, const std::optional<QString> &shareName) const
+{
+    QList<ActivityEvent> found;
+    for (const ActivityEvent &event : m_store->events()) {
+        if (event.kind == kind && event.shareName == shareName)
+            found.prepend(event);
+    }
+    return found;
+}
+
+int LiveStore::count(ActivityEvent::Kind kind, const std::optional<QString> &shareName, const QString &message) const
+{
+    const QList<ActivityEvent> found = entries(kind, shareName);
+    return int(std::count_if(found.cbegin(), found.cend(),
+                             [&](const ActivityEvent &event) { return event.message == message; }));
+}
+
+std::optional<ActivityEvent> LiveStore::first(ActivityEvent::Kind kind, const std::optional<QString> &shareName,
+                                              const QString &messagePrefix) const
+{
+    for (const ActivityEvent &event : entries(kind, shareName)) {
+        if (event.message.startsWith(messagePrefix))
+            return event;
+    }
+    return std::nullopt;
+}
+
+std::optional<MountedVolume> LiveStore::volume(const ShareSpec &spec) const
+{
+    const auto found = m_store->runtime().constFind(spec.id);
+    return found == m_store->runtime().constEnd() ? std::nullopt : found->volume;
+}
+
+bool LiveStore::connectedSharesHas(const ShareSpec &spec) const
+{
+    return m_store->settings().connectedShares().contains(JsonFields::uuidText(spec.id));
+}
+
+StallWatchdog::StallWatchdog(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(10);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &StallWatchdog::beat);
+}
+
+void StallWatchdog::start()
+{
+    m_longest = 0;
+    m_clock.start();
+    m_last = 0;
+    m_timer.start();
+}
+
+void StallWatchdog::stop()
+{
+    beat();
+    m_timer.stop();
+}
+
+void StallWatchdog::beat()
+{
+    const qint64 now = m_clock.elapsed();
+    m_longest = std::max(m_longest, now - m_last - m_timer.interval());
+    m_last = now;
+}

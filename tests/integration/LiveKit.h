@@ -1,0 +1,176 @@
+#pragma once
+
+// What the live-engine tests and the measurement share: a store built from the desktop's
+// real services in a private folder, stand-ins for the notification server and logind on
+// private buses, the test servers' controls, the keyring as the file manager sees it,
+// and an event-loop stall watchdog.
+//
+// Everything runs inside tests/integration/live-run, which provides the private session
+// (keyring, GVfs) and the servers on 127.0.0.1, and hands their details over in
+// QUILLMERE_TEST_* variables.
+
+#include "PrivateBus.h"
+#include "ShareStore.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace Live {
+
+QString env(const char *name);
+// The test servers' account.
+QString user();
+QString password();
+QString gvfsFolder();
+// Inside live-run: the private session, and the test servers too.
+bool haveSession();
+bool haveServers();
+
+// The line for a test server's address ("smb://127.0.0.1:4455/media", "dav://…",
+// "nfs://…"), on the test account unless another is given.
+ShareSpec line(const QString &address, const QString &name, bool keepConnected, const QString &account = user());
+
+// Runs scripts/test-servers COMMAND DIR SERVER (kill, freeze, thaw, restart) without
+// blocking the event loop. False when it failed or took longer than a minute.
+bool serverCommand(const QString &command, const QString &server);
+
+// Runs a program with `input` on its stdin, keeping the event loop running; its exit
+// status, or none when it did not finish within `timeoutMs`.
+std::optional<int> run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+                       int timeoutMs = 120000);
+
+// Ejects every GVfs network mount of the session, whoever made it.
+void unmountEverything();
+
+// The keyring's network-password items of `server`, as GVfs and the file manager read them.
+struct KeyringItem
+{
+    QMap<QString, QString> attributes; // without xdg:schema
+    QString secret;
+};
+QList<KeyringItem> keyringItems(const QString &server);
+
+// Writes a file through a mounted folder; GVfs's FUSE folder answers EIO for a moment
+// after a remount, so this is retried by the caller.
+bool writeFile(const QString &path, const QByteArray &content);
+QByteArray readFile(const QString &path);
+
+} // namespace Live
+
+// Readable failures of QCOMPARE on statuses.
+char *toString(const ShareStatus &status);
+char *toString(ShareStatus::Kind kind);
+
+// A notification server on the session bus, counting what it is asked to show.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notification
+    {
+        QString summary;
+        QString body;
+    };
+
+    QList<Notification> received;
+
+    int count(const QString &summary) const;
+
+public Q_SLOTS:
+    QStringList GetCapabilities();
+    uint Notify(const QString &app, uint replacesId, const QString &icon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout);
+    void CloseNotification(uint id);
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion);
+};
+
+// The desktop around the store: the notification server on the session bus, and a
+// private system bus on which the test plays logind. Start it before anything in the
+// process opens the system bus.
+class LiveDesktop
+{
+public:
+    LiveDesktop() = default;
+    LiveDesktop(const LiveDesktop &) = delete;
+    LiveDesktop &operator=(const LiveDesktop &) = delete;
+
+    // False, with the reason in error(), when a bus or a service could not be set up.
+    bool start();
+    QString error() const { return m_error; }
+
+    FakeNotifications &notifications() { return m_notifications; }
+    // logind's PrepareForSleep(true) and then PrepareForSleep(false): a sleep and a wake.
+    bool sleepAndWake();
+
+private:
+    PrivateBus m_systemBus;
+    std::optional<QDBusConnection> m_logind;
+    FakeNotifications m_notifications;
+    QString m_error;
+};
+
+// A ShareStore on the desktop's real services, with its files and settings in a folder of
+// its own: probes every 5 s and counts a server down after 2 failed probes.
+class LiveStore
+{
+public:
+    LiveStore();
+    ~LiveStore();
+    LiveStore(const LiveStore &) = delete;
+    LiveStore &operator=(const LiveStore &) = delete;
+
+    ShareStore &store() { return *m_store; }
+    ShareStore *operator->() { return m_store.get(); }
+
+    // Entries of the signal log, oldest first.
+    QList<ActivityEvent> entries(ActivityEvent::Kind kind, const std::optional<QString> &shareName) const;
+    int count(ActivityEvent::Kind kind, const std::optional<QString> &shareName, const QString &message) const;
+    std::optional<ActivityEvent> first(ActivityEvent::Kind kind, const std::optional<QString> &shareName,
+                                       const QString &messagePrefix) const;
+
+    ShareStatus::Kind status(const ShareSpec &spec) const { return m_store->status(spec).kind; }
+    std::optional<MountedVolume> volume(const ShareSpec &spec) const;
+    bool connectedSharesHas(const ShareSpec &spec) const;
+
+    // How many probe passes have begun since the store was made.
+    int probePasses() const { return m_probePasses; }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<ShareStore> m_store;
+    QDateTime m_lastProbe;
+    int m_probePasses = 0;
+};
+
+// Measures the longest time the event loop went without running a 10 ms timer.
+class StallWatchdog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StallWatchdog(QObject *parent = nullptr);
+
+    void start();
+    void stop();
+    // Milliseconds beyond the timer's own interval.
+    qint64 longestStallMs() const { return m_longest; }
+
+private:
+    void beat();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
