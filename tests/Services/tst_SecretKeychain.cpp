@@ -90,6 +90,7 @@ private Q_SLOTS:
     void saveTwiceKeepsOneItem_data();
     void saveTwiceKeepsOneItem();
     void sharesOfOneServerShareTheirItem();
+    void savesStartedTogetherKeepOneItem();
     void itemSavedByTheFileManagerIsUsed();
     void missingItemsAndNamelessShares();
     void passwordsThatAreNotText();
@@ -220,6 +221,25 @@ void TestSecretKeychain::sharesOfOneServerShareTheirItem()
             && !item.attributes.contains("port");
     });
     QVERIFY(objectKept);
+}
+
+void TestSecretKeychain::savesStartedTogetherKeepOneItem()
+{
+    const QString host = QStringLiteral("together.example.test");
+    QObject context;
+    int answers = 0;
+    const QStringList paths{"One", "Two", "Three", "Four", "Five"};
+    for (const QString &path : paths) {
+        m_keychain.save(path, share(ShareProtocol::smb, host, "dana", std::nullopt, path), &context, [&](bool saved) {
+            QVERIFY(saved);
+            ++answers;
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answers, int(paths.size()), 30000);
+
+    const QList<Item> items = itemsOf(host);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().secret, paths.last());
 }
 
 void TestSecretKeychain::itemSavedByTheFileManagerIsUsed()

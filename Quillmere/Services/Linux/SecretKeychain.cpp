@@ -9,6 +9,7 @@
 #include <libsecret/secret.h>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -139,17 +140,53 @@ private:
 using PasswordRequest = SecretRequest<std::optional<QString>>;
 using FlagRequest = SecretRequest<bool>;
 
+} // namespace
+
+// Saves run one at a time: two saves for one server and account that searched at the
+// same moment would both find no item and both create one.
+struct SaveQueue
+{
+    std::deque<std::function<void()>> waiting;
+    bool busy = false;
+
+    void push(std::function<void()> start)
+    {
+        waiting.push_back(std::move(start));
+        if (!busy)
+            next();
+    }
+
+    void next()
+    {
+        busy = !waiting.empty();
+        if (!busy)
+            return;
+        const std::function<void()> start = std::move(waiting.front());
+        waiting.pop_front();
+        start();
+    }
+};
+
+namespace {
+
 class SaveRequest : public FlagRequest
 {
 public:
-    SaveRequest(QObject *context, const ShareSpec &spec, const QByteArray &secret, Keychain::FlagDone done)
+    SaveRequest(QObject *context, const ShareSpec &spec, QByteArray secret, Keychain::FlagDone done,
+                std::weak_ptr<SaveQueue> queue)
         : FlagRequest(context, saveDeadlineMs, false, std::move(done))
         , m_spec(spec)
-        , m_secret(secret)
+        , m_secret(std::move(secret))
+        , m_queue(std::move(queue))
     {
     }
 
-    ~SaveRequest() override { std::memset(m_secret.data(), 0, m_secret.size()); }
+    ~SaveRequest() override
+    {
+        std::memset(m_secret.data(), 0, m_secret.size());
+        if (const auto queue = m_queue.lock())
+            queue->next();
+    }
 
     const ShareSpec &spec() const { return m_spec; }
 
@@ -178,6 +215,7 @@ private:
     QByteArray m_secret;
     int m_updatesLeft = 0;
     bool m_updatesSucceeded = true;
+    std::weak_ptr<SaveQueue> m_queue;
 };
 
 struct ItemsFree
@@ -274,6 +312,13 @@ void itemsForSaveFound(GObject *, GAsyncResult *result, gpointer data)
 
 } // namespace
 
+SecretKeychain::SecretKeychain()
+    : m_saves(std::make_shared<SaveQueue>())
+{
+}
+
+SecretKeychain::~SecretKeychain() = default;
+
 void SecretKeychain::password(const ShareSpec &spec, QObject *context, PasswordDone done)
 {
     if (spec.user.isEmpty()) {
@@ -295,14 +340,17 @@ void SecretKeychain::save(const QString &password, const ShareSpec &spec, QObjec
     if (spec.user.isEmpty())
         return refuse();
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const QByteArray secret = encoder.encode(password);
+    QByteArray secret = encoder.encode(password);
     if (encoder.hasError())
         return refuse();
 
-    auto *request = new SaveRequest(context, spec, secret, std::move(done));
-    request->started();
-    secret_service_search(nullptr, schema(), lookupAttributes(spec).get(), SECRET_SEARCH_ALL,
-                          request->cancellable(), itemsForSaveFound, request);
+    m_saves->push([context = QPointer<QObject>(context), spec, secret = std::move(secret), done = std::move(done),
+                   queue = std::weak_ptr<SaveQueue>(m_saves)]() mutable {
+        auto *request = new SaveRequest(context, spec, std::move(secret), std::move(done), queue);
+        request->started();
+        secret_service_search(nullptr, schema(), lookupAttributes(spec).get(), SECRET_SEARCH_ALL,
+                              request->cancellable(), itemsForSaveFound, request);
+    });
 }
 
 void SecretKeychain::hasPassword(const ShareSpec &spec, QObject *context, FlagDone done)

@@ -2,6 +2,10 @@
 
 #include "Keychain.h"
 
+#include <memory>
+
+struct SaveQueue;
+
 // The keyring as the desktop's Secret Service, under the network-password schema with the
 // attribute values GVfs uses, so the file manager and Quillmere share one item per server,
 // account and protocol. Never anything but the Secret Service: without one, nothing is
@@ -9,7 +13,13 @@
 class SecretKeychain : public Keychain
 {
 public:
+    SecretKeychain();
+    ~SecretKeychain() override;
+
     void password(const ShareSpec &spec, QObject *context, PasswordDone done) override;
     void save(const QString &password, const ShareSpec &spec, QObject *context, FlagDone done) override;
     void hasPassword(const ShareSpec &spec, QObject *context, FlagDone done) override;
+
+private:
+    std::shared_ptr<SaveQueue> m_saves;
 };
