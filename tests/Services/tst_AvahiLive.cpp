@@ -1,4 +1,5 @@
 #include "AvahiServerBrowser.h"
+#include "NetworkNamespace.h"
 #include "PrivateBus.h"
 
 #include <QDBusConnection>
@@ -8,23 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <net/if.h>
-
 namespace {
-
-// Set by in-netns: its own network, where multicast stays on the loopback, and its own
-// /run, where avahi-daemon keeps its files. A fresh namespace has nothing but loopback.
-bool inOwnNamespaces()
-{
-    if (qgetenv("QUILLMERE_TEST_NAMESPACES") != "1")
-        return false;
-    struct if_nameindex *interfaces = ::if_nameindex();
-    bool onlyLoopback = interfaces != nullptr;
-    for (struct if_nameindex *i = interfaces; i && i->if_index != 0; ++i)
-        onlyLoopback = onlyLoopback && qstrcmp(i->if_name, "lo") == 0;
-    ::if_freenameindex(interfaces);
-    return onlyLoopback;
-}
 
 const char avahiConfig[] = R"([server]
 host-name=quillmere-test
@@ -78,7 +63,7 @@ private:
 
 void TestAvahiLive::initTestCase()
 {
-    if (!inOwnNamespaces())
+    if (!inOwnNetworkNamespace())
         QSKIP("needs network and mount namespaces of its own");
     for (const char *tool : {"avahi-daemon", "avahi-publish", "ip"})
         QVERIFY2(!QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}).isEmpty(), tool);

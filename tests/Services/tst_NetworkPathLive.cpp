@@ -1,24 +1,10 @@
 #include "LinuxSystemEvents.h"
+#include "NetworkNamespace.h"
 
 #include <QProcess>
 #include <QTest>
 
-#include <net/if.h>
-
 namespace {
-
-// Set by in-netns; a fresh namespace also has nothing but its loopback interface.
-bool inOwnNetworkNamespace()
-{
-    if (qgetenv("QUILLMERE_TEST_NAMESPACES") != "1")
-        return false;
-    struct if_nameindex *interfaces = ::if_nameindex();
-    bool onlyLoopback = interfaces != nullptr;
-    for (struct if_nameindex *i = interfaces; i && i->if_index != 0; ++i)
-        onlyLoopback = onlyLoopback && qstrcmp(i->if_name, "lo") == 0;
-    ::if_freenameindex(interfaces);
-    return onlyLoopback;
-}
 
 bool ip(const QStringList &arguments)
 {

@@ -1,11 +1,11 @@
 #include "LiveKit.h"
+#include "NetworkNamespace.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
-#include <net/if.h>
 #include <unistd.h>
 
 // The store hearing the computer wake (logind on a private system bus) and the network
@@ -15,19 +15,6 @@
 namespace {
 
 constexpr int eventMs = 15000;
-
-// Set by live-run; a fresh namespace has nothing but its loopback interface.
-bool inOwnNetworkNamespace()
-{
-    if (qgetenv("QUILLMERE_TEST_NAMESPACES") != "1")
-        return false;
-    struct if_nameindex *interfaces = ::if_nameindex();
-    bool onlyLoopback = interfaces != nullptr;
-    for (struct if_nameindex *i = interfaces; i && i->if_index != 0; ++i)
-        onlyLoopback = onlyLoopback && qstrcmp(i->if_name, "lo") == 0;
-    ::if_freenameindex(interfaces);
-    return onlyLoopback;
-}
 
 class CountingServer : public QTcpServer
 {
