@@ -191,31 +191,10 @@ void SignalLine::setContinuity(LineContinuity continuity)
     setParams(next);
 }
 
-void SignalLine::setCapacity(int capacity)
-{
-    Params next = m_params;
-    next.capacity = capacity;
-    setParams(next);
-}
-
 void SignalLine::setStamp(const std::optional<QString> &stamp)
 {
     Params next = m_params;
     next.stamp = stamp;
-    setParams(next);
-}
-
-void SignalLine::setThickness(double thickness)
-{
-    Params next = m_params;
-    next.thickness = thickness;
-    setParams(next);
-}
-
-void SignalLine::setNodeRadius(double nodeRadius)
-{
-    Params next = m_params;
-    next.nodeRadius = nodeRadius;
     setParams(next);
 }
 

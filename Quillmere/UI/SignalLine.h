@@ -69,10 +69,7 @@ public:
     void setParams(const Params &params);
     void setSamples(const QList<LatencySample> &samples);
     void setContinuity(LineContinuity continuity);
-    void setCapacity(int capacity);
     void setStamp(const std::optional<QString> &stamp);
-    void setThickness(double thickness);
-    void setNodeRadius(double nodeRadius);
 
     // True while the line's dashes march: a dashed line, shown, with reduce-motion off.
     bool isMarching() const { return m_marching; }
