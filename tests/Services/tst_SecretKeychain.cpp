@@ -1,3 +1,4 @@
+#include "KeyringItems.h"
 #include "SecretKeychain.h"
 
 #include <QProcess>
@@ -26,47 +27,6 @@ ShareSpec share(ShareProtocol proto, const QString &host, const QString &user, s
     spec.port = port;
     spec.path = path;
     return spec;
-}
-
-struct Item
-{
-    AttributeMap attributes;
-    QString label;
-    QString secret;
-};
-
-// Every network-password item of a server, read straight from the keyring.
-QList<Item> itemsOf(const QString &server)
-{
-    g_autoptr(GHashTable) query = g_hash_table_new(g_str_hash, g_str_equal);
-    const QByteArray serverBytes = server.toUtf8();
-    g_hash_table_insert(query, const_cast<char *>("server"), const_cast<char *>(serverBytes.constData()));
-    GList *found = secret_service_search_sync(nullptr, networkSchema(), query,
-                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                              nullptr, nullptr);
-    QList<Item> items;
-    for (GList *node = found; node; node = node->next) {
-        auto *secretItem = SECRET_ITEM(node->data);
-        Item item;
-        g_autoptr(GHashTable) attributes = secret_item_get_attributes(secretItem);
-        GHashTableIter iter;
-        gpointer key, value;
-        g_hash_table_iter_init(&iter, attributes);
-        while (g_hash_table_iter_next(&iter, &key, &value)) {
-            if (qstrcmp(static_cast<const char *>(key), "xdg:schema") != 0)
-                item.attributes.insert(QString::fromUtf8(static_cast<const char *>(key)),
-                                       QString::fromUtf8(static_cast<const char *>(value)));
-        }
-        g_autofree gchar *label = secret_item_get_label(secretItem);
-        item.label = QString::fromUtf8(label);
-        if (SecretValue *secret = secret_item_get_secret(secretItem)) {
-            item.secret = QString::fromUtf8(secret_value_get_text(secret));
-            secret_value_unref(secret);
-        }
-        items << item;
-    }
-    g_list_free_full(found, g_object_unref);
-    return items;
 }
 
 // What the file manager's side finds with its own attribute names.
@@ -187,7 +147,7 @@ void TestSecretKeychain::saveTwiceKeepsOneItem()
     QVERIFY(save("first secret", spec));
     QVERIFY(save("second sécret", spec));
 
-    const QList<Item> items = itemsOf(host);
+    const QList<KeyringItem> items = keyringItems(host);
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first().attributes, attributes);
     QCOMPARE(items.first().label, host);
@@ -211,12 +171,12 @@ void TestSecretKeychain::sharesOfOneServerShareTheirItem()
     QVERIFY(save("two", second));
     QVERIFY(save("three", otherUser));
 
-    QCOMPARE(itemsOf("shared.example.test").size(), 2);
+    QCOMPARE(keyringItems("shared.example.test").size(), 2);
     QCOMPARE(password(first), std::optional<QString>("two"));
     QCOMPARE(password(second), std::optional<QString>("two"));
     QCOMPARE(password(otherUser), std::optional<QString>("three"));
-    const auto firstItem = itemsOf("shared.example.test");
-    const bool objectKept = std::any_of(firstItem.cbegin(), firstItem.cend(), [](const Item &item) {
+    const auto firstItem = keyringItems("shared.example.test");
+    const bool objectKept = std::any_of(firstItem.cbegin(), firstItem.cend(), [](const KeyringItem &item) {
         return item.attributes.value("user") == "ben" && item.attributes.value("object") == "/Photos"
             && !item.attributes.contains("port");
     });
@@ -237,7 +197,7 @@ void TestSecretKeychain::savesStartedTogetherKeepOneItem()
     }
     QTRY_COMPARE_WITH_TIMEOUT(answers, int(paths.size()), 30000);
 
-    const QList<Item> items = itemsOf(host);
+    const QList<KeyringItem> items = keyringItems(host);
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first().secret, paths.last());
 }
@@ -255,7 +215,7 @@ void TestSecretKeychain::itemSavedByTheFileManagerIsUsed()
     QCOMPARE(password(spec), std::optional<QString>("from the file manager"));
     QVERIFY(save("changed here", spec));
 
-    const QList<Item> items = itemsOf("files.example.test");
+    const QList<KeyringItem> items = keyringItems("files.example.test");
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first().secret, QString("changed here"));
     QCOMPARE(items.first().attributes.value("domain"), QString("WORKGROUP"));
@@ -272,7 +232,7 @@ void TestSecretKeychain::missingItemsAndNamelessShares()
     QVERIFY(!save("secret", nameless));
     QCOMPARE(password(nameless), std::nullopt);
     QVERIFY(!hasPassword(nameless));
-    QVERIFY(itemsOf("nameless.example.test").isEmpty());
+    QVERIFY(keyringItems("nameless.example.test").isEmpty());
 
     const ShareSpec otherProtocol = share(ShareProtocol::afp, "missing.example.test", "erik");
     QVERIFY(save("afp only", otherProtocol));
@@ -288,7 +248,7 @@ void TestSecretKeychain::passwordsThatAreNotText()
 
     const ShareSpec broken = share(ShareProtocol::smb, "surrogate.example.test", "fay");
     QVERIFY(!save(QString(QChar(0xD800)) + "x", broken));
-    QVERIFY(itemsOf("surrogate.example.test").isEmpty());
+    QVERIFY(keyringItems("surrogate.example.test").isEmpty());
 
     // Stored by another program as bytes that are not UTF-8.
     g_autoptr(GError) error = nullptr;
@@ -326,7 +286,7 @@ void TestSecretKeychain::lockedKeyring()
     QCOMPARE(password(spec), std::nullopt);
     QVERIFY(hasPassword(spec));
     QVERIFY(!save("after the lock", spec));
-    QCOMPARE(itemsOf("locked.example.test").size(), 1);
+    QCOMPARE(keyringItems("locked.example.test").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSecretKeychain)

@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <libsecret/secret.h>
 
 namespace Live {
 
@@ -101,39 +100,6 @@ void unmountEverything()
     for (const char *scheme : {"smb", "dav", "davs", "nfs"})
         run(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("--unmount-scheme"), QString::fromLatin1(scheme)},
             {}, 60000);
-}
-
-QList<KeyringItem> keyringItems(const QString &server)
-{
-    const SecretSchema *schema = secret_get_schema(SECRET_SCHEMA_TYPE_COMPAT_NETWORK);
-    g_autoptr(GHashTable) query = g_hash_table_new(g_str_hash, g_str_equal);
-    const QByteArray serverBytes = server.toUtf8();
-    g_hash_table_insert(query, const_cast<char *>("server"), const_cast<char *>(serverBytes.constData()));
-    GList *found = secret_service_search_sync(nullptr, schema, query,
-                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                              nullptr, nullptr);
-    QList<KeyringItem> items;
-    for (GList *node = found; node; node = node->next) {
-        auto *secretItem = SECRET_ITEM(node->data);
-        KeyringItem item;
-        g_autoptr(GHashTable) attributes = secret_item_get_attributes(secretItem);
-        GHashTableIter iter;
-        gpointer key = nullptr;
-        gpointer value = nullptr;
-        g_hash_table_iter_init(&iter, attributes);
-        while (g_hash_table_iter_next(&iter, &key, &value)) {
-            if (qstrcmp(static_cast<const char *>(key), "xdg:schema") != 0)
-                item.attributes.insert(QString::fromUtf8(static_cast<const char *>(key)),
-                                       QString::fromUtf8(static_cast<const char *>(value)));
-        }
-        if (SecretValue *secret = secret_item_get_secret(secretItem)) {
-            item.secret = QString::fromUtf8(secret_value_get_text(secret));
-            secret_value_unref(secret);
-        }
-        items << item;
-    }
-    g_list_free_full(found, g_object_unref);
-    return items;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)

@@ -9,6 +9,7 @@
 // (keyring, GVfs) and the servers on 127.0.0.1, and hands their details over in
 // QUILLMERE_TEST_* variables.
 
+#include "KeyringItems.h"
 #include "PrivateBus.h"
 #include "ShareStore.h"
 
@@ -50,14 +51,6 @@ std::optional<int> run(const QString &program, const QStringList &arguments, con
 
 // Ejects every GVfs network mount of the session, whoever made it.
 void unmountEverything();
-
-// The keyring's network-password items of `server`, as GVfs and the file manager read them.
-struct KeyringItem
-{
-    QMap<QString, QString> attributes; // without xdg:schema
-    QString secret;
-};
-QList<KeyringItem> keyringItems(const QString &server);
 
 // Writes a file through a mounted folder; GVfs's FUSE folder answers EIO for a moment
 // after a remount, so this is retried by the caller.

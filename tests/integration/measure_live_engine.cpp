@@ -126,8 +126,8 @@ int main(int argc, char **argv)
     // One keyring item per server, account and protocol: the first line of each protocol
     // makes it, the others update it. A mount reads the keyring, so the items come first.
     const auto itemFor = [](const QString &protocol) {
-        const QList<Live::KeyringItem> items = Live::keyringItems(QStringLiteral("127.0.0.1"));
-        return std::any_of(items.cbegin(), items.cend(), [&](const Live::KeyringItem &item) {
+        const QList<KeyringItem> items = keyringItems(QStringLiteral("127.0.0.1"));
+        return std::any_of(items.cbegin(), items.cend(), [&](const KeyringItem &item) {
             return item.attributes.value(QStringLiteral("protocol")) == protocol;
         });
     };
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     const bool stillConnected = connected(lines);
     say("all lines still connected: %s", stillConnected ? "yes" : "no");
     QMap<QString, int> items;
-    for (const Live::KeyringItem &item : Live::keyringItems(QStringLiteral("127.0.0.1")))
+    for (const KeyringItem &item : keyringItems(QStringLiteral("127.0.0.1")))
         ++items[item.attributes.value(QStringLiteral("protocol"), QStringLiteral("(none)"))];
     QStringList counts;
     for (auto it = items.cbegin(); it != items.cend(); ++it)

@@ -39,16 +39,16 @@ QStringList messages(const QList<ActivityEvent> &events)
     return texts;
 }
 
-bool hasAttribute(const Live::KeyringItem &item, const QString &name, const QString &value)
+bool hasAttribute(const KeyringItem &item, const QString &name, const QString &value)
 {
     return item.attributes.value(name) == value;
 }
 
 // The items one line's password lives in: server, account and protocol (none for NFS).
-QList<Live::KeyringItem> itemsFor(const ShareSpec &spec, const QString &protocol)
+QList<KeyringItem> itemsFor(const ShareSpec &spec, const QString &protocol)
 {
-    QList<Live::KeyringItem> items;
-    for (const Live::KeyringItem &item : Live::keyringItems(spec.host)) {
+    QList<KeyringItem> items;
+    for (const KeyringItem &item : keyringItems(spec.host)) {
         const bool sameProtocol = protocol.isEmpty() ? !item.attributes.contains(QStringLiteral("protocol"))
                                                      : hasAttribute(item, QStringLiteral("protocol"), protocol);
         if (hasAttribute(item, QStringLiteral("user"), spec.user) && sameProtocol)
@@ -107,7 +107,7 @@ bool TestLiveConnect::saveWithPassword(LiveStore &live, const ShareSpec &spec, c
                                                                     : QString();
     return QTest::qWaitFor(
         [&] {
-            const QList<Live::KeyringItem> items = itemsFor(spec, protocol);
+            const QList<KeyringItem> items = itemsFor(spec, protocol);
             return items.size() == 1 && items.first().secret == password;
         },
         shortMs);

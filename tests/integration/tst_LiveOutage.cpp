@@ -56,7 +56,7 @@ void TestLiveOutage::cleanup()
 bool TestLiveOutage::connectLine(LiveStore &live, const ShareSpec &spec)
 {
     live->upsert(spec, Live::password());
-    if (!QTest::qWaitFor([&] { return !Live::keyringItems(spec.host).isEmpty(); }, shortMs))
+    if (!QTest::qWaitFor([&] { return !keyringItems(spec.host).isEmpty(); }, shortMs))
         return false;
     live->mount(spec);
     return QTest::qWaitFor(
