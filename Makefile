@@ -1,13 +1,18 @@
-# Entry points named in the README. Everything installs what it needs first.
+# Entry points named in the README. Each installs what it needs first: `make run` what
+# building and running need, `make test` that plus what the tests need.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+DEPS ?= run
 
 .PHONY: all deps configure build test bench run clean
 
 all: build
 
+test: DEPS = test
+bench: DEPS = test
+
 deps:
-	bash scripts/install-deps
+	bash scripts/install-deps $(DEPS)
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja
