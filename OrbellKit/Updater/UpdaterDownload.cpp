@@ -5,6 +5,7 @@
 #include "UpdateLogic.h"
 #include "UpdateStager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -30,6 +31,15 @@ bool isExecutableFile(const QString &path, bool elf)
         return true;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF", 4);
+}
+
+// Aborting inside the reply's own signal trips Qt's bookkeeping: leave the handler first.
+void abortLater(QNetworkReply *reply)
+{
+    QMetaObject::invokeMethod(reply, [reply] {
+        if (!reply->isFinished())
+            reply->abort();
+    }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -59,6 +69,8 @@ void Updater::download(const UpdateFeed &feed)
 
 void Updater::failDownload(const QString &message)
 {
+    // Nothing of a failed download stays staged.
+    QDir(stagingRoot()).removeRecursively();
     m_downloading = false;
     m_archive.clear();
     setPhase(Phase::failed(message));
@@ -85,20 +97,21 @@ void Updater::fetchArchive(const UpdateFeed &feed, const QUrl &url)
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.toInt() != 200) {
             *failed = true;
-            reply->abort();
+            abortLater(reply);
             failDownload(UpdateError::fileNotDownloaded());
             return;
         }
         m_archive += reply->read(expected + slack + 1 - m_archive.size());
         if (m_archive.size() > expected + slack) {
             *failed = true;
-            reply->abort();
+            abortLater(reply);
             failDownload(UpdateError::largerThanExpected());
             return;
         }
-        if (m_archive.size() - m_lastReported > reportEvery) {
-            m_lastReported = m_archive.size();
-            const double fraction = std::min(1.0, double(m_archive.size()) / double(std::max<qint64>(expected, 1)));
+        // One report each time more than `reportEvery` bytes arrived since the last one.
+        while (m_archive.size() - m_lastReported > reportEvery) {
+            m_lastReported += reportEvery + 1;
+            const double fraction = std::min(1.0, double(m_lastReported) / double(std::max<qint64>(expected, 1)));
             if (m_phase.kind == Phase::Kind::downloading)
                 setPhase(Phase::downloading(feed, fraction));
         }

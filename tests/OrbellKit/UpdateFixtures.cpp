@@ -108,6 +108,63 @@ QByteArray zip(const QList<Entry> &entries)
     return output;
 }
 
+namespace {
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray &out, quint16 value)
+{
+    out.append(char(value & 0xFF)).append(char(value >> 8));
+}
+
+void put32(QByteArray &out, quint32 value)
+{
+    put16(out, quint16(value & 0xFFFF));
+    put16(out, quint16(value >> 16));
+}
+
+} // namespace
+
+QByteArray rawZip(const QList<QPair<QString, int>> &namesAndModes)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const auto &[name, mode] : namesAndModes) {
+        const QByteArray path = name.toUtf8();
+        const QByteArray content = (mode & 0170000) == 0100000 ? QByteArray("x") : QByteArray();
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = crc32(content);
+        put32(out, 0x04034b50);
+        put16(out, 10); put16(out, 0); put16(out, 0); put16(out, 0); put16(out, 0);
+        put32(out, crc); put32(out, quint32(content.size())); put32(out, quint32(content.size()));
+        put16(out, quint16(path.size())); put16(out, 0);
+        out += path + content;
+        put32(directory, 0x02014b50);
+        put16(directory, 0x0314); put16(directory, 10); put16(directory, 0); put16(directory, 0);
+        put16(directory, 0); put16(directory, 0);
+        put32(directory, crc); put32(directory, quint32(content.size())); put32(directory, quint32(content.size()));
+        put16(directory, quint16(path.size())); put16(directory, 0); put16(directory, 0);
+        put16(directory, 0); put16(directory, 0); put32(directory, quint32(mode) << 16); put32(directory, offset);
+        directory += path;
+    }
+    const quint32 start = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0); put16(out, 0);
+    put16(out, quint16(namesAndModes.size())); put16(out, quint16(namesAndModes.size()));
+    put32(out, quint32(directory.size())); put32(out, start); put16(out, 0);
+    return out;
+}
+
 QByteArray zipFolder(const QString &folder, const QString &base)
 {
     QList<Entry> entries;

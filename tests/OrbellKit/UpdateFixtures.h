@@ -37,6 +37,9 @@ struct Entry
 };
 
 QByteArray zip(const QList<Entry> &entries);
+// A stored (uncompressed) zip written byte by byte, whose entries carry any Unix mode,
+// file type bits included: what an ordinary archive writer refuses to make.
+QByteArray rawZip(const QList<QPair<QString, int>> &namesAndModes);
 // Every file, folder and link below `folder`, named relative to `base`.
 QByteArray zipFolder(const QString &folder, const QString &base);
 
