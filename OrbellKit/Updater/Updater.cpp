@@ -228,7 +228,14 @@ bool Updater::shouldAnnounce(const UpdateFeed &feed)
 
 bool Updater::canInstallInPlace() const
 {
+    if (m_env.bundle && m_env.installableAt)
+        return m_env.installableAt(m_env.bundle->path());
     return canInstallInPlace(m_env.bundle ? std::optional<QString>(m_env.bundle->path()) : std::nullopt);
+}
+
+void Updater::setPhaseForTesting(const Phase &phase)
+{
+    setPhase(phase);
 }
 
 bool Updater::canInstallInPlace(const std::optional<QString> &bundlePath)

@@ -72,8 +72,8 @@ public:
     // The shell script that swaps the staged folder in once the process has ended.
     static QString installScript();
 
-    // Test seam: the network access of this updater.
-    QNetworkAccessManager *network() const { return m_network; }
+    // Puts the updater into a phase, for view tests.
+    void setPhaseForTesting(const Phase &phase);
 
 Q_SIGNALS:
     void changed();

@@ -32,6 +32,8 @@ struct UpdaterEnvironment
     std::function<void()> quit;
     // A developer mode (self-test, demo, snapshot) runs: no feed, no install.
     bool developerMode = false;
+    // Whether the bundle may be replaced where it stands; none applies the real rule.
+    std::function<bool(const QString &bundlePath)> installableAt;
 
     // The variables that switch a developer mode on; their mere presence counts.
     static bool developerModeRequested();

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -112,6 +112,16 @@ void UpdateView::refresh()
     }
     if (!m_built || !(phase == m_shown))
         rebuild();
+}
+
+void UpdateView::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter press the default button, as in a dialog.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_defaultButton) {
+        m_defaultButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void UpdateView::rebuild()
@@ -239,11 +249,7 @@ QWidget *UpdateView::button(const QString &text, bool isDefault, const std::func
     button->setAutoDefault(false);
     button->setDefault(isDefault);
     connect(button, &QPushButton::clicked, this, action);
-    if (isDefault) {
-        for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-            auto *shortcut = new QShortcut(QKeySequence(key), button);
-            connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
-        }
-    }
+    if (isDefault)
+        m_defaultButton = button;
     return button;
 }

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QVBoxLayout;
 
 // The "Software Update" window's content: the application's icon, a title, the detail
@@ -27,6 +28,9 @@ public:
     // The title for the updater's current phase.
     static QString title(const Updater &updater);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void refresh();
     void rebuild();
@@ -40,6 +44,7 @@ private:
     QLabel *m_title;
     QList<QWidget *> m_phaseWidgets;
     QPointer<QProgressBar> m_progress;
+    QPointer<QPushButton> m_defaultButton;
     Updater::Phase m_shown;
     bool m_built = false;
 };
