@@ -188,7 +188,11 @@ void UpdateView::rebuild()
 
 void UpdateView::addDetail(QWidget *widget)
 {
-    m_layout->addWidget(widget, 0, Qt::AlignHCenter);
+    // Wrapping text takes the whole width (and centres its lines); controls keep theirs.
+    if (qobject_cast<QLabel *>(widget))
+        m_layout->addWidget(widget);
+    else
+        m_layout->addWidget(widget, 0, Qt::AlignHCenter);
     m_phaseWidgets.append(widget);
 }
 
@@ -217,7 +221,7 @@ void UpdateView::addButtons()
         layout->addWidget(button(QStringLiteral("Later"), false, closeWindow));
         const bool installable = feed.download && m_updater.canInstallInPlace() && m_updater.publicKey();
         if (installable) {
-            layout->addWidget(button(QStringLiteral("Download & Install"), true,
+            layout->addWidget(button(QStringLiteral("Download && Install"), true,
                                      [this, feed] {
                                          // The download redraws this view: leave the click first.
                                          QTimer::singleShot(0, &m_updater, [updater = &m_updater, feed] {

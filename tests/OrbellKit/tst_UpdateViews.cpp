@@ -40,7 +40,8 @@ QStringList buttonTexts(const QWidget *view)
 {
     QStringList texts;
     for (const QPushButton *button : view->findChildren<QPushButton *>())
-        texts.append(button->isDefault() ? button->text() + QStringLiteral(" (default)") : button->text());
+        texts.append(QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"))
+                     + (button->isDefault() ? QStringLiteral(" (default)") : QString()));
     return texts;
 }
 
@@ -57,7 +58,7 @@ QStringList labelTexts(const QWidget *view)
 QPushButton *button(const QWidget *view, const QString &text)
 {
     for (QPushButton *button : view->findChildren<QPushButton *>()) {
-        if (button->text() == text)
+        if (QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
             return button;
     }
     return nullptr;
