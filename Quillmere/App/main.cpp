@@ -1,4 +1,5 @@
 #include "FlowTest.h"
+#include "Orbell.h"
 #include "ShareStore.h"
 
 #include <QApplication>
@@ -7,11 +8,15 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
 
     if (qEnvironmentVariableIsSet("QUILLMERE_FLOWTEST")) {
         FlowTest::run();
         return QApplication::exec();
     }
+
+    // The brand blue and sky of the palette.
+    Orbell::start({QColor(47, 128, 237), QColor(86, 204, 242)});
 
     QApplication::setQuitOnLastWindowClosed(false);
     ShareStore::shared().start();
