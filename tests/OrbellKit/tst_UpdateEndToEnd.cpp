@@ -200,7 +200,9 @@ void tst_UpdateEndToEnd::checksDownloadsAndInstallsOnSigterm()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), feedBefore + 1, 30000);
     const qint64 firstCheck = clock.elapsed();
     QVERIFY2(firstCheck >= 7500 && firstCheck < 20000, qPrintable(QString::number(firstCheck)));
-    QCOMPARE(m_server->requests().last().userAgent, QByteArray("Quillmere/") + m_version.toUtf8());
+    const auto feedRequest = std::find_if(m_server->requests().rbegin(), m_server->requests().rend(),
+                                          [](const auto &request) { return request.path == "/feed.json"; });
+    QCOMPARE(feedRequest->userAgent, QByteArray("Quillmere/") + m_version.toUtf8());
 
     const QString staged = m_home->filePath(QStringLiteral("xdg_cache_home/org.quillmere.Quillmere/OrbellUpdate/9.0.0/Quillmere.AppDir"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(staged + QStringLiteral("/usr/bin/quillmere")), 30000);

@@ -377,7 +377,7 @@ void tst_Updater::startSchedulesFirstCheck()
     QCOMPARE(m_server->count("/feed.json"), before);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), before + 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), before + 2, 5000);
-    QCOMPARE(updater.phase().kind, Kind::upToDate);
+    QTRY_COMPARE(updater.phase().kind, Kind::upToDate);
 }
 
 void tst_Updater::automaticDownloadStagesRelease()
