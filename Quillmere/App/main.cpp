@@ -1,5 +1,6 @@
 #include "FlowTest.h"
 #include "GraphicalSession.h"
+#include "Orbell.h"
 #include "ShareStore.h"
 
 #include <QApplication>
@@ -14,11 +15,15 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
 
     if (qEnvironmentVariableIsSet("QUILLMERE_FLOWTEST")) {
         FlowTest::run();
         return QApplication::exec();
     }
+
+    // The brand blue and sky of the palette.
+    Orbell::start({QColor(47, 128, 237), QColor(86, 204, 242)});
 
     QApplication::setQuitOnLastWindowClosed(false);
     ShareStore::shared().start();

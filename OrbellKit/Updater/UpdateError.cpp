@@ -1,0 +1,51 @@
+#include "UpdateError.h"
+
+QString UpdateError::checkFailed()
+{
+    return QStringLiteral("Couldn’t check for updates. Check your internet connection and try again.");
+}
+
+QString UpdateError::downloadFailedPrefix()
+{
+    return QStringLiteral("The update couldn’t be downloaded. ");
+}
+
+QString UpdateError::fileNotDownloaded()
+{
+    return QStringLiteral("The update file couldn’t be downloaded.");
+}
+
+QString UpdateError::largerThanExpected()
+{
+    return QStringLiteral("The download was larger than expected.");
+}
+
+QString UpdateError::incomplete()
+{
+    return QStringLiteral("The download was incomplete.");
+}
+
+QString UpdateError::signatureMismatch()
+{
+    return QStringLiteral("The update’s signature didn’t match, so it wasn’t installed.");
+}
+
+QString UpdateError::notUnpacked()
+{
+    return QStringLiteral("The update couldn’t be unpacked.");
+}
+
+QString UpdateError::noApp()
+{
+    return QStringLiteral("The update didn’t contain an app.");
+}
+
+QString UpdateError::notThisApp()
+{
+    return QStringLiteral("The downloaded update didn’t match this app.");
+}
+
+QString UpdateError::damaged()
+{
+    return QStringLiteral("The downloaded app is damaged.");
+}

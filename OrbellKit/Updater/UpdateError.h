@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// A failed update step, as one complete sentence for the user.
+struct UpdateError
+{
+    QString message;
+
+    bool operator==(const UpdateError &) const = default;
+
+    // The sentences the updater reports.
+    static QString checkFailed();
+    static QString downloadFailedPrefix();
+    static QString fileNotDownloaded();
+    static QString largerThanExpected();
+    static QString incomplete();
+    static QString signatureMismatch();
+    static QString notUnpacked();
+    static QString noApp();
+    static QString notThisApp();
+    static QString damaged();
+};

@@ -1,0 +1,63 @@
+#include "UpdateStager.h"
+
+#include "AppBundle.h"
+#include "UpdateFeed.h"
+#include "ZipUnpacker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace UpdateStager {
+
+namespace {
+
+UpdateError fileError(const QString &description)
+{
+    return {UpdateError::downloadFailedPrefix() + description};
+}
+
+} // namespace
+
+bool isInside(const QString &path, const QString &root)
+{
+    const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return !resolvedRoot.isEmpty() && resolved.startsWith(resolvedRoot + u'/');
+}
+
+Result stage(const QByteArray &zip, const QString &version, const QString &root)
+{
+    if (!UpdateFeed::isSafeVersion(version))
+        return UpdateError{UpdateError::notUnpacked()};
+
+    QDir(root).removeRecursively();
+    const QString unpackFolder = root + u'/' + version;
+    if (!QDir().mkpath(unpackFolder))
+        return fileError(QStringLiteral("The folder “%1” couldn’t be created.").arg(unpackFolder));
+
+    const QString archivePath = root + QStringLiteral("/update.zip");
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate) || archive.write(zip) != zip.size()
+        || !archive.flush())
+        return fileError(archive.errorString() + u'.');
+    archive.close();
+
+    const bool unpacked = ZipUnpacker::unpack(archivePath, unpackFolder);
+    QFile::remove(archivePath);
+    if (!unpacked)
+        return UpdateError{UpdateError::notUnpacked()};
+
+    const QFileInfoList entries = QDir(unpackFolder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().endsWith(AppBundle::suffix))
+            continue;
+        if (entry.isSymLink() || !entry.isDir() || !isInside(entry.absoluteFilePath(), root))
+            return UpdateError{UpdateError::notThisApp()};
+        return entry.absoluteFilePath();
+    }
+    return UpdateError{UpdateError::noApp()};
+}
+
+} // namespace UpdateStager

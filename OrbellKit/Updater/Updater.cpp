@@ -1,0 +1,252 @@
+#include "Updater.h"
+
+#include "UpdateLogic.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int feedTimeoutMs = 20000;
+
+std::optional<QUrl> feedAddress(const std::optional<AppBundle> &bundle)
+{
+    if (!bundle)
+        return std::nullopt;
+    const auto text = bundle->text(QStringLiteral("OrbellUpdateFeedURL"));
+    if (!text)
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    if (!UpdateLogic::isAllowedSource(url))
+        return std::nullopt;
+    return url;
+}
+
+QString infoText(const std::optional<AppBundle> &bundle, const QString &key, const QString &fallback)
+{
+    if (bundle) {
+        if (const auto text = bundle->text(key))
+            return *text;
+    }
+    return fallback;
+}
+
+// INI files store text: only "false" turns automatic downloads off.
+bool storedBoolean(const QVariant &value, bool fallback)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString() == u"false")
+            return false;
+        if (value.toString() == u"true")
+            return true;
+    }
+    return fallback;
+}
+
+bool writable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+bool onReadOnlyFileSystem(const QString &path)
+{
+    struct statvfs info;
+    return ::statvfs(QFile::encodeName(path).constData(), &info) != 0 || (info.f_flag & ST_RDONLY);
+}
+
+} // namespace
+
+Updater::Updater(UpdaterEnvironment environment, QObject *parent)
+    : QObject(parent)
+    , m_env(std::move(environment))
+    , m_network(new QNetworkAccessManager(this))
+{
+    const auto &bundle = m_env.bundle;
+    m_feedURL = feedAddress(bundle);
+    m_publicKey = bundle ? bundle->text(QStringLiteral("OrbellUpdatePublicKey")) : std::nullopt;
+    m_currentVersion = infoText(bundle, QStringLiteral("CFBundleShortVersionString"),
+                                m_env.fallbackVersion.isEmpty() ? QStringLiteral("1.0") : m_env.fallbackVersion);
+    m_appName = infoText(bundle, QStringLiteral("CFBundleName"),
+                         m_env.fallbackName.isEmpty() ? QStringLiteral("App") : m_env.fallbackName);
+    m_automaticallyDownloads = storedBoolean(settings().value(autoUpdateKey), true);
+    m_network->setAutoDeleteReplies(true);
+    m_timer.setInterval(m_env.checkInterval);
+    connect(&m_timer, &QTimer::timeout, this, [this] { check(false); });
+}
+
+Updater::~Updater() = default;
+
+QSettings &Updater::settings() const
+{
+    if (!m_settings)
+        const_cast<Updater *>(this)->m_settings = std::make_unique<QSettings>(m_env.settingsFile, QSettings::IniFormat);
+    return *m_settings;
+}
+
+void Updater::setAutomaticallyDownloads(bool on)
+{
+    settings().setValue(autoUpdateKey, on);
+    settings().sync();
+    if (m_automaticallyDownloads == on)
+        return;
+    m_automaticallyDownloads = on;
+    Q_EMIT changed();
+}
+
+QString Updater::stagingRoot() const
+{
+    const QString id = m_env.bundle ? m_env.bundle->identifier().value_or(QString()) : QString();
+    const bool usable = !id.isEmpty() && UpdateFeed::isSafeVersion(id);
+    return m_env.cacheRoot + u'/' + (usable ? id : QStringLiteral("OrbellKit")) + QStringLiteral("/OrbellUpdate");
+}
+
+void Updater::setPhase(const Phase &phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT changed();
+}
+
+void Updater::requestWindow()
+{
+    Q_EMIT windowRequested();
+}
+
+void Updater::start()
+{
+    if (m_started || !m_feedURL || m_env.developerMode)
+        return;
+    m_started = true;
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &Updater::installOnQuit);
+    QTimer::singleShot(m_env.firstCheckDelay, this, [this] { check(false); });
+    m_timer.start();
+}
+
+void Updater::check(bool userInitiated)
+{
+    if (!m_feedURL || m_env.developerMode)
+        return;
+    if (m_phase.kind == Phase::Kind::downloading || m_downloading)
+        return;
+    if (m_phase.kind == Phase::Kind::ready) {
+        if (userInitiated)
+            requestWindow();
+        return;
+    }
+    if (m_checkReply) {
+        // Join the check under way; a user who asks sees its outcome.
+        if (userInitiated) {
+            m_checkForUser = true;
+            requestWindow();
+        }
+        return;
+    }
+
+    m_checkForUser = userInitiated;
+    m_phaseBeforeCheck = m_phase;
+    setPhase(Phase::checking());
+    if (userInitiated)
+        requestWindow();
+
+    QNetworkRequest request(*m_feedURL);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(feedTimeoutMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_appName + u'/' + m_currentVersion);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkReply *reply = m_network->get(request);
+    guardRedirects(reply);
+    m_checkReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+}
+
+void Updater::guardRedirects(QNetworkReply *reply)
+{
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+        if (UpdateLogic::isAllowedSource(target))
+            Q_EMIT reply->redirectAllowed();
+        else
+            reply->abort();
+    });
+}
+
+void Updater::finishCheck(QNetworkReply *reply)
+{
+    const bool forUser = m_checkForUser;
+    m_checkReply.clear();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto feed = reply->error() == QNetworkReply::NoError && status == 200
+        ? UpdateFeed::decode(reply->readAll())
+        : std::nullopt;
+    if (!feed) {
+        // A silent check that failed puts back what the user saw before it.
+        setPhase(forUser ? Phase::failed(UpdateError::checkFailed()) : m_phaseBeforeCheck);
+        Q_EMIT checkFinished();
+        return;
+    }
+    m_lastChecked = QDateTime::currentDateTime();
+    Q_EMIT changed();
+    decideAfterCheck(*feed, forUser);
+    Q_EMIT checkFinished();
+}
+
+void Updater::decideAfterCheck(const UpdateFeed &feed, bool userInitiated)
+{
+    if (!UpdateLogic::isNewer(feed.version, m_currentVersion)
+        || !UpdateLogic::systemSupports(feed.minimumSystemVersion, m_env.system)) {
+        setPhase(Phase::upToDate());
+        return;
+    }
+    if (m_automaticallyDownloads && feed.download && m_publicKey && canInstallInPlace()) {
+        download(feed);
+        return;
+    }
+    setPhase(Phase::available(feed));
+    if (!userInitiated && shouldAnnounce(feed))
+        requestWindow();
+}
+
+bool Updater::shouldAnnounce(const UpdateFeed &feed)
+{
+    const QString key = announcedPrefix + feed.version;
+    if (storedBoolean(settings().value(key), false))
+        return false;
+    settings().setValue(key, true);
+    settings().sync();
+    return true;
+}
+
+bool Updater::canInstallInPlace() const
+{
+    if (m_env.bundle && m_env.installableAt)
+        return m_env.installableAt(m_env.bundle->path());
+    return canInstallInPlace(m_env.bundle ? std::optional<QString>(m_env.bundle->path()) : std::nullopt);
+}
+
+void Updater::setPhaseForTesting(const Phase &phase)
+{
+    setPhase(phase);
+}
+
+bool Updater::canInstallInPlace(const std::optional<QString> &bundlePath)
+{
+    if (!bundlePath || bundlePath->isEmpty())
+        return false;
+    const QString &path = *bundlePath;
+    for (const char *removable : {"/media/", "/run/media/", "/mnt/"}) {
+        if (path.startsWith(QLatin1String(removable)))
+            return false;
+    }
+    const QString parent = QFileInfo(path).absolutePath();
+    return !onReadOnlyFileSystem(path) && writable(parent) && writable(path);
+}

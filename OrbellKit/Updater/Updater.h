@@ -1,0 +1,122 @@
+#pragma once
+
+#include "UpdateError.h"
+#include "UpdateFeed.h"
+#include "UpdaterEnvironment.h"
+#include "UpdaterPhase.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QSettings;
+
+// The kit's self-updater: checks the feed on a schedule and on request, downloads and
+// verifies a newer release, stages it and installs it when the application quits.
+// Lives on the main thread; every outcome shows in `phase`.
+class Updater : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Phase = UpdaterPhase;
+
+    static inline const QString autoUpdateKey = QStringLiteral("OrbellAutoUpdate");
+    static inline const QString announcedPrefix = QStringLiteral("OrbellAnnounced-");
+    // The largest archive a feed may announce.
+    static constexpr qint64 maximumLength = qint64(512) * 1024 * 1024;
+
+    explicit Updater(UpdaterEnvironment environment, QObject *parent = nullptr);
+    ~Updater() override;
+
+    const Phase &phase() const { return m_phase; }
+    bool automaticallyDownloads() const { return m_automaticallyDownloads; }
+    // Stores the value, also when unchanged.
+    void setAutomaticallyDownloads(bool on);
+    std::optional<QDateTime> lastChecked() const { return m_lastChecked; }
+    std::optional<QUrl> feedURL() const { return m_feedURL; }
+    std::optional<QString> publicKey() const { return m_publicKey; }
+    QString currentVersion() const { return m_currentVersion; }
+    QString appName() const { return m_appName; }
+    std::optional<QString> stagedApp() const { return m_stagedApp; }
+    bool relaunchAfterInstall() const { return m_relaunchAfterInstall; }
+    QString stagingRoot() const;
+
+    // Arms the quit hook, the first check after the start delay and the repeating check.
+    // Does nothing without a feed or in a developer mode.
+    void start();
+
+    // One check at a time: a check asked for while another runs joins it. Emits
+    // `checkFinished` when the feed's answer has been handled.
+    void check(bool userInitiated);
+    // Whether a window may open by itself for this version; true at most once per version.
+    bool shouldAnnounce(const UpdateFeed &feed);
+    bool canInstallInPlace() const;
+    static bool canInstallInPlace(const std::optional<QString> &bundlePath);
+
+    // Fetches, verifies and stages the feed's archive; ends in `ready` or `failed` and
+    // emits `downloadFinished`. Ignored while a download runs.
+    void download(const UpdateFeed &feed);
+
+    // Starts the install script when an update is staged; runs as the application quits.
+    void installOnQuit();
+    // "Restart Now": installs on the way out and starts the new version.
+    void installAndRelaunch();
+
+    // The shell script that swaps the staged folder in once the process has ended.
+    static QString installScript();
+
+    // Puts the updater into a phase, for view tests.
+    void setPhaseForTesting(const Phase &phase);
+
+Q_SIGNALS:
+    void changed();
+    void checkFinished();
+    void downloadFinished();
+    // The update window should be shown (the kit shows it through its window host).
+    void windowRequested();
+
+private:
+    void setPhase(const Phase &phase);
+    void requestWindow();
+    void finishCheck(QNetworkReply *reply);
+    void decideAfterCheck(const UpdateFeed &feed, bool userInitiated);
+    void fetchArchive(const UpdateFeed &feed, const QUrl &url);
+    void archiveArrived(const UpdateFeed &feed, QNetworkReply *reply);
+    void stageArchive(const UpdateFeed &feed, const QByteArray &archive);
+    std::optional<UpdateError> validate(const QString &staged, const QString &expectedVersion) const;
+    void failDownload(const QString &message);
+    void guardRedirects(QNetworkReply *reply);
+    QSettings &settings() const;
+
+    UpdaterEnvironment m_env;
+    Phase m_phase;
+    bool m_automaticallyDownloads = true;
+    std::optional<QDateTime> m_lastChecked;
+    std::optional<QUrl> m_feedURL;
+    std::optional<QString> m_publicKey;
+    QString m_currentVersion;
+    QString m_appName;
+    std::optional<QString> m_stagedApp;
+    bool m_relaunchAfterInstall = false;
+    bool m_started = false;
+    bool m_installLaunched = false;
+
+    QNetworkAccessManager *m_network;
+    QTimer m_timer;
+    // The check under way: its reply, whether a user asked for it, the phase it replaced.
+    QPointer<QNetworkReply> m_checkReply;
+    bool m_checkForUser = false;
+    Phase m_phaseBeforeCheck;
+    // A download (fetch or staging) is under way.
+    bool m_downloading = false;
+    QByteArray m_archive;
+    qint64 m_lastReported = 0;
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "AppBundle.h"
+#include "UpdateLogic.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Everything the updater takes from the machine it runs on; tests pass their own.
+struct UpdaterEnvironment
+{
+    // The running application's folder; none for a package or a build-tree install.
+    std::optional<AppBundle> bundle;
+    // The program's file name, expected at usr/bin/<name> in a staged update.
+    QString executableName;
+    // Name and version when there is no bundle to read them from.
+    QString fallbackName;
+    QString fallbackVersion;
+    // The user's caches folder; the staging folder lives below it.
+    QString cacheRoot;
+    // The INI file that holds "OrbellAutoUpdate" and the "OrbellAnnounced-" flags.
+    QString settingsFile;
+    UpdateLogic::SystemVersion system;
+    std::chrono::milliseconds firstCheckDelay{std::chrono::seconds(8)};
+    std::chrono::milliseconds checkInterval{std::chrono::hours(6)};
+    // The process the install script waits for.
+    qint64 processId = 0;
+    // Asks the application to quit (the install then runs on the way out).
+    std::function<void()> quit;
+    // A developer mode (self-test, demo, snapshot) runs: no feed, no install.
+    bool developerMode = false;
+    // Whether the bundle may be replaced where it stands; none applies the real rule.
+    std::function<bool(const QString &bundlePath)> installableAt;
+
+    // The variables that switch a developer mode on; their mere presence counts.
+    static bool developerModeRequested();
+    // The running program on this computer.
+    static UpdaterEnvironment standard();
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Unpacks a zip archive into a folder of its own and refuses anything that could reach
+// outside it: absolute names, "..", links that leave the folder, hard links, devices and
+// FIFOs, writes through a link. Modes lose their setuid, setgid and sticky bits.
+class ZipUnpacker
+{
+public:
+    struct Limits
+    {
+        qint64 maxBytes = qint64(2) * 1024 * 1024 * 1024;
+        qint64 maxEntries = 100000;
+    };
+
+    // `folder` must exist and be empty. False when the archive is unreadable, breaks a
+    // rule above or exceeds the limits; whatever was written stays inside `folder`.
+    static bool unpack(const QString &zipPath, const QString &folder, Limits limits);
+    static bool unpack(const QString &zipPath, const QString &folder) { return unpack(zipPath, folder, Limits{}); }
+
+    // An entry's name as a clean relative path ("a/b"), or empty when it is unsafe.
+    static QString cleanEntryName(const QString &name);
+    // Whether a link at `entry` (a clean relative path) pointing to `target` stays inside.
+    static bool linkStaysInside(const QString &entry, const QString &target);
+};

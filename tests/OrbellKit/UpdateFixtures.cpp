@@ -1,0 +1,209 @@
+#include "UpdateFixtures.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace UpdateFixtures {
+
+KeyPair KeyPair::make()
+{
+    if (sodium_init() < 0)
+        qFatal("libsodium");
+    KeyPair pair;
+    pair.publicKey.resize(crypto_sign_PUBLICKEYBYTES);
+    pair.secretKey.resize(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_keypair(reinterpret_cast<unsigned char *>(pair.publicKey.data()),
+                        reinterpret_cast<unsigned char *>(pair.secretKey.data()));
+    return pair;
+}
+
+QString KeyPair::publicBase64() const
+{
+    return QString::fromLatin1(publicKey.toBase64());
+}
+
+QString KeyPair::sign(const QByteArray &data) const
+{
+    QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
+                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    return QString::fromLatin1(signature.toBase64());
+}
+
+QJsonObject info(const QString &identifier, const QString &version)
+{
+    return {{QStringLiteral("CFBundleIdentifier"), identifier},
+            {QStringLiteral("CFBundleName"), QStringLiteral("Quillmere")},
+            {QStringLiteral("CFBundleShortVersionString"), version}};
+}
+
+QString makeAppDir(const QString &parent, const QString &name, const QJsonObject &info, const QString &program)
+{
+    const QString folder = parent + u'/' + name + QStringLiteral(".AppDir");
+    QDir().mkpath(folder + QStringLiteral("/usr/bin"));
+    QFile::copy(QStringLiteral("/bin/true"), folder + QStringLiteral("/usr/bin/") + program);
+    QFile appRun(folder + QStringLiteral("/AppRun"));
+    appRun.open(QIODevice::WriteOnly);
+    appRun.write("#!/bin/sh\nexit 0\n");
+    appRun.close();
+    appRun.setPermissions(appRun.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    QFile file(folder + QStringLiteral("/Info.json"));
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(info).toJson());
+    return folder;
+}
+
+QByteArray zip(const QList<Entry> &entries)
+{
+    QByteArray output(64 * 1024 * 1024, Qt::Uninitialized);
+    size_t used = 0;
+    archive *writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_open_memory(writer, output.data(), size_t(output.size()), &used);
+    for (const Entry &item : entries) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname_utf8(entry, item.name.toUtf8().constData());
+        archive_entry_set_perm(entry, mode_t(item.mode));
+        switch (item.type) {
+        case Entry::Type::file:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, item.content.size());
+            break;
+        case Entry::Type::folder:
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            break;
+        case Entry::Type::symlink:
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink_utf8(entry, item.target.toUtf8().constData());
+            break;
+        case Entry::Type::hardlink:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_hardlink_utf8(entry, item.target.toUtf8().constData());
+            break;
+        case Entry::Type::fifo:
+            archive_entry_set_filetype(entry, AE_IFIFO);
+            break;
+        case Entry::Type::device:
+            archive_entry_set_filetype(entry, AE_IFCHR);
+            break;
+        }
+        archive_write_header(writer, entry);
+        if (item.type == Entry::Type::file && !item.content.isEmpty())
+            archive_write_data(writer, item.content.constData(), size_t(item.content.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    output.truncate(qsizetype(used));
+    return output;
+}
+
+namespace {
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray &out, quint16 value)
+{
+    out.append(char(value & 0xFF)).append(char(value >> 8));
+}
+
+void put32(QByteArray &out, quint32 value)
+{
+    put16(out, quint16(value & 0xFFFF));
+    put16(out, quint16(value >> 16));
+}
+
+} // namespace
+
+QByteArray rawZip(const QList<QPair<QString, int>> &namesAndModes)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const auto &[name, mode] : namesAndModes) {
+        const QByteArray path = name.toUtf8();
+        const QByteArray content = (mode & 0170000) == 0100000 ? QByteArray("x") : QByteArray();
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = crc32(content);
+        put32(out, 0x04034b50);
+        put16(out, 10); put16(out, 0); put16(out, 0); put16(out, 0); put16(out, 0);
+        put32(out, crc); put32(out, quint32(content.size())); put32(out, quint32(content.size()));
+        put16(out, quint16(path.size())); put16(out, 0);
+        out += path + content;
+        put32(directory, 0x02014b50);
+        put16(directory, 0x0314); put16(directory, 10); put16(directory, 0); put16(directory, 0);
+        put16(directory, 0); put16(directory, 0);
+        put32(directory, crc); put32(directory, quint32(content.size())); put32(directory, quint32(content.size()));
+        put16(directory, quint16(path.size())); put16(directory, 0); put16(directory, 0);
+        put16(directory, 0); put16(directory, 0); put32(directory, quint32(mode) << 16); put32(directory, offset);
+        directory += path;
+    }
+    const quint32 start = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0); put16(out, 0);
+    put16(out, quint16(namesAndModes.size())); put16(out, quint16(namesAndModes.size()));
+    put32(out, quint32(directory.size())); put32(out, start); put16(out, 0);
+    return out;
+}
+
+QByteArray zipFolder(const QString &folder, const QString &base)
+{
+    QList<Entry> entries;
+    const QDir root(base);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    entries.append({root.relativeFilePath(folder), Entry::Type::folder, {}, 0755, {}});
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        const QString name = root.relativeFilePath(file.filePath());
+        struct stat status;
+        ::lstat(QFile::encodeName(file.filePath()).constData(), &status);
+        const int mode = int(status.st_mode & 07777);
+        if (file.isSymLink()) {
+            char target[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(file.filePath()).constData(), target, sizeof target);
+            entries.append({name, Entry::Type::symlink, {}, 0777,
+                            QFile::decodeName(QByteArray(target, int(std::max<ssize_t>(length, 0))))});
+        } else if (file.isDir()) {
+            entries.append({name, Entry::Type::folder, {}, mode, {}});
+        } else {
+            QFile content(file.filePath());
+            content.open(QIODevice::ReadOnly);
+            entries.append({name, Entry::Type::file, content.readAll(), mode, {}});
+        }
+    }
+    return zip(entries);
+}
+
+QStringList listTree(const QString &folder)
+{
+    QStringList paths;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(root.relativeFilePath(it.next()));
+    paths.sort();
+    return paths;
+}
+
+} // namespace UpdateFixtures

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// Building blocks for update tests: signing keys, application folders and zip archives.
+namespace UpdateFixtures {
+
+struct KeyPair
+{
+    QByteArray publicKey; // raw 32 bytes
+    QByteArray secretKey; // raw 64 bytes
+
+    static KeyPair make();
+    QString publicBase64() const;
+    // Base64 of the detached Ed25519 signature of `data`.
+    QString sign(const QByteArray &data) const;
+};
+
+// "<folder>/<name>.AppDir" with AppRun, usr/bin/<program> (a copy of an ELF program) and
+// Info.json holding `info`. Returns the folder's path.
+QString makeAppDir(const QString &parent, const QString &name, const QJsonObject &info,
+                   const QString &program = QStringLiteral("quillmere"));
+QJsonObject info(const QString &identifier, const QString &version);
+
+// One member of a hand-made archive.
+struct Entry
+{
+    enum class Type { file, folder, symlink, hardlink, fifo, device };
+    QString name;
+    Type type = Type::file;
+    QByteArray content; // file content
+    int mode = 0644;
+    QString target; // symlink or hard link target
+};
+
+QByteArray zip(const QList<Entry> &entries);
+// A stored (uncompressed) zip written byte by byte, whose entries carry any Unix mode,
+// file type bits included: what an ordinary archive writer refuses to make.
+QByteArray rawZip(const QList<QPair<QString, int>> &namesAndModes);
+// Every file, folder and link below `folder`, named relative to `base`.
+QByteArray zipFolder(const QString &folder, const QString &base);
+
+// Every path below `folder` (relative), sorted.
+QStringList listTree(const QString &folder);
+
+} // namespace UpdateFixtures

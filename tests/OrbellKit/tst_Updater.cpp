@@ -1,0 +1,721 @@
+#include "TestHttpsServer.h"
+#include "UpdateFixtures.h"
+#include "Updater.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace UpdateFixtures;
+using Kind = UpdaterPhase::Kind;
+
+namespace {
+const QString identifier = QStringLiteral("org.quillmere.Quillmere");
+}
+
+class tst_Updater : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void withoutFeedNothingHappens();
+    void developerModeNeverContactsTheFeed();
+    void checkSendsUserAgentAndFindsUpToDate();
+    void newerReleaseForNewerSystemIsUpToDate();
+    void failedChecks_data();
+    void failedChecks();
+    void availableWithoutAutomaticDownload_data();
+    void availableWithoutAutomaticDownload();
+    void scheduledChecksAnnounceOncePerVersion();
+    void concurrentChecksJoin();
+    void readyCheckOpensWindowWithoutRequest();
+    void startSchedulesFirstCheck();
+    void automaticDownloadStagesRelease();
+    void progressReportsEvery256KiB();
+    void failedDownloads_data();
+    void failedDownloads();
+    void hostileArchivesStayInside_data();
+    void hostileArchivesStayInside();
+    void canInstallInPlace_data();
+    void canInstallInPlace();
+    void autoUpdateSetting();
+    void quitInstallsStagedRelease();
+    void restartRelaunchesOnceWithoutDeveloperVariables();
+    void installWaitsForTheProcessAndThenLeavesItAlone();
+
+private:
+    UpdaterEnvironment environment(const QJsonObject &extraInfo = {});
+    std::unique_ptr<Updater> makeUpdater(const QJsonObject &extraInfo = {});
+    QByteArray releaseArchive(const QString &version, const QString &id = identifier,
+                              const std::function<void(const QString &)> &edit = {});
+    void serveFeed(const QString &version, const QByteArray &archive, qint64 length = -1,
+                   const QString &signature = {});
+    void serveFeedJson(const QByteArray &json);
+    void waitForCheck(Updater &updater);
+    void waitForDownload(Updater &updater);
+    QString installedVersion() const;
+
+    TestCertificates m_certificates;
+    TestHttpsServer *m_server = nullptr;
+    KeyPair m_keys;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_bundle;
+    int m_release = 0;
+};
+
+void tst_Updater::initTestCase()
+{
+    static QTemporaryDir certificates;
+    m_certificates = TestCertificates::make(certificates.path());
+    QVERIFY(!m_certificates.caFile.isEmpty());
+    m_certificates.trustInThisProcess();
+    m_server = new TestHttpsServer(m_certificates, this);
+    QVERIFY(m_server->listen());
+    m_keys = KeyPair::make();
+}
+
+void tst_Updater::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(m_dir->filePath(QStringLiteral("home")));
+}
+
+void tst_Updater::cleanup()
+{
+    m_dir.reset();
+}
+
+UpdaterEnvironment tst_Updater::environment(const QJsonObject &extraInfo)
+{
+    QJsonObject info = UpdateFixtures::info(identifier, QStringLiteral("1.0"));
+    info.insert(QStringLiteral("OrbellUpdateFeedURL"), m_server->url(QStringLiteral("/feed.json")));
+    info.insert(QStringLiteral("OrbellUpdatePublicKey"), m_keys.publicBase64());
+    for (auto it = extraInfo.begin(); it != extraInfo.end(); ++it) {
+        if (it.value().isNull())
+            info.remove(it.key());
+        else
+            info.insert(it.key(), it.value());
+    }
+    m_bundle = makeAppDir(m_dir->filePath(QStringLiteral("home")), QStringLiteral("Quillmere"), info);
+    UpdaterEnvironment environment;
+    environment.bundle = AppBundle::at(m_bundle);
+    environment.executableName = QStringLiteral("quillmere");
+    environment.cacheRoot = m_dir->filePath(QStringLiteral("cache"));
+    environment.settingsFile = m_dir->filePath(QStringLiteral("settings.conf"));
+    environment.system = UpdateLogic::SystemVersion::parse(QStringLiteral("2.36"));
+    environment.processId = QCoreApplication::applicationPid();
+    return environment;
+}
+
+std::unique_ptr<Updater> tst_Updater::makeUpdater(const QJsonObject &extraInfo)
+{
+    return std::make_unique<Updater>(environment(extraInfo));
+}
+
+QByteArray tst_Updater::releaseArchive(const QString &version, const QString &id,
+                                       const std::function<void(const QString &)> &edit)
+{
+    const QString parent = m_dir->filePath(QStringLiteral("release%1").arg(++m_release));
+    const QString folder = makeAppDir(parent, QStringLiteral("Quillmere"), info(id, version));
+    if (edit)
+        edit(folder);
+    return zipFolder(folder, parent);
+}
+
+void tst_Updater::serveFeed(const QString &version, const QByteArray &archive, qint64 length,
+                            const QString &signature)
+{
+    const QByteArray path = "/release-" + QByteArray::number(m_release) + ".zip";
+    m_server->route(path, {200, archive, -1});
+    UpdateFeed feed{version, QStringLiteral("https://example.org/release"), QStringLiteral("Sharper lines."), {},
+                    UpdateFeed::Download{m_server->url(QString::fromLatin1(path)),
+                                         length >= 0 ? length : archive.size(),
+                                         signature.isEmpty() ? m_keys.sign(archive) : signature}};
+    serveFeedJson(feed.encode());
+}
+
+void tst_Updater::serveFeedJson(const QByteArray &json)
+{
+    m_server->route("/feed.json", {200, json, -1});
+}
+
+void tst_Updater::waitForCheck(Updater &updater)
+{
+    QSignalSpy finished(&updater, &Updater::checkFinished);
+    QVERIFY(finished.wait(25000));
+}
+
+void tst_Updater::waitForDownload(Updater &updater)
+{
+    QSignalSpy finished(&updater, &Updater::downloadFinished);
+    QVERIFY(finished.wait(25000));
+}
+
+QString tst_Updater::installedVersion() const
+{
+    const auto bundle = AppBundle::at(m_bundle);
+    return bundle ? bundle->text(QStringLiteral("CFBundleShortVersionString")).value_or(QString()) : QString();
+}
+
+void tst_Updater::withoutFeedNothingHappens()
+{
+    auto updater = makeUpdater({{QStringLiteral("OrbellUpdateFeedURL"), QJsonValue::Null}});
+    QSignalSpy window(updater.get(), &Updater::windowRequested);
+    const int before = m_server->requests().size();
+    updater->start();
+    updater->check(true);
+    QCOMPARE(updater->phase().kind, Kind::idle);
+    QCOMPARE(window.count(), 0);
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), before);
+
+    // Feeds over plain http elsewhere, or from a file, make the updater just as inert.
+    for (const QString &url : {QStringLiteral("http://updates.example.org/feed.json"), QStringLiteral("file:///etc/passwd")}) {
+        auto other = makeUpdater({{QStringLiteral("OrbellUpdateFeedURL"), url}});
+        QVERIFY(!other->feedURL());
+    }
+}
+
+void tst_Updater::developerModeNeverContactsTheFeed()
+{
+    UpdaterEnvironment env = environment();
+    env.developerMode = true;
+    env.firstCheckDelay = std::chrono::milliseconds(1);
+    Updater updater(env);
+    const int before = m_server->requests().size();
+    updater.start();
+    updater.check(true);
+    QTest::qWait(100);
+    QCOMPARE(m_server->requests().size(), before);
+    QCOMPARE(updater.phase().kind, Kind::idle);
+}
+
+void tst_Updater::checkSendsUserAgentAndFindsUpToDate()
+{
+    serveFeedJson(R"({"version":"1.0","url":"https://example.org"})");
+    auto updater = makeUpdater();
+    QSignalSpy window(updater.get(), &Updater::windowRequested);
+    updater->check(true);
+    QCOMPARE(updater->phase().kind, Kind::checking);
+    QCOMPARE(window.count(), 1);
+    waitForCheck(*updater);
+    QCOMPARE(updater->phase().kind, Kind::upToDate);
+    QVERIFY(updater->lastChecked());
+    QCOMPARE(m_server->requests().last().userAgent, QByteArray("Quillmere/1.0"));
+
+    // Without a name and a version the fallbacks speak.
+    auto bare = makeUpdater({{QStringLiteral("CFBundleName"), QJsonValue::Null},
+                             {QStringLiteral("CFBundleShortVersionString"), QJsonValue::Null}});
+    bare->check(false);
+    waitForCheck(*bare);
+    QCOMPARE(m_server->requests().last().userAgent, QByteArray("App/1.0"));
+}
+
+void tst_Updater::newerReleaseForNewerSystemIsUpToDate()
+{
+    serveFeedJson(R"({"version":"2.0","url":"https://example.org","minimumSystemVersion":"2.37"})");
+    auto updater = makeUpdater();
+    updater->check(false);
+    waitForCheck(*updater);
+    QCOMPARE(updater->phase().kind, Kind::upToDate);
+}
+
+void tst_Updater::failedChecks_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("404") << 404 << QByteArray("missing");
+    QTest::addRow("304") << 304 << QByteArray();
+    QTest::addRow("500") << 500 << QByteArray("{}");
+    QTest::addRow("html") << 200 << QByteArray("<html>hi</html>");
+    QTest::addRow("hostile version") << 200 << QByteArray(R"({"version":"../../../etc","url":"https://e.org"})");
+    QTest::addRow("no server") << 0 << QByteArray();
+}
+
+void tst_Updater::failedChecks()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QJsonObject extra;
+    if (status == 0) {
+        // A port that was just free: nothing listens there.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        extra.insert(QStringLiteral("OrbellUpdateFeedURL"), QStringLiteral("https://127.0.0.1:%1/feed.json").arg(probe.serverPort()));
+        probe.close();
+    }
+    serveFeedJson(R"({"version":"2.0","url":"https://example.org"})");
+    auto updater = makeUpdater(extra);
+    updater->setAutomaticallyDownloads(false);
+    if (status != 0) {
+        updater->check(true);
+        waitForCheck(*updater);
+        QCOMPARE(updater->phase().kind, Kind::available);
+        m_server->route("/feed.json", {status, body, -1});
+    }
+    const auto lastChecked = updater->lastChecked();
+    const UpdaterPhase before = updater->phase();
+
+    // A scheduled check that fails puts the earlier phase back; it never leaves a spinner.
+    updater->check(false);
+    waitForCheck(*updater);
+    QCOMPARE(updater->phase(), before);
+    QCOMPARE(updater->lastChecked(), lastChecked);
+
+    updater->check(true);
+    waitForCheck(*updater);
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::checkFailed()));
+    QCOMPARE(updater->lastChecked(), lastChecked);
+}
+
+void tst_Updater::availableWithoutAutomaticDownload_data()
+{
+    QTest::addColumn<QJsonObject>("extraInfo");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("withDownload");
+    QTest::addRow("automatic downloads off") << QJsonObject() << false << true;
+    QTest::addRow("no download record") << QJsonObject() << true << false;
+    QTest::addRow("no public key") << QJsonObject{{QStringLiteral("OrbellUpdatePublicKey"), QJsonValue::Null}} << true << true;
+}
+
+void tst_Updater::availableWithoutAutomaticDownload()
+{
+    QFETCH(QJsonObject, extraInfo);
+    QFETCH(bool, automatic);
+    QFETCH(bool, withDownload);
+    if (withDownload)
+        serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    else
+        serveFeedJson(R"({"version":"2.0","url":"https://example.org"})");
+    auto updater = makeUpdater(extraInfo);
+    updater->setAutomaticallyDownloads(automatic);
+    const int archivesBefore = m_server->count("/release-" + QByteArray::number(m_release) + ".zip");
+    updater->check(true);
+    waitForCheck(*updater);
+    QCOMPARE(updater->phase().kind, Kind::available);
+    QCOMPARE(updater->phase().feed.version, QStringLiteral("2.0"));
+    QCOMPARE(m_server->count("/release-" + QByteArray::number(m_release) + ".zip"), archivesBefore);
+}
+
+void tst_Updater::scheduledChecksAnnounceOncePerVersion()
+{
+    serveFeedJson(R"({"version":"2.0","url":"https://example.org"})");
+    auto updater = makeUpdater();
+    QSignalSpy window(updater.get(), &Updater::windowRequested);
+    updater->check(true);
+    waitForCheck(*updater);
+    QCOMPARE(window.count(), 1); // the user's own check
+    updater->check(false);
+    waitForCheck(*updater);
+    QCOMPARE(window.count(), 2); // the user's check did not use up the announcement
+    updater->check(false);
+    waitForCheck(*updater);
+    QCOMPARE(window.count(), 2);
+
+    QSettings(m_dir->filePath(QStringLiteral("settings.conf")), QSettings::IniFormat)
+        .remove(Updater::announcedPrefix + QStringLiteral("2.0"));
+    auto fresh = makeUpdater();
+    QSignalSpy freshWindow(fresh.get(), &Updater::windowRequested);
+    fresh->check(false);
+    waitForCheck(*fresh);
+    QCOMPARE(freshWindow.count(), 1);
+}
+
+void tst_Updater::concurrentChecksJoin()
+{
+    m_server->route("/feed.json", {404, "missing", -1});
+    auto updater = makeUpdater();
+    QSignalSpy window(updater.get(), &Updater::windowRequested);
+    QSignalSpy finished(updater.get(), &Updater::checkFinished);
+    const int before = m_server->count("/feed.json");
+    updater->check(false);
+    updater->check(true); // joins the scheduled check and sees its outcome
+    QCOMPARE(window.count(), 1);
+    QVERIFY(finished.wait(25000));
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_server->count("/feed.json"), before + 1);
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::checkFailed()));
+}
+
+void tst_Updater::readyCheckOpensWindowWithoutRequest()
+{
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    auto updater = makeUpdater();
+    updater->check(false);
+    waitForDownload(*updater);
+    QCOMPARE(updater->phase().kind, Kind::ready);
+    const int before = m_server->requests().size();
+    QSignalSpy window(updater.get(), &Updater::windowRequested);
+    updater->check(false);
+    QCOMPARE(window.count(), 0);
+    updater->check(true);
+    QCOMPARE(window.count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), before);
+}
+
+void tst_Updater::startSchedulesFirstCheck()
+{
+    serveFeedJson(R"({"version":"1.0","url":"https://example.org"})");
+    UpdaterEnvironment env = environment();
+    env.firstCheckDelay = std::chrono::milliseconds(200);
+    env.checkInterval = std::chrono::milliseconds(400);
+    Updater updater(env);
+    const int before = m_server->count("/feed.json");
+    updater.start();
+    QCOMPARE(m_server->count("/feed.json"), before);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), before + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), before + 2, 5000);
+    QTRY_COMPARE(updater.phase().kind, Kind::upToDate);
+}
+
+void tst_Updater::automaticDownloadStagesRelease()
+{
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    auto updater = makeUpdater();
+    QSignalSpy window(updater.get(), &Updater::windowRequested);
+    updater->check(false);
+    waitForDownload(*updater);
+    QCOMPARE(updater->phase().kind, Kind::ready);
+    QCOMPARE(window.count(), 1);
+    const QString root = updater->stagingRoot();
+    QCOMPARE(root, m_dir->filePath(QStringLiteral("cache/") + identifier + QStringLiteral("/OrbellUpdate")));
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("2.0")});
+    QCOMPARE(updater->stagedApp(), QFileInfo(root + QStringLiteral("/2.0/Quillmere.AppDir")).canonicalFilePath());
+    QCOMPARE(listTree(*updater->stagedApp()),
+             (QStringList{"AppRun", "Info.json", "usr", "usr/bin", "usr/bin/quillmere"}));
+    QVERIFY(QFileInfo(*updater->stagedApp() + QStringLiteral("/usr/bin/quillmere")).isExecutable());
+}
+
+void tst_Updater::progressReportsEvery256KiB()
+{
+    QByteArray archive(10 * 1024 * 1024, 'q');
+    serveFeed(QStringLiteral("2.0"), archive);
+    auto updater = makeUpdater();
+    QList<double> fractions;
+    connect(updater.get(), &Updater::changed, this, [&] {
+        if (updater->phase().kind == Kind::downloading)
+            fractions.append(updater->phase().fraction);
+    });
+    updater->check(false);
+    waitForDownload(*updater);
+    QCOMPARE(fractions.first(), 0.0);
+    QCOMPARE(fractions.last(), 1.0);
+    QCOMPARE(fractions.size(), 1 + 39 + 1);
+    QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
+    // Not a zip archive: the signature held, unpacking did not.
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
+}
+
+void tst_Updater::failedDownloads_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString prefix = UpdateError::downloadFailedPrefix();
+    QTest::addRow("404") << "404" << UpdateError::fileNotDownloaded();
+    QTest::addRow("more than length + 1024") << "over" << UpdateError::largerThanExpected();
+    QTest::addRow("exactly length + 1024") << "slack" << UpdateError::incomplete();
+    QTest::addRow("fewer bytes") << "short" << UpdateError::incomplete();
+    QTest::addRow("connection dropped") << "dropped" << prefix;
+    QTest::addRow("signature of other bytes") << "badSignature" << UpdateError::signatureMismatch();
+    QTest::addRow("signature not Base64") << "signatureText" << UpdateError::signatureMismatch();
+    QTest::addRow("not a zip archive") << "notZip" << UpdateError::notUnpacked();
+    QTest::addRow("app inside a folder") << "nested" << UpdateError::noApp();
+    QTest::addRow("other identifier") << "otherId" << UpdateError::notThisApp();
+    QTest::addRow("no identifier") << "noId" << UpdateError::notThisApp();
+    QTest::addRow("2.0 against 2.0.0") << "otherVersion" << UpdateError::notThisApp();
+    QTest::addRow("program not ELF") << "notElf" << UpdateError::damaged();
+    QTest::addRow("program a link") << "linkedProgram" << UpdateError::damaged();
+    QTest::addRow("negative length") << "negative" << UpdateError::fileNotDownloaded();
+    QTest::addRow("length above the ceiling") << "huge" << UpdateError::largerThanExpected();
+    QTest::addRow("archive over plain http elsewhere") << "plainHttp" << UpdateError::fileNotDownloaded();
+}
+
+void tst_Updater::failedDownloads()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QString version = QStringLiteral("2.0");
+    QString id = identifier;
+    std::function<void(const QString &)> edit;
+    if (kind == u"otherId")
+        id = QStringLiteral("org.example.Other");
+    if (kind == u"noId")
+        id.clear();
+    QString feedVersion = version;
+    if (kind == u"otherVersion")
+        feedVersion = QStringLiteral("2.0.0");
+    if (kind == u"notElf")
+        edit = [](const QString &app) {
+            QFile program(app + QStringLiteral("/usr/bin/quillmere"));
+            program.open(QIODevice::WriteOnly);
+            program.write("#!/bin/sh\n");
+        };
+    if (kind == u"linkedProgram")
+        edit = [](const QString &app) {
+            QFile::rename(app + QStringLiteral("/usr/bin/quillmere"), app + QStringLiteral("/usr/bin/real"));
+            QFile::link(QStringLiteral("real"), app + QStringLiteral("/usr/bin/quillmere"));
+        };
+    QByteArray archive = releaseArchive(version, id, edit);
+    if (kind == u"noId") {
+        // Both identifiers absent must not count as a match either.
+    }
+    if (kind == u"nested") {
+        const QString parent = m_dir->filePath(QStringLiteral("nested"));
+        makeAppDir(parent + QStringLiteral("/folder"), QStringLiteral("Quillmere"), info(identifier, QStringLiteral("2.0")));
+        archive = zipFolder(parent + QStringLiteral("/folder"), parent);
+    }
+    if (kind == u"notZip")
+        archive = QByteArray(5000, 'z');
+
+    qint64 length = archive.size();
+    QString signature = m_keys.sign(archive);
+    QByteArray served = archive;
+    qint64 announced = -1;
+    if (kind == u"over")
+        served += QByteArray(1025, 'x');
+    if (kind == u"slack")
+        served += QByteArray(1024, 'x');
+    if (kind == u"short")
+        length += 10;
+    if (kind == u"dropped")
+        announced = served.size() + 5000;
+    if (kind == u"badSignature")
+        signature = m_keys.sign(archive + "x");
+    if (kind == u"signatureText")
+        signature = signature.left(10) + u'\n' + signature.mid(10);
+    if (kind == u"negative")
+        length = -1;
+    if (kind == u"huge")
+        length = Updater::maximumLength + 1;
+
+    const QByteArray path = "/release-" + QByteArray::number(m_release) + ".zip";
+    m_server->route(path, {kind == u"404" ? 404 : 200, served, announced});
+    QString archiveUrl = m_server->url(QString::fromLatin1(path));
+    if (kind == u"plainHttp")
+        archiveUrl = QStringLiteral("http://updates.example.org/q.zip");
+    const UpdateFeed feed{feedVersion, QStringLiteral("https://example.org"), {}, {},
+                          UpdateFeed::Download{archiveUrl, length, signature}};
+    serveFeedJson(feed.encode());
+
+    // What a hostile or broken release must not touch: the installed app and the cache
+    // around the staging folder.
+    auto updater = makeUpdater(kind == u"noId" ? QJsonObject{{QStringLiteral("CFBundleIdentifier"), QJsonValue::Null}}
+                                               : QJsonObject());
+    QDir().mkpath(m_dir->filePath(QStringLiteral("cache/keep")));
+    const QStringList homeBefore = listTree(m_dir->filePath(QStringLiteral("home")));
+    updater->check(false);
+    waitForDownload(*updater);
+
+    QVERIFY2(updater->phase().message.startsWith(message), qPrintable(updater->phase().message));
+    if (message == UpdateError::downloadFailedPrefix())
+        QVERIFY(updater->phase().message.size() > message.size());
+    QVERIFY(!updater->stagedApp());
+    QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
+    QCOMPARE(listTree(m_dir->filePath(QStringLiteral("home"))), homeBefore);
+    if (kind == u"negative" || kind == u"huge")
+        QCOMPARE(m_server->count(path), 0);
+
+    // A silent check later fetches again and, with a good release, gets it staged.
+    serveFeed(QStringLiteral("2.1"), releaseArchive(QStringLiteral("2.1"), id));
+    updater->check(false);
+    waitForDownload(*updater);
+    if (kind != u"otherId" && kind != u"noId")
+        QCOMPARE(updater->phase().kind, Kind::ready);
+}
+
+void tst_Updater::hostileArchivesStayInside_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<int>("specialMode"); // a hand-made archive with one entry of this mode
+    using T = Entry::Type;
+    QTest::addRow("character device") << QList<Entry>() << 020644;
+    QTest::addRow("block device") << QList<Entry>() << 060644;
+    QTest::addRow("socket") << QList<Entry>() << 0140644;
+    const Entry app{QStringLiteral("Quillmere.AppDir/AppRun"), T::file, "#!/bin/sh\n", 0755, {}};
+    QTest::addRow("absolute name") << QList<Entry>{app, {QStringLiteral("/tmp/orbell-escape"), T::file, "x", 0644, {}}} << 0;
+    QTest::addRow("dot dot") << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/../../../escape"), T::file, "x", 0644, {}}} << 0;
+    QTest::addRow("link out, then through it")
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/out"), T::symlink, {}, 0777, QStringLiteral("../../../..")},
+                        {QStringLiteral("Quillmere.AppDir/out/escape"), T::file, "x", 0644, {}}} << 0;
+    QTest::addRow("absolute link") << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/etc"), T::symlink, {}, 0777, QStringLiteral("/etc")}} << 0;
+    QTest::addRow("inside link, then through it")
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/in"), T::symlink, {}, 0777, QStringLiteral("usr")},
+                        {QStringLiteral("Quillmere.AppDir/in/escape"), T::file, "x", 0644, {}}} << 0;
+    QTest::addRow("chain of inside links that leaves")
+        << QList<Entry>{app, {QStringLiteral("a/b"), T::symlink, {}, 0777, QStringLiteral("..")},
+                        {QStringLiteral("c"), T::symlink, {}, 0777, QStringLiteral("a/b/..")}} << 0;
+    QTest::addRow("file replaced by a link")
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/AppRun"), T::symlink, {}, 0777, QStringLiteral("/etc/passwd")}} << 0;
+}
+
+void tst_Updater::hostileArchivesStayInside()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(int, specialMode);
+    const QByteArray archive = specialMode
+        ? rawZip({{QStringLiteral("Quillmere.AppDir/AppRun"), 0100755}, {QStringLiteral("Quillmere.AppDir/x"), specialMode}})
+        : zip(entries);
+    const QByteArray path = "/hostile.zip";
+    m_server->route(path, {200, archive, -1});
+    serveFeedJson(UpdateFeed{QStringLiteral("2.0"), QStringLiteral("https://example.org"), {}, {},
+                             UpdateFeed::Download{m_server->url(QStringLiteral("/hostile.zip")), archive.size(),
+                                                  m_keys.sign(archive)}}
+                      .encode());
+    auto updater = makeUpdater();
+    QDir().mkpath(QFileInfo(updater->stagingRoot()).path());
+    const QStringList before = listTree(m_dir->path());
+    updater->check(false);
+    waitForDownload(*updater);
+    QVERIFY2(updater->phase() == UpdaterPhase::failed(UpdateError::notUnpacked()), qPrintable(updater->phase().message));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/orbell-escape")));
+    QCOMPARE(listTree(m_dir->path()), before);
+}
+
+void tst_Updater::canInstallInPlace_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("possible");
+    QTest::addRow("no bundle") << QString() << false;
+    QTest::addRow("removable media") << "/media/user/stick/Quillmere.AppDir" << false;
+    QTest::addRow("removable media under /run") << "/run/media/user/stick/Quillmere.AppDir" << false;
+    QTest::addRow("mounted volume") << "/mnt/Quillmere.AppDir" << false;
+    QTest::addRow("read-only file system") << "/proc/self" << false;
+    QTest::addRow("missing folder") << "/nonexistent/Quillmere.AppDir" << false;
+    QTest::addRow("home folder") << "HOME" << true;
+}
+
+void tst_Updater::canInstallInPlace()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, possible);
+    if (path == u"HOME")
+        path = makeAppDir(m_dir->path(), QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
+    QCOMPARE(Updater::canInstallInPlace(path.isEmpty() ? std::nullopt : std::optional<QString>(path)), possible);
+}
+
+void tst_Updater::autoUpdateSetting()
+{
+    const QString file = m_dir->filePath(QStringLiteral("settings.conf"));
+    QCOMPARE(makeUpdater()->automaticallyDownloads(), true);
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(Updater::autoUpdateKey, QStringLiteral("false"));
+    }
+    auto updater = makeUpdater();
+    QCOMPARE(updater->automaticallyDownloads(), false);
+    updater->setAutomaticallyDownloads(true);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(Updater::autoUpdateKey).toString(), QStringLiteral("true"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(Updater::autoUpdateKey, QStringLiteral("sometimes"));
+    }
+    QCOMPARE(makeUpdater()->automaticallyDownloads(), true);
+}
+
+void tst_Updater::quitInstallsStagedRelease()
+{
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    UpdaterEnvironment env = environment();
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("0.5")});
+    QVERIFY(running.waitForStarted());
+    env.processId = running.processId();
+    Updater updater(env);
+    // A backup left by an earlier attempt goes first.
+    QDir().mkpath(m_bundle + QStringLiteral(".orbell-old/stale"));
+
+    updater.installOnQuit(); // nothing staged yet: nothing happens
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+    const QString versionFolder = QFileInfo(*updater.stagedApp()).path();
+    updater.installOnQuit();
+    QCOMPARE(installedVersion(), QStringLiteral("1.0")); // waits for the process to end
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(versionFolder), 5000);
+    QVERIFY(!QFileInfo::exists(m_bundle + QStringLiteral(".orbell-old")));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("home/relaunched.log"))));
+}
+
+void tst_Updater::restartRelaunchesOnceWithoutDeveloperVariables()
+{
+    const QString log = m_dir->filePath(QStringLiteral("home/relaunched.log"));
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0"), identifier, [](const QString &app) {
+        QFile appRun(app + QStringLiteral("/AppRun"));
+        appRun.open(QIODevice::WriteOnly);
+        appRun.write("#!/bin/sh\nenv >> \"$(dirname \"$0\")/../relaunched.log\"\necho relaunched >> \"$(dirname \"$0\")/../relaunched.log\"\n");
+    }));
+    UpdaterEnvironment env = environment();
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
+    QVERIFY(running.waitForStarted());
+    env.processId = running.processId();
+    int quits = 0;
+    env.quit = [&quits] { ++quits; };
+    Updater updater(env);
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+
+    qputenv("QUILLMERE_DEMO_DIR", "/tmp/demo");
+    updater.installAndRelaunch();
+    QCOMPARE(quits, 1);
+    QVERIFY(updater.relaunchAfterInstall());
+    updater.installOnQuit(); // what the quit's aboutToQuit runs
+    updater.installOnQuit(); // a second quit signal installs nothing more
+    qunsetenv("QUILLMERE_DEMO_DIR");
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 15000);
+    QTest::qWait(500);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray contents = file.readAll();
+    QCOMPARE(contents.count("relaunched\n"), 1);
+    QVERIFY(!contents.contains("QUILLMERE_"));
+    QCOMPARE(installedVersion(), QStringLiteral("2.0"));
+}
+
+void tst_Updater::installWaitsForTheProcessAndThenLeavesItAlone()
+{
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    UpdaterEnvironment env = environment();
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+    QVERIFY(running.waitForStarted());
+    env.processId = running.processId();
+    Updater updater(env);
+    updater.check(false);
+    waitForDownload(updater);
+    const QString staged = *updater.stagedApp();
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    updater.installOnQuit();
+
+    // The script gives up after about a minute and changes nothing while the app runs.
+    QProcess pgrep;
+    auto scriptRunning = [&] {
+        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("--"), staged});
+        pgrep.waitForFinished();
+        return pgrep.exitCode() == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!scriptRunning(), 90000);
+    QVERIFY(QDateTime::currentMSecsSinceEpoch() - started > 55000);
+    QCOMPARE(installedVersion(), QStringLiteral("1.0"));
+    QVERIFY(QFileInfo::exists(staged));
+    running.kill();
+    running.waitForFinished();
+}
+
+QTEST_GUILESS_MAIN(tst_Updater)
+#include "tst_Updater.moc"

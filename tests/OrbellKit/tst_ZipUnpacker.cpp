@@ -1,0 +1,118 @@
+#include "UpdateFixtures.h"
+#include "ZipUnpacker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace UpdateFixtures;
+
+class tst_ZipUnpacker : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void unpacksFilesFoldersAndInsideLinks();
+    void stripsSetuidSetgidAndSticky();
+    void neverMakesAFifo();
+    void limits_data();
+    void limits();
+    void entryNames_data();
+    void entryNames();
+
+private:
+    QString write(const QTemporaryDir &dir, const QByteArray &archive);
+};
+
+QString tst_ZipUnpacker::write(const QTemporaryDir &dir, const QByteArray &archive)
+{
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(archive);
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    return path;
+}
+
+void tst_ZipUnpacker::unpacksFilesFoldersAndInsideLinks()
+{
+    QTemporaryDir dir;
+    const QString archive = write(dir, zip({{"app/usr/bin/tool", Entry::Type::file, "#!", 0755, {}},
+                                            {"app/lib", Entry::Type::symlink, {}, 0777, "usr/bin"},
+                                            {"app/empty", Entry::Type::folder, {}, 0700, {}}}));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(ZipUnpacker::unpack(archive, out));
+    QCOMPARE(listTree(out), (QStringList{"app", "app/empty", "app/lib", "app/usr", "app/usr/bin", "app/usr/bin/tool"}));
+    QVERIFY(QFileInfo(out + QStringLiteral("/app/usr/bin/tool")).isExecutable());
+    QCOMPARE(QFileInfo(out + QStringLiteral("/app/lib/tool")).canonicalFilePath(),
+             QFileInfo(out + QStringLiteral("/app/usr/bin/tool")).canonicalFilePath());
+}
+
+void tst_ZipUnpacker::stripsSetuidSetgidAndSticky()
+{
+    QTemporaryDir dir;
+    const QString archive = write(dir, rawZip({{QStringLiteral("suid"), 0106755}, {QStringLiteral("plain"), 0100644}}));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(ZipUnpacker::unpack(archive, out));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(out + QStringLiteral("/suid")).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0755);
+}
+
+void tst_ZipUnpacker::neverMakesAFifo()
+{
+    // The zip reader hands a FIFO entry over as a plain file; no FIFO reaches the disk.
+    QTemporaryDir dir;
+    const QString archive = write(dir, rawZip({{QStringLiteral("pipe"), 010644}}));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ZipUnpacker::unpack(archive, out);
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(out + QStringLiteral("/pipe")).constData(), &info) != 0 || !S_ISFIFO(info.st_mode));
+}
+
+void tst_ZipUnpacker::limits_data()
+{
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<qint64>("maxEntries");
+    QTest::addColumn<bool>("unpacks");
+    QTest::addRow("within both") << qint64(2000) << qint64(3) << true;
+    QTest::addRow("one byte too many") << qint64(1999) << qint64(3) << false;
+    QTest::addRow("one entry too many") << qint64(2000) << qint64(2) << false;
+}
+
+void tst_ZipUnpacker::limits()
+{
+    QFETCH(qint64, maxBytes);
+    QFETCH(qint64, maxEntries);
+    QFETCH(bool, unpacks);
+    QTemporaryDir dir;
+    const QString archive = write(dir, zip({{"a", Entry::Type::file, QByteArray(1000, 'a'), 0644, {}},
+                                            {"b", Entry::Type::file, QByteArray(1000, 'b'), 0644, {}},
+                                            {"c", Entry::Type::folder, {}, 0755, {}}}));
+    QCOMPARE(ZipUnpacker::unpack(archive, dir.filePath(QStringLiteral("out")), {maxBytes, maxEntries}), unpacks);
+}
+
+void tst_ZipUnpacker::entryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("clean");
+    QTest::addRow("plain") << "a/b" << "a/b";
+    QTest::addRow("folder slash") << "a/b/" << "a/b";
+    QTest::addRow("dots and doubles") << "./a//b" << "a/b";
+    QTest::addRow("absolute") << "/etc/passwd" << "";
+    QTest::addRow("climbs") << "a/../../b" << "";
+    QTest::addRow("only a dot") << "." << "";
+}
+
+void tst_ZipUnpacker::entryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, clean);
+    QCOMPARE(ZipUnpacker::cleanEntryName(name), clean);
+}
+
+QTEST_GUILESS_MAIN(tst_ZipUnpacker)
+#include "tst_ZipUnpacker.moc"
