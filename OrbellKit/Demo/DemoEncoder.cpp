@@ -47,6 +47,8 @@ DemoEncoder::~DemoEncoder()
 
 DemoEncoder::Opened DemoEncoder::open(const Settings &settings)
 {
+    // The encoder's statistics are not for the user; its errors reach them as sentences.
+    av_log_set_level(AV_LOG_ERROR);
     std::unique_ptr<DemoEncoder> encoder(new DemoEncoder(settings));
     if (const std::optional<Error> error = encoder->openFile()) {
         encoder->cancel();
