@@ -1,3 +1,4 @@
+#include "DemoMode.h"
 #include "FlowTest.h"
 #include "ShareStore.h"
 
@@ -14,6 +15,10 @@ int main(int argc, char *argv[])
     }
 
     QApplication::setQuitOnLastWindowClosed(false);
+    // The recorded demo takes the process over and ends it when the recording is written.
+    if (DemoMode::run())
+        return QApplication::exec();
+
     ShareStore::shared().start();
     return QApplication::exec();
 }
