@@ -14,6 +14,22 @@ QPainterPath card(const QRectF &bounds)
     return path;
 }
 
+// The hairline border, drawn over the content.
+class CardBorder : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.12), 1));
+        painter.drawPath(card(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
+    }
+};
+
 } // namespace
 
 PopoverCard::PopoverCard(QWidget *content, QWidget *parent)
@@ -24,6 +40,9 @@ PopoverCard::PopoverCard(QWidget *content, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    m_border = new CardBorder(this);
+    m_border->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_border->raise();
 }
 
 void PopoverCard::resizeEvent(QResizeEvent *event)
@@ -31,14 +50,12 @@ void PopoverCard::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // The content is cut to the card's corners; the border is drawn over it by the card.
     m_content->setMask(QRegion(card(QRectF(m_content->rect())).toFillPolygon().toPolygon()));
+    m_border->setGeometry(rect());
 }
 
 void PopoverCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = card(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.fillPath(shape, palette().color(QPalette::Window));
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.12), 1));
-    painter.drawPath(shape);
+    painter.fillPath(card(QRectF(rect())), palette().color(QPalette::Window));
 }

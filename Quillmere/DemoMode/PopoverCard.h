@@ -19,4 +19,5 @@ protected:
 
 private:
     QWidget *m_content;
+    QWidget *m_border;
 };

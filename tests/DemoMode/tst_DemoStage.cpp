@@ -3,10 +3,13 @@
 #include "DemoAnchors.h"
 #include "DemoMode.h"
 #include "DemoTicker.h"
+#include "DemoViews.h"
 #include "FakeMenuBar.h"
+#include "PopoverCard.h"
 #include "Theme.h"
 
 #include <QDir>
+#include <QVBoxLayout>
 #include <QTest>
 
 class tst_DemoStage : public QObject
@@ -84,6 +87,32 @@ private Q_SLOTS:
         QVERIFY(icon);
         QCOMPARE(icon->size(), QSizeF(34, 22));
         QCOMPARE(icon->center(), QPointF(100 + 1440 - FakeMenuBar::iconInset, 50 + 15));
+    }
+
+    void cardTakesItsContentsSizeWithRoundCorners()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        panel.setAttribute(Qt::WA_TranslucentBackground);
+        auto *layout = new QVBoxLayout(&panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *content = new QWidget;
+        content->setAutoFillBackground(true);
+        content->setFixedSize(380, 200);
+        layout->addWidget(new PopoverCard(content));
+        QCOMPARE(panel.sizeHint(), QSize(380, 200));
+        panel.resize(panel.sizeHint());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QImage shot = panel.grab().toImage();
+        save(panel, QStringLiteral("card.png"));
+        // Outside the rounded corner nothing is drawn; the border darkens the edge.
+        QCOMPARE(shot.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(shot.pixelColor(378, 198).alpha(), 0);
+        const QColor edge = shot.pixelColor(190, 0);
+        const QColor inside = shot.pixelColor(190, 100);
+        QVERIFY(edge.alpha() > 0 && edge.lightness() < inside.lightness());
     }
 
     void tickerSamplesEachServerOnceAndSkipsQuietOnes()
