@@ -1,11 +1,11 @@
 #pragma once
 
+#include "DemoRecorder.h"
 #include "DemoTask.h"
 
 #include <QRect>
 #include <QString>
 
-class DemoRecorder;
 class DemoTicker;
 class QWidget;
 class ShareStore;
@@ -25,6 +25,8 @@ struct Stage
     ShareStore *store = nullptr;
     QWidget *card = nullptr;
     DemoTicker *ticker = nullptr;
+    // How the recording is made and timed; the steady clock and our own windows when empty.
+    DemoRecorder::Options recording;
 };
 
 inline const QString name = QStringLiteral("Quillmere demo");

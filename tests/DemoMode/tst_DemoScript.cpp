@@ -1,0 +1,142 @@
+#include "../OrbellKit/DemoTestSupport.h"
+#include "../Store/FakeServices.h"
+
+#include "DemoAnchors.h"
+#include "DemoKeyWindow.h"
+#include "DemoMode.h"
+#include "DemoScript.h"
+#include "FakeMenuBar.h"
+#include "PopoverCard.h"
+#include "Theme.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+const QRect stage(0, 0, 1440, 900);
+
+QJsonDocument readJson(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+}
+
+QWidget *panelWith(QWidget *content, const QRect &geometry)
+{
+    auto *panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+} // namespace
+
+// The whole script on the demo data, in manual time: what it records and what it leaves
+// the store showing.
+class tst_DemoScript : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Theme::setAppearanceOverride(Appearance::light);
+    }
+
+    void playsTheFiveScenes()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        store->loadDemo();
+        const ShareSpec finance = *store->share(QStringLiteral("Finance"));
+        store->demoProbe(finance, 36);
+        store->demoMounted(finance, 2.0, 0.74);
+
+        std::unique_ptr<QWidget> bar(panelWith(new FakeMenuBar(*store), QRect(0, 0, 1440, FakeMenuBar::height)));
+        std::unique_ptr<QWidget> card(panelWith(new PopoverCard(new QWidget), QRect(973, 38, 380, 300)));
+        card->setWindowOpacity(0);
+        DemoKeyWindow main;
+        main.setGeometry(36, 74, 1260, 790);
+        bar->show();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        // The views the script aims at beyond the bar are not built here: their places stand in.
+        const QStringList anchors{QStringLiteral("board-Projects"), QStringLiteral("board-Finance"),
+                                  QStringLiteral("route-Home"),     QStringLiteral("addLine"),
+                                  QStringLiteral("addressBar"),     QStringLiteral("saveConnect"),
+                                  QStringLiteral("page-activity")};
+        for (qsizetype i = 0; i < anchors.size(); ++i)
+            DemoAnchors::shared().report(anchors.at(i), QRectF(100 + 40 * i, 200 + 30 * i, 80, 24));
+
+        QTemporaryDir folder;
+        DemoScript::Stage played{&main, folder.filePath(QStringLiteral("demo")), stage, store.get(), card.get(), nullptr, {}};
+        played.recording.clock = std::make_shared<ManualClock>();
+        played.recording.frameClock = false;
+        bool done = false;
+        std::optional<int> status;
+        startDetached(settle(DemoScript::play(played), &status, &done));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QCOMPARE(*status, 0);
+
+        const QDir out(folder.filePath(QStringLiteral("demo")));
+        const QJsonObject events = readJson(out.filePath(QStringLiteral("events.json"))).object();
+        QCOMPARE(events.value(QStringLiteral("cursor")).toArray().size(), 172);
+        QCOMPARE(events.value(QStringLiteral("clicks")).toArray().size(), 6);
+        // The first click lands on our icon in the bar: 277 left of the stage's right edge.
+        const QJsonArray iconClick = events.value(QStringLiteral("clicks")).toArray().first().toArray();
+        QCOMPARE(iconClick.at(1).toDouble(), (1440.0 - FakeMenuBar::iconInset) / 1440);
+        QCOMPARE(iconClick.at(2).toDouble(), 15.0 / 900);
+        QStringList captions;
+        const QJsonArray captionList = readJson(out.filePath(QStringLiteral("captions.json"))).array();
+        for (const QJsonValue &caption : captionList)
+            captions << caption.toObject().value(QStringLiteral("text")).toString();
+        QCOMPARE(captions, (QStringList{QStringLiteral("Every share is a live line"),
+                                        QStringLiteral("Drops reconnect on their own"),
+                                        QStringLiteral("Switch routes, lines follow"),
+                                        QStringLiteral("Add a line by address"),
+                                        QStringLiteral("Every drop and recovery, logged")}));
+        QCOMPARE(readJson(out.filePath(QStringLiteral("project.json"))).object().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Quillmere demo"));
+
+        using Kind = ShareStatus::Kind;
+        const auto status_of = [&store](const QString &name) { return store->status(*store->share(name)).kind; };
+        // Finance came back in the second scene and was ejected with the switch to Home.
+        QCOMPARE(status_of(QStringLiteral("Finance")), Kind::idle);
+        QCOMPARE(store->activeProfileID(), store->profiles().at(1).id);
+        QCOMPARE(status_of(QStringLiteral("Client Drop")), Kind::connected);
+        QCOMPARE(status_of(QStringLiteral("Media Library")), Kind::connected);
+        const std::optional<ShareSpec> renders = store->share(QStringLiteral("Renders"));
+        QVERIFY(renders);
+        QCOMPARE(renders->host, QStringLiteral("studio-nas.local"));
+        QCOMPARE(status_of(QStringLiteral("Renders")), Kind::connected);
+        QVERIFY(renders->keepConnected);
+
+        // The lines mounted before the switch and off the new route, ejected in the lines' order.
+        QStringList ejected;
+        for (const ActivityEvent &event : store->events()) {
+            if (event.kind == ActivityEvent::Kind::unmounted && event.message == QLatin1String("Ejected")
+                && event.date == fixture.clock->current)
+                ejected.prepend(event.shareName.value_or(QString()));
+        }
+        QCOMPARE(ejected, (QStringList{QStringLiteral("Projects"), QStringLiteral("Finance"), QStringLiteral("Backups"),
+                                       QStringLiteral("Cold Archive")}));
+
+        QCOMPARE(store->page(), ManagerPage::activity);
+        QVERIFY(!store->editor());
+        QVERIFY(DemoMode::quiet.isEmpty());
+        QVERIFY(!FakeMenuBar::highlighted());
+        QTRY_VERIFY(!card->isVisible());
+    }
+};
+
+QTEST_MAIN(tst_DemoScript)
+#include "tst_DemoScript.moc"
