@@ -37,6 +37,47 @@ QWidget *panelWith(QWidget *content, const QRect &geometry)
     return panel;
 }
 
+// The bar, the card and the main window on a stage at the origin.
+struct Windows
+{
+    std::unique_ptr<QWidget> bar;
+    std::unique_ptr<QWidget> card;
+    DemoKeyWindow main;
+
+    explicit Windows(ShareStore &store)
+        : bar(panelWith(new FakeMenuBar(store), QRect(0, 0, 1440, FakeMenuBar::height)))
+        , card(panelWith(new PopoverCard(new QWidget), QRect(973, 38, 380, 300)))
+    {
+        card->setWindowOpacity(0);
+        main.setGeometry(36, 74, 1260, 790);
+        bar->show();
+        main.show();
+    }
+};
+
+// Plays the script on `store`; the views beyond the bar stand in as fixed anchors.
+int play(ShareStore &store, Windows &windows, const QString &folder)
+{
+    if (!QTest::qWaitForWindowExposed(&windows.main))
+        return -1;
+    const QStringList anchors{QStringLiteral("board-Projects"), QStringLiteral("board-Finance"),
+                              QStringLiteral("route-Home"),     QStringLiteral("addLine"),
+                              QStringLiteral("addressBar"),     QStringLiteral("saveConnect"),
+                              QStringLiteral("page-activity")};
+    for (qsizetype i = 0; i < anchors.size(); ++i)
+        DemoAnchors::shared().report(anchors.at(i), QRectF(100 + 40 * i, 200 + 30 * i, 80, 24));
+
+    DemoScript::Stage played{&windows.main, folder, stage, &store, windows.card.get(), nullptr, {}};
+    played.recording.clock = std::make_shared<ManualClock>();
+    played.recording.frameClock = false;
+    bool done = false;
+    std::optional<int> status;
+    startDetached(settle(DemoScript::play(played), &status, &done));
+    if (!QTest::qWaitFor([&done] { return done; }, 30000))
+        return -1;
+    return *status;
+}
+
 } // namespace
 
 // The whole script on the demo data, in manual time: what it records and what it leaves
@@ -61,31 +102,9 @@ private Q_SLOTS:
         store->demoProbe(finance, 36);
         store->demoMounted(finance, 2.0, 0.74);
 
-        std::unique_ptr<QWidget> bar(panelWith(new FakeMenuBar(*store), QRect(0, 0, 1440, FakeMenuBar::height)));
-        std::unique_ptr<QWidget> card(panelWith(new PopoverCard(new QWidget), QRect(973, 38, 380, 300)));
-        card->setWindowOpacity(0);
-        DemoKeyWindow main;
-        main.setGeometry(36, 74, 1260, 790);
-        bar->show();
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        // The views the script aims at beyond the bar are not built here: their places stand in.
-        const QStringList anchors{QStringLiteral("board-Projects"), QStringLiteral("board-Finance"),
-                                  QStringLiteral("route-Home"),     QStringLiteral("addLine"),
-                                  QStringLiteral("addressBar"),     QStringLiteral("saveConnect"),
-                                  QStringLiteral("page-activity")};
-        for (qsizetype i = 0; i < anchors.size(); ++i)
-            DemoAnchors::shared().report(anchors.at(i), QRectF(100 + 40 * i, 200 + 30 * i, 80, 24));
-
         QTemporaryDir folder;
-        DemoScript::Stage played{&main, folder.filePath(QStringLiteral("demo")), stage, store.get(), card.get(), nullptr, {}};
-        played.recording.clock = std::make_shared<ManualClock>();
-        played.recording.frameClock = false;
-        bool done = false;
-        std::optional<int> status;
-        startDetached(settle(DemoScript::play(played), &status, &done));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
-        QCOMPARE(*status, 0);
+        Windows windows(*store);
+        QCOMPARE(play(*store, windows, folder.filePath(QStringLiteral("demo"))), 0);
 
         const QDir out(folder.filePath(QStringLiteral("demo")));
         const QJsonObject events = readJson(out.filePath(QStringLiteral("events.json"))).object();
@@ -134,7 +153,38 @@ private Q_SLOTS:
         QVERIFY(!store->editor());
         QVERIFY(DemoMode::quiet.isEmpty());
         QVERIFY(!FakeMenuBar::highlighted());
-        QTRY_VERIFY(!card->isVisible());
+        QTRY_VERIFY(!windows.card->isVisible());
+    }
+
+    void stepsNeedingAMissingLineOrRouteAreSkipped()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        store->loadDemo();
+        QList<ShareSpec> lines = store->shares();
+        lines.removeIf([](const ShareSpec &line) { return line.name == QLatin1String("Finance"); });
+        store->setShares(lines);
+        QList<Profile> routes = store->profiles();
+        routes.removeIf([](const Profile &route) { return route.name == QLatin1String("Home"); });
+        store->setProfiles(routes);
+        const std::optional<QUuid> route = store->activeProfileID();
+        const qsizetype eventsBefore = store->events().size();
+
+        QTemporaryDir folder;
+        Windows windows(*store);
+        QCOMPARE(play(*store, windows, folder.filePath(QStringLiteral("demo"))), 0);
+
+        const QJsonObject events =
+            readJson(QDir(folder.filePath(QStringLiteral("demo"))).filePath(QStringLiteral("events.json"))).object();
+        // No glide to the Finance row; every click is still recorded.
+        QCOMPARE(events.value(QStringLiteral("cursor")).toArray().size(), 172 - 24);
+        QCOMPARE(events.value(QStringLiteral("clicks")).toArray().size(), 6);
+        QCOMPARE(store->activeProfileID(), route);
+        for (qsizetype i = 0; i < store->events().size() - eventsBefore; ++i)
+            QVERIFY(store->events().at(i).kind != ActivityEvent::Kind::unmounted);
+        QVERIFY(store->share(QStringLiteral("Renders")));
+        QVERIFY(DemoMode::quiet.isEmpty());
+        QTRY_VERIFY(!windows.card->isVisible());
     }
 };
 
