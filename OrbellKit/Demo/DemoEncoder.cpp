@@ -1,6 +1,7 @@
 #include "DemoEncoder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <cmath>
@@ -59,7 +60,10 @@ DemoEncoder::Opened DemoEncoder::open(const Settings &settings)
 
 std::optional<DemoEncoder::Error> DemoEncoder::openFile()
 {
-    const QByteArray path = QFile::encodeName(m_settings.path);
+    // Always a local file: a folder name such as "http:" or "tcp:" must not pick one of
+    // libavformat's network protocols.
+    m_settings.path = QFileInfo(m_settings.path).absoluteFilePath();
+    const QByteArray path = "file:" + QFile::encodeName(m_settings.path);
     const QSize size = m_settings.size;
     if (size.isEmpty() || size.width() % 2 || size.height() % 2)
         return QStringLiteral("The movie’s frame size must be whole, even numbers of pixels.");

@@ -118,10 +118,12 @@ DemoRecorder::Made DemoRecorder::make(const QString &folder, const QRect &region
 DemoRecorder::Made DemoRecorder::make(const QString &folder, const QRect &region, int fps,
                                       const QList<QColor> &backdrop, Options options)
 {
-    std::unique_ptr<DemoRecorder> recorder(new DemoRecorder(folder, region, fps, backdrop, std::move(options)));
-    if (!QDir().mkpath(folder))
+    // Fixed now, so that the files land beside the movie whatever the working folder later.
+    const QString absolute = QDir(folder).absolutePath();
+    std::unique_ptr<DemoRecorder> recorder(new DemoRecorder(absolute, region, fps, backdrop, std::move(options)));
+    if (!QDir().mkpath(absolute))
         return Failure::writer(QStringLiteral("The folder “") + folder + QStringLiteral("” couldn’t be created."));
-    const QString moviePath = QDir(folder).filePath(movieName);
+    const QString moviePath = QDir(absolute).filePath(movieName);
     QFile::remove(moviePath);
 
     const QSize size = recorder->m_pixelSize;

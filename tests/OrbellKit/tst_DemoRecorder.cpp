@@ -326,6 +326,23 @@ private Q_SLOTS:
         QCOMPARE(rig.recorder->framesWritten(), 2);
     }
 
+    void folderNamedLikeAUrlIsALocalFolder()
+    {
+        QTemporaryDir folder;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        const QString relative = QStringLiteral("tcp:/127.0.0.1:9");
+        {
+            Rig rig(relative, QRect(0, 0, 320, 200));
+            QDir::setCurrent(previous);
+            QVERIFY2(rig.recorder, rig.failure ? qPrintable(rig.failure->message) : "");
+            rig.recorder->start();
+            const std::optional<Failure> failure = rig.finish(QStringLiteral("Local"));
+            QVERIFY2(!failure, failure ? qPrintable(failure->message) : "");
+        }
+        QVERIFY(QFile::exists(folder.filePath(relative + QStringLiteral("/raw.mov"))));
+    }
+
     void folderBlockedByAFileFailsToMake()
     {
         QTemporaryDir folder;
