@@ -92,7 +92,8 @@ Figures record(double seconds, bool repaintEveryFrame)
             qWarning("%s", qPrintable(failure->message));
         *done = true;
     }(recorder.get(), seconds, &done));
-    QTest::qWaitFor([&done] { return done; }, int(seconds * 1000) + 60000);
+    if (!QTest::qWaitFor([&done] { return done; }, int(seconds * 1000) + 60000))
+        qWarning("the recording did not finish");
     figures.seconds = wall.nsecsElapsed() / 1e9;
     figures.processor = processorSeconds() - processorBefore;
     figures.frames = recorder->framesWritten();
@@ -161,7 +162,7 @@ private Q_SLOTS:
                 qWarning("%s", qPrintable(*error));
             done = true;
         });
-        QTest::qWaitFor([&done] { return done; }, 60000);
+        QVERIFY(QTest::qWaitFor([&done] { return done; }, 60000));
         const double seconds = wall.nsecsElapsed() / 1e9;
         qInfo("encoder: %.1f ms per frame, %.1f ms of processor time per frame", 1000 * seconds / frames,
               1000 * (processorSeconds() - processorBefore) / frames);
