@@ -1,6 +1,8 @@
 // The recorded demo run as a user would start it: `QUILLMERE_DEMO_DIR=<folder> quillmere`
 // on a 1920 × 1080 X server of its own, in a network namespace with only loopback where
 // the system allows one, with every connection attempt traced.
+#include "DemoOutput.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -29,12 +31,6 @@ const QHash<QString, int> moveSteps{
     {QStringLiteral("addLine"), 21},        {QStringLiteral("addressBar"), 15},
     {QStringLiteral("saveConnect"), 18},    {QStringLiteral("page-activity"), 21},
 };
-
-QJsonDocument readJson(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
-}
 
 QStringList isolation()
 {
@@ -149,19 +145,11 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                  (QStringList{QStringLiteral("captions.json"), QStringLiteral("events.json"),
                               QStringLiteral("project.json"), QStringLiteral("raw.mov")}));
-        const QJsonObject events = readJson(QDir(folder).filePath(QStringLiteral("events.json"))).object();
+        const QJsonObject events = readDemoFile(folder, QStringLiteral("events.json")).object();
         QCOMPARE(events.value(QStringLiteral("cursor")).toArray().size(), expectedCursor);
         QCOMPARE(events.value(QStringLiteral("clicks")).toArray().size(), 6);
-        QStringList captions;
-        const QJsonArray captionList = readJson(QDir(folder).filePath(QStringLiteral("captions.json"))).array();
-        for (const QJsonValue &caption : captionList)
-            captions << caption.toObject().value(QStringLiteral("text")).toString();
-        QCOMPARE(captions, (QStringList{QStringLiteral("Every share is a live line"),
-                                        QStringLiteral("Drops reconnect on their own"),
-                                        QStringLiteral("Switch routes, lines follow"),
-                                        QStringLiteral("Add a line by address"),
-                                        QStringLiteral("Every drop and recovery, logged")}));
-        const QJsonObject project = readJson(QDir(folder).filePath(QStringLiteral("project.json"))).object();
+        QCOMPARE(demoCaptions(folder), tourCaptions);
+        const QJsonObject project = readDemoFile(folder, QStringLiteral("project.json")).object();
         QCOMPARE(project.value(QStringLiteral("name")).toString(), QStringLiteral("Quillmere demo"));
         QCOMPARE(project.value(QStringLiteral("width")).toInt(), 1440);
         QCOMPARE(project.value(QStringLiteral("height")).toInt(), 900);

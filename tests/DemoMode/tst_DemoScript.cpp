@@ -2,6 +2,7 @@
 #include "../Store/FakeServices.h"
 
 #include "DemoAnchors.h"
+#include "DemoOutput.h"
 #include "DemoKeyWindow.h"
 #include "DemoMode.h"
 #include "DemoScript.h"
@@ -20,12 +21,6 @@
 namespace {
 
 const QRect stage(0, 0, 1440, 900);
-
-QJsonDocument readJson(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
-}
 
 QWidget *panelWith(QWidget *content, const QRect &geometry)
 {
@@ -106,24 +101,16 @@ private Q_SLOTS:
         Windows windows(*store);
         QCOMPARE(play(*store, windows, folder.filePath(QStringLiteral("demo"))), 0);
 
-        const QDir out(folder.filePath(QStringLiteral("demo")));
-        const QJsonObject events = readJson(out.filePath(QStringLiteral("events.json"))).object();
+        const QString out = folder.filePath(QStringLiteral("demo"));
+        const QJsonObject events = readDemoFile(out, QStringLiteral("events.json")).object();
         QCOMPARE(events.value(QStringLiteral("cursor")).toArray().size(), 172);
         QCOMPARE(events.value(QStringLiteral("clicks")).toArray().size(), 6);
         // The first click lands on our icon in the bar: 277 left of the stage's right edge.
         const QJsonArray iconClick = events.value(QStringLiteral("clicks")).toArray().first().toArray();
         QCOMPARE(iconClick.at(1).toDouble(), (1440.0 - FakeMenuBar::iconInset) / 1440);
         QCOMPARE(iconClick.at(2).toDouble(), 15.0 / 900);
-        QStringList captions;
-        const QJsonArray captionList = readJson(out.filePath(QStringLiteral("captions.json"))).array();
-        for (const QJsonValue &caption : captionList)
-            captions << caption.toObject().value(QStringLiteral("text")).toString();
-        QCOMPARE(captions, (QStringList{QStringLiteral("Every share is a live line"),
-                                        QStringLiteral("Drops reconnect on their own"),
-                                        QStringLiteral("Switch routes, lines follow"),
-                                        QStringLiteral("Add a line by address"),
-                                        QStringLiteral("Every drop and recovery, logged")}));
-        QCOMPARE(readJson(out.filePath(QStringLiteral("project.json"))).object().value(QStringLiteral("name")).toString(),
+        QCOMPARE(demoCaptions(out), tourCaptions);
+        QCOMPARE(readDemoFile(out, QStringLiteral("project.json")).object().value(QStringLiteral("name")).toString(),
                  QStringLiteral("Quillmere demo"));
 
         using Kind = ShareStatus::Kind;
@@ -175,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(play(*store, windows, folder.filePath(QStringLiteral("demo"))), 0);
 
         const QJsonObject events =
-            readJson(QDir(folder.filePath(QStringLiteral("demo"))).filePath(QStringLiteral("events.json"))).object();
+            readDemoFile(folder.filePath(QStringLiteral("demo")), QStringLiteral("events.json")).object();
         // No glide to the Finance row; every click is still recorded.
         QCOMPARE(events.value(QStringLiteral("cursor")).toArray().size(), 172 - 24);
         QCOMPARE(events.value(QStringLiteral("clicks")).toArray().size(), 6);
