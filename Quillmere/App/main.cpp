@@ -1,3 +1,4 @@
+#include "DemoMode.h"
 #include "FlowTest.h"
 #include "GraphicalSession.h"
 #include "Orbell.h"
@@ -26,6 +27,10 @@ int main(int argc, char *argv[])
     Orbell::start({QColor(47, 128, 237), QColor(86, 204, 242)});
 
     QApplication::setQuitOnLastWindowClosed(false);
+    // The recorded demo takes the process over and ends it when the recording is written.
+    if (DemoMode::run())
+        return QApplication::exec();
+
     ShareStore::shared().start();
     return QApplication::exec();
 }

@@ -90,6 +90,12 @@ QString clockText(const QDateTime &date, bool withSeconds)
         case 's':
             if (withSeconds) {
                 text += twoDigits(time.second());
+            } else {
+                // A short format with seconds ("HH:mm:ss" in the C locale) keeps no
+                // dangling separator.
+                while (!text.isEmpty() && text.back().isPunct()) {
+                    text.chop(1);
+                }
             }
             break;
         case 'a':

@@ -112,6 +112,8 @@ private Q_SLOTS:
         QTest::addRow("24-hour") << germany << QTime(21, 5, 7) << QStringLiteral("21:05") << QStringLiteral("21:05:07");
         QTest::addRow("24-hour early, two digits") << germany << QTime(7, 5, 7) << QStringLiteral("07:05") << QStringLiteral("07:05:07");
         QTest::addRow("full-stop separator") << finland << QTime(7, 5, 7) << QStringLiteral("07.05") << QStringLiteral("07.05.07");
+        QTest::addRow("short format with seconds") << QLocale::c() << QTime(21, 5, 7) << QStringLiteral("21:05")
+                                                   << QStringLiteral("21:05:07");
         QTest::addRow("words between the fields") << canada << QTime(21, 5, 7) << QStringLiteral("21 h 05")
                                                   << QStringLiteral("21 h 05 min 07 s");
     }
