@@ -177,10 +177,22 @@ private:
     bool loadEvents();
     bool writeFile(const QString &name, const QByteArray &bytes, bool &keepAside);
 
-    // The engine.
+    // The engine. Every mount attempt has a token; a keyring answer, a prompt answer or a
+    // mount outcome applies only to the attempt that asked for it.
+    struct MountAttempt
+    {
+        quint64 token = 0;
+        Mounter::Cancel cancel; // set once the platform mount has started
+    };
     void performMount(const ShareSpec &spec);
-    void startMount(const QUuid &id, const std::optional<QString> &password);
-    void finishMount(const QUuid &id, const ShareSpec &started, const MountOutcome &outcome);
+    quint64 beginAttempt(const QUuid &id);
+    bool isCurrentAttempt(const QUuid &id, quint64 token) const;
+    void passwordRead(const QUuid &id, quint64 token, const PasswordLookup &lookup);
+    void startMount(const QUuid &id, quint64 token, const std::optional<QString> &password);
+    void finishMount(const QUuid &id, quint64 token, const ShareSpec &started, const MountOutcome &outcome);
+    void abandonMount(const QUuid &id);
+    void undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint);
+    bool awaitsAbandonedMount(const QUuid &id) const;
     void finishUnmount(const QUuid &id, const ShareSpec &started, const QString &mountPoint,
                        const std::optional<QString> &error);
     void markConnected(const ShareSpec &spec, bool connected);
@@ -212,6 +224,11 @@ private:
     bool m_started = false;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
+    QHash<QUuid, MountAttempt> m_attempts;
+    quint64 m_lastAttemptToken = 0;
+    // Platform mounts given up by an eject, by token, still to answer; a mount that
+    // completes anyway is undone.
+    QHash<quint64, QUuid> m_abandonedMounts;
     QDateTime m_lastProbe;
     // An unreadable file found at load is moved aside before it is first overwritten.
     bool m_sharesFileUnreadable = false;

@@ -86,16 +86,22 @@ public:
         std::optional<QString> password;
         QPointer<QObject> context;
         MountDone done;
+        std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
     };
     QList<MountCall> mounts;
+    int cancels = 0;
     QStringList plainCalls;
     QStringList forcedCalls;
     std::optional<QString> plainError;
     bool forcedSucceeds = true;
 
-    void mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context, MountDone done) override
+    Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context, MountDone done) override
     {
         mounts.append({spec, password, context, std::move(done)});
+        return [this, cancelled = mounts.last().cancelled] {
+            *cancelled = true;
+            ++cancels;
+        };
     }
 
     // Answers the oldest mount still waiting.
@@ -117,6 +123,7 @@ public:
         forcedCalls.append(mountPoint);
         done(forcedSucceeds);
     }
+    bool unmountWaiting() const { return !pendingUnmounts.isEmpty(); }
 
     QList<std::function<void()>> pendingUnmounts;
     void completeUnmount() { pendingUnmounts.takeFirst()(); }
@@ -128,15 +135,36 @@ public:
     QHash<QString, QString> items; // host + account + protocol
     QList<QPair<QString, ShareSpec>> saves;
     int reads = 0;
+    // A locked keyring answers "locked" for a saved item, unless the lookup may unlock it
+    // and the user does.
+    bool locked = false;
+    bool unlockedAtPrompt = false;
+    QList<bool> mayUnlock; // of every lookup
+    // When set, lookups wait until answerLookup().
+    bool hold = false;
+    QList<std::function<void()>> heldLookups;
 
     static QString key(const ShareSpec &spec) { return spec.host + u'|' + spec.user + u'|' + spec.proto.rawValue(); }
 
-    void password(const ShareSpec &spec, QObject *, PasswordDone done) override
+    void lookup(const ShareSpec &spec, bool unlock, QObject *, LookupDone done) override
     {
         ++reads;
-        const auto found = items.constFind(key(spec));
-        done(found == items.constEnd() ? std::nullopt : std::optional<QString>(*found));
+        mayUnlock.append(unlock);
+        const auto answer = [this, spec, unlock, done] {
+            const auto found = items.constFind(key(spec));
+            if (found == items.constEnd())
+                done(PasswordLookup::of(PasswordLookup::Kind::none));
+            else if (locked && !(unlock && unlockedAtPrompt))
+                done(PasswordLookup::of(PasswordLookup::Kind::locked));
+            else
+                done(PasswordLookup::found(*found));
+        };
+        if (hold)
+            heldLookups.append(answer);
+        else
+            answer();
     }
+    void answerLookup() { heldLookups.takeFirst()(); }
     void save(const QString &password, const ShareSpec &spec, QObject *, FlagDone done) override
     {
         saves.append({password, spec});
@@ -240,11 +268,18 @@ class FakePasswordPrompt : public PasswordPrompt
 public:
     std::optional<QString> answer;
     int asked = 0;
+    // When set, the dialog stays open until close() gives an answer.
+    bool hold = false;
+    QList<Done> open;
     void ask(const ShareSpec &, QObject *, Done done) override
     {
         ++asked;
-        done(answer);
+        if (hold)
+            open.append(std::move(done));
+        else
+            done(answer);
     }
+    void close(const std::optional<QString> &typed) { open.takeFirst()(typed); }
 };
 
 class FakeSystemEvents : public SystemEvents

@@ -74,6 +74,12 @@ public:
             g_signal_handlers_disconnect_by_data(m_operation.get(), this);
     }
 
+    // Safe to call at any time, also after the attempt has answered.
+    Mounter::Cancel canceller() const
+    {
+        return [cancelled = m_cancelled] { *cancelled = true; };
+    }
+
     void start(const QUrl &url, std::chrono::milliseconds deadline)
     {
         m_file.reset(g_file_new_for_uri(url.toString(QUrl::FullyEncoded).toUtf8().constData()));
@@ -99,13 +105,13 @@ private:
         static_cast<MountAttempt *>(self)->answerPassword(operation, flags);
     }
 
-    // A second ask means the server refused what we gave; with no password, only an
-    // anonymous login can be offered.
+    // A second ask means the server refused what we gave. Without a password only a line
+    // that names no user may log in anonymously; one that names a user never does.
     void answerPassword(GMountOperation *operation, GAskPasswordFlags flags)
     {
         ++m_passwordAsks;
-        const bool anonymous = !m_password && (flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED);
-        if (m_answered || m_passwordAsks > 1 || (!m_password && !anonymous)) {
+        const bool anonymous = !m_password && m_login.user.isEmpty() && (flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED);
+        if (m_answered || *m_cancelled || m_passwordAsks > 1 || (!m_password && !anonymous)) {
             m_refusedLogin = true;
             g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
             return;
@@ -174,6 +180,8 @@ private:
 
     MountOutcome failureFor(const GError *error) const
     {
+        if (*m_cancelled)
+            return MountOutcome::failed(Code::cancelled);
         if (m_refusedLogin)
             return MountOutcome::failed(Code::authRefused);
         return MountOutcome::failed(GioErrors::mountCode(error, m_scheme));
@@ -201,6 +209,7 @@ private:
     bool m_answered = false;
     int m_passwordAsks = 0;
     bool m_refusedLogin = false;
+    std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false);
 };
 
 // One GIO eject; deletes itself in GIO's callback.
@@ -336,16 +345,18 @@ GioMounter::GioMounter(std::chrono::milliseconds deadline)
 {
 }
 
-void GioMounter::mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
-                       MountDone done)
+Mounter::Cancel GioMounter::mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
+                                  MountDone done)
 {
     const std::optional<QUrl> url = gioUrl(spec);
     if (!url) {
         QMetaObject::invokeMethod(context, [done] { done(MountOutcome::failed(Code::invalidArgument)); }, Qt::QueuedConnection);
-        return;
+        return [] {};
     }
     auto *attempt = new MountAttempt(context, std::move(done), password, loginFor(spec), url->scheme());
+    const Cancel cancel = attempt->canceller();
     attempt->start(*url, m_deadline);
+    return cancel;
 }
 
 void GioMounter::unmountPlain(const QString &mountPoint, QObject *context, UnmountDone done)

@@ -14,8 +14,8 @@ public:
     // an hour on a server that accepts the connection and never answers).
     explicit GioMounter(std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
-    void mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
-               MountDone done) override;
+    Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
+                 MountDone done) override;
     void unmountPlain(const QString &mountPoint, QObject *context, UnmountDone done) override;
     void unmountForced(const QString &mountPoint, QObject *context, ForcedDone done) override;
 
