@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <gio/gio.h>
+
 
 namespace Live {
 
@@ -100,6 +102,103 @@ void unmountEverything()
     for (const char *scheme : {"smb", "dav", "davs", "nfs"})
         run(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("--unmount-scheme"), QString::fromLatin1(scheme)},
             {}, 60000);
+}
+
+QStringList gvfsMounts()
+{
+    QStringList roots;
+    GVolumeMonitor *monitor = g_volume_monitor_get();
+    GList *mounts = g_volume_monitor_get_mounts(monitor);
+    for (GList *item = mounts; item; item = item->next) {
+        GFile *root = g_mount_get_root(G_MOUNT(item->data));
+        if (!g_file_is_native(root)) {
+            gchar *uri = g_file_get_uri(root);
+            roots << QString::fromUtf8(uri);
+            g_free(uri);
+        }
+        g_object_unref(root);
+    }
+    g_list_free_full(mounts, g_object_unref);
+    g_object_unref(monitor);
+    return roots;
+}
+
+namespace {
+
+const char *const secrets = "org.freedesktop.secrets";
+const char *const secretsPath = "/org/freedesktop/secrets";
+
+// A call on the session bus to the keyring; the reply, or none.
+GVariant *keyringCall(GDBusConnection *bus, const char *interface, const char *method, GVariant *arguments)
+{
+    return g_dbus_connection_call_sync(bus, secrets, secretsPath, interface, method, arguments, nullptr,
+                                       G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+}
+
+std::optional<QByteArray> defaultCollection(GDBusConnection *bus)
+{
+    GVariant *reply = keyringCall(bus, "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"));
+    if (!reply)
+        return std::nullopt;
+    const gchar *path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    const QByteArray collection(path);
+    g_variant_unref(reply);
+    return collection == "/" ? std::nullopt : std::optional<QByteArray>(collection);
+}
+
+} // namespace
+
+bool lockKeyring()
+{
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::optional<QByteArray> collection = bus ? defaultCollection(bus) : std::nullopt;
+    bool locked = false;
+    if (collection) {
+        const gchar *paths[] = {collection->constData(), nullptr};
+        if (GVariant *reply = keyringCall(bus, "org.freedesktop.Secret.Service", "Lock",
+                                          g_variant_new("(^ao)", paths))) {
+            locked = true;
+            g_variant_unref(reply);
+        }
+    }
+    if (bus)
+        g_object_unref(bus);
+    return locked;
+}
+
+// The keyring daemon's own call for unlocking with the password, over a plain session
+// (the private test bus carries it).
+bool unlockKeyring()
+{
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::optional<QByteArray> collection = bus ? defaultCollection(bus) : std::nullopt;
+    bool unlocked = false;
+    GVariant *opened = collection ? keyringCall(bus, "org.freedesktop.Secret.Service", "OpenSession",
+                                                g_variant_new("(sv)", "plain", g_variant_new_string("")))
+                                  : nullptr;
+    if (opened) {
+        GVariant *output = nullptr;
+        const gchar *session = nullptr;
+        g_variant_get(opened, "(v&o)", &output, &session);
+        const QByteArray password = qgetenv("QUILLMERE_TEST_KEYRING_PASSWORD");
+        GVariant *secret = g_variant_new("(o@ay@ays)", session,
+                                         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                                         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.constData(),
+                                                                   password.size(), 1),
+                                         "text/plain");
+        if (GVariant *reply = keyringCall(bus, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                                          "UnlockWithMasterPassword",
+                                          g_variant_new("(o@(oayays))", collection->constData(), secret))) {
+            unlocked = true;
+            g_variant_unref(reply);
+        }
+        g_variant_unref(output);
+        g_variant_unref(opened);
+    }
+    if (bus)
+        g_object_unref(bus);
+    return unlocked;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -196,12 +295,42 @@ bool LiveDesktop::sleepAndWake()
     return sent;
 }
 
+// The desktop's mounter, counting the mounts it starts and the answers it gives.
+class LiveStore::CountingMounter : public GioMounter
+{
+public:
+    using GioMounter::GioMounter;
+    int started = 0;
+    int answered = 0;
+
+    Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
+                 MountDone done) override
+    {
+        ++started;
+        return GioMounter::mount(spec, password, context, [this, done](const MountOutcome &outcome) {
+            ++answered;
+            done(outcome);
+        });
+    }
+};
+
+int LiveStore::mountsStarted() const
+{
+    return m_mounter->started;
+}
+
+int LiveStore::mountsAnswered() const
+{
+    return m_mounter->answered;
+}
+
 LiveStore::LiveStore()
+    : m_mounter(std::make_shared<CountingMounter>(std::chrono::seconds(60)))
 {
     StoreEnvironment environment;
     StoreServices &services = environment.services;
     services.clock = std::make_shared<SystemClock>();
-    services.mounter = std::make_shared<GioMounter>(std::chrono::seconds(60));
+    services.mounter = m_mounter;
     services.keychain = std::make_shared<SecretKeychain>();
     services.notifier = std::make_shared<DBusNotifier>();
     services.loginItem = std::make_shared<AutostartLoginItem>(
