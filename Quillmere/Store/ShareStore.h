@@ -170,12 +170,17 @@ private:
     void setBusy(const QUuid &id, bool busy);
 
     // Persistence.
+    QString folder() const;
     void syncRuntime();
     void save();
     void load();
-    bool loadShares();
-    bool loadEvents();
-    bool writeFile(const QString &name, const QByteArray &bytes, bool &keepAside);
+    // What was wrong with a file that is there but could not be taken whole; none when it
+    // was read or is missing.
+    std::optional<QString> loadShares(bool &renumbered);
+    std::optional<QString> loadEvents();
+    QString asideName(const QString &name) const;
+    void reportUnreadable(const QString &name, const QString &problem, const QString &aside);
+    bool writeFile(const QString &name, const QByteArray &bytes, std::optional<QString> &aside);
 
     // The engine. Every mount attempt has a token; a keyring answer, a prompt answer or a
     // mount outcome applies only to the attempt that asked for it.
@@ -230,7 +235,8 @@ private:
     // completes anyway is undone.
     QHash<quint64, QUuid> m_abandonedMounts;
     QDateTime m_lastProbe;
-    // An unreadable file found at load is moved aside before it is first overwritten.
-    bool m_sharesFileUnreadable = false;
-    bool m_eventsFileUnreadable = false;
+    // An unreadable file found at load is moved aside, under this name, before it is
+    // first overwritten.
+    std::optional<QString> m_sharesAside;
+    std::optional<QString> m_eventsAside;
 };
