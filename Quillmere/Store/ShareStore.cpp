@@ -27,6 +27,8 @@ ShareStore::ShareStore(StoreEnvironment environment, QObject *parent)
     , m_environment(std::move(environment))
     , m_settings(m_environment.settingsFile)
     , m_lastProbe(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
+    , m_scheduleOrigin(m_environment.services.clock->now())
+    , m_steadyOriginMs(m_environment.services.clock->steadyMs())
 {
 }
 
@@ -41,6 +43,18 @@ ShareStore &ShareStore::shared()
 QDateTime ShareStore::now() const
 {
     return m_environment.services.clock->now();
+}
+
+QDateTime ShareStore::scheduleNow() const
+{
+    return m_scheduleOrigin.addMSecs(m_environment.services.clock->steadyMs() - m_steadyOriginMs);
+}
+
+std::optional<QDateTime> ShareStore::wallDate(const std::optional<QDateTime> &scheduled) const
+{
+    if (!scheduled)
+        return std::nullopt;
+    return now().addMSecs(scheduleNow().msecsTo(*scheduled));
 }
 
 void ShareStore::publish(void (ShareStore::*signal)())
@@ -155,7 +169,7 @@ ShareStatus ShareStore::status(const ShareSpec &spec) const
     case LinkMachine::Phase::serverDown:
         return ShareStatus::of(ShareStatus::Kind::serverDown);
     case LinkMachine::Phase::waiting:
-        return ShareStatus::waiting(found->machine.nextAttempt);
+        return ShareStatus::waiting(wallDate(found->machine.nextAttempt));
     case LinkMachine::Phase::failed:
         return ShareStatus::failed(found->lastError);
     }

@@ -161,6 +161,11 @@ private:
     struct ProbePass;
 
     QDateTime now() const;
+    // The date on the schedule: it moves with the steady clock, so a step of the wall
+    // clock neither stops nor hurries retries and probe passes. It starts out equal to
+    // the wall clock's date.
+    QDateTime scheduleNow() const;
+    std::optional<QDateTime> wallDate(const std::optional<QDateTime> &scheduled) const;
     void publish(void (ShareStore::*signal)());
     std::optional<ShareSpec> specWithID(const QUuid &id) const;
     ShareRuntime *runtimeOf(const QUuid &id);
@@ -235,6 +240,9 @@ private:
     // completes anyway is undone.
     QHash<quint64, QUuid> m_abandonedMounts;
     QDateTime m_lastProbe;
+    std::optional<qint64> m_lastProbeSteadyMs;
+    QDateTime m_scheduleOrigin;
+    qint64 m_steadyOriginMs = 0;
     // An unreadable file found at load is moved aside, under this name, before it is
     // first overwritten.
     std::optional<QString> m_sharesAside;

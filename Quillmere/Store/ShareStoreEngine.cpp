@@ -39,7 +39,7 @@ void ShareStore::apply(const LinkMachine::Event &event, const QUuid &id)
     ShareRuntime next = *runtime;
     next.machine.backoff = Backoff{BackoffBase, retryCap()};
     next.machine.keepConnected = spec->keepConnected;
-    const QList<LinkMachine::Action> actions = next.machine.handle(event, now());
+    const QList<LinkMachine::Action> actions = next.machine.handle(event, scheduleNow());
     setRuntime(id, next);
 
     for (LinkMachine::Action action : actions) {
@@ -358,6 +358,7 @@ void ShareStore::probeAll(std::function<void()> done)
         return;
     }
     m_lastProbe = now();
+    m_lastProbeSteadyMs = services().clock->steadyMs();
     auto pass = std::make_shared<ProbePass>();
     QHash<QString, qsizetype> index;
     for (const ShareSpec &spec : std::as_const(m_shares)) {
@@ -472,7 +473,7 @@ void ShareStore::start()
     for (const ShareSpec &spec : std::as_const(m_shares)) {
         ShareRuntime *runtime = runtimeOf(spec.id);
         if (spec.keepConnected && runtime && !runtime->volume && connected.contains(JsonFields::uuidText(spec.id))) {
-            runtime->machine.arm(now());
+            runtime->machine.arm(scheduleNow());
             publish(&ShareStore::runtimeChanged);
         }
     }
@@ -526,8 +527,9 @@ void ShareStore::loopPass()
 {
     broadcast(LinkMachine::Event::tick());
     const auto scheduleNext = [this] { services().clock->after(LoopPeriod, this, [this] { loopPass(); }); };
-    const double elapsed = m_lastProbe.msecsTo(now()) / 1000.0;
-    if (probeInterval() <= elapsed)
+    const bool due = !m_lastProbeSteadyMs
+        || probeInterval() * 1000.0 <= double(services().clock->steadyMs() - *m_lastProbeSteadyMs);
+    if (due)
         probeAll(scheduleNext);
     else
         scheduleNext();

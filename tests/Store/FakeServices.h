@@ -17,18 +17,21 @@
 #include <map>
 #include <memory>
 
-// Time that moves only when the test says so.
+// Time that moves only when the test says so. The wall clock can also be stepped alone,
+// as a manual change or an NTP correction would; timers run on the steady clock.
 class FakeClock : public Clock
 {
 public:
     QDateTime current = QDateTime(QDate(2026, 3, 2), QTime(9, 5, 0), Qt::UTC);
+    qint64 steady = 1000000;
 
     QDateTime now() const override { return current; }
+    qint64 steadyMs() const override { return steady; }
 
     std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override
     {
         auto timer = std::make_shared<Timer>();
-        timer->due = current.addMSecs(qRound64(seconds * 1000));
+        timer->due = steady + qRound64(seconds * 1000);
         timer->order = m_nextOrder++;
         timer->context = context;
         timer->fire = std::move(fire);
@@ -36,10 +39,10 @@ public:
         return timer;
     }
 
-    // Moves time forward, firing every timer that comes due on the way, in order.
+    // Moves both clocks forward, firing every timer that comes due on the way, in order.
     void advance(double seconds)
     {
-        const QDateTime target = current.addMSecs(qRound64(seconds * 1000));
+        const qint64 target = steady + qRound64(seconds * 1000);
         while (true) {
             std::shared_ptr<Timer> next;
             for (const auto &timer : m_timers) {
@@ -50,13 +53,16 @@ public:
             if (!next)
                 break;
             m_timers.erase(std::find(m_timers.begin(), m_timers.end(), next));
-            current = std::max(current, next->due);
+            moveTo(std::max(steady, next->due));
             if (next->context)
                 next->fire();
         }
-        current = target;
+        moveTo(target);
         std::erase_if(m_timers, [](const auto &timer) { return timer->cancelled; });
     }
+
+    // The wall clock alone jumps; nothing fires.
+    void stepWallClock(double seconds) { current = current.addMSecs(qRound64(seconds * 1000)); }
 
     int pending() const
     {
@@ -66,13 +72,20 @@ public:
 private:
     struct Timer : ClockTimer
     {
-        QDateTime due;
+        qint64 due = 0;
         qint64 order = 0;
         QPointer<QObject> context;
         std::function<void()> fire;
         bool cancelled = false;
         void cancel() override { cancelled = true; }
     };
+
+    void moveTo(qint64 steadyTarget)
+    {
+        current = current.addMSecs(steadyTarget - steady);
+        steady = steadyTarget;
+    }
+
     std::vector<std::shared_ptr<Timer>> m_timers;
     qint64 m_nextOrder = 0;
 };

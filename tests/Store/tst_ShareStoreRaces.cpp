@@ -175,6 +175,39 @@ private Q_SLOTS:
         QCOMPARE(line.fixture.mounter->mounts.first().password, std::optional<QString>(QStringLiteral("pw")));
     }
 
+    // The wall clock steps back an hour (a manual change, a bad NTP step): retries and
+    // probe passes keep their pace, and the waiting line's date stays a wall-clock date.
+    void aWallClockStepChangesNoSchedule_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::addRow("back an hour") << -3600.0;
+        QTest::addRow("forward an hour") << 3600.0;
+    }
+
+    void aWallClockStepChangesNoSchedule()
+    {
+        QFETCH(double, step);
+        Line line;
+        line.fixture.probe->answers = QHash<QString, double>{{line.spec.host, 2.0}};
+        line.fixture.clock->advance(0);
+        const int passes = line.fixture.probe->started;
+        QCOMPARE(passes, 1);
+
+        line.store->mount(line.spec);
+        line.fixture.mounter->completeMount(MountOutcome::failed(61));
+        QCOMPARE(line.store->status(line.spec), ShareStatus::waiting(line.fixture.clock->current.addSecs(5)));
+
+        line.fixture.clock->stepWallClock(step);
+        QCOMPARE(line.store->status(line.spec), ShareStatus::waiting(line.fixture.clock->current.addSecs(5)));
+        line.fixture.clock->advance(4);
+        QVERIFY(line.fixture.mounter->mounts.isEmpty());
+        line.fixture.clock->advance(2);
+        QCOMPARE(line.fixture.mounter->mounts.size(), 1);
+
+        line.fixture.clock->advance(StoreSettings::defaultProbeInterval + 2);
+        QCOMPARE(line.fixture.probe->started, passes + 1);
+    }
+
     void keyringAnswers_data()
     {
         QTest::addColumn<PasswordLookup::Kind>("kind");
