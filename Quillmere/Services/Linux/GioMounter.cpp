@@ -3,11 +3,11 @@
 #include "GioErrors.h"
 #include "GioMountLocations.h"
 #include "GioObject.h"
+#include "KernelUnmount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -292,9 +292,9 @@ GObjectPtr<GMount> gvfsMountAt(const QString &mountPoint)
     return GObjectPtr<GMount>(match);
 }
 
-// A kernel mount (an fstab "user" mount, say): umount, started directly, never via a shell.
-void kernelUnmount(const QString &mountPoint, bool force, std::chrono::milliseconds deadline,
-                   const QPointer<QObject> &context, const Mounter::UnmountDone &done)
+// A kernel mount (an fstab "user" mount, say).
+void kernelUnmount(const QString &mountPoint, bool force, std::chrono::milliseconds deadline, QObject *context,
+                   const Mounter::UnmountDone &done)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("umount"),
                                                            {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
@@ -302,40 +302,7 @@ void kernelUnmount(const QString &mountPoint, bool force, std::chrono::milliseco
     if (force)
         arguments << QStringLiteral("-f");
     arguments << QStringLiteral("--") << mountPoint;
-
-    // Parentless: a umount stuck in the kernel must not block whoever would delete it.
-    auto *process = new QProcess;
-    auto *timer = new QTimer(process);
-    auto answered = std::make_shared<bool>(false);
-    auto answer = [context, done, answered](const std::optional<QString> &error) {
-        if (*answered)
-            return;
-        *answered = true;
-        deliver(context, done, error);
-    };
-    QObject::connect(process, &QProcess::finished, process, [process, answer](int exitCode, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && exitCode == 0) {
-            answer(std::nullopt);
-        } else {
-            const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-            answer(said.isEmpty() ? QStringLiteral("umount exited with status %1.").arg(exitCode) : said);
-        }
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        answer(process->errorString());
-        process->deleteLater();
-    });
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, process, [process, answer] {
-        answer(MountOutcome::failed(Code::timedOut).message);
-        process->kill();
-    });
-    timer->start(deadline);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->start(program, arguments);
+    KernelUnmount::run(program.isEmpty() ? QStringLiteral("/bin/umount") : program, arguments, deadline, context, done);
 }
 
 } // namespace
