@@ -105,18 +105,19 @@ private:
         static_cast<MountAttempt *>(self)->answerPassword(operation, flags);
     }
 
-    // A second ask means the server refused what we gave. Without a password only a line
-    // that names no user may log in anonymously; one that names a user never does.
     void answerPassword(GMountOperation *operation, GAskPasswordFlags flags)
     {
-        ++m_passwordAsks;
-        const bool anonymous = !m_password && m_login.user.isEmpty() && (flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED);
-        if (m_answered || *m_cancelled || m_passwordAsks > 1 || (!m_password && !anonymous)) {
+        const GioMounter::LoginReply reply =
+            m_answered || *m_cancelled
+                ? GioMounter::LoginReply::refuse
+                : GioMounter::loginReply(m_password.has_value(), !m_login.user.isEmpty(),
+                                         flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED, ++m_passwordAsks);
+        if (reply == GioMounter::LoginReply::refuse) {
             m_refusedLogin = true;
             g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
             return;
         }
-        if (anonymous) {
+        if (reply == GioMounter::LoginReply::anonymous) {
             g_mount_operation_set_anonymous(operation, TRUE);
         } else {
             if (!m_login.user.isEmpty())
@@ -306,6 +307,15 @@ void kernelUnmount(const QString &mountPoint, bool force, std::chrono::milliseco
 }
 
 } // namespace
+
+GioMounter::LoginReply GioMounter::loginReply(bool havePassword, bool namesUser, bool anonymousOffered, int request)
+{
+    if (request > 1)
+        return LoginReply::refuse;
+    if (havePassword)
+        return LoginReply::password;
+    return !namesUser && anonymousOffered ? LoginReply::anonymous : LoginReply::refuse;
+}
 
 GioMounter::GioMounter(std::chrono::milliseconds deadline)
     : m_deadline(deadline)

@@ -19,6 +19,12 @@ public:
     void unmountPlain(const QString &mountPoint, QObject *context, UnmountDone done) override;
     void unmountForced(const QString &mountPoint, QObject *context, ForcedDone done) override;
 
+    // How a mount answers the server's request for a login. The first request gets the
+    // password; a second means the server refused it. Without a password only a line
+    // that names no user may log in anonymously, where the server offers it.
+    enum class LoginReply { password, anonymous, refuse };
+    static LoginReply loginReply(bool havePassword, bool namesUser, bool anonymousOffered, int request);
+
 private:
     void unmountWith(const QString &mountPoint, bool force, QObject *context, UnmountDone done);
 
