@@ -54,10 +54,6 @@ void unmountEverything();
 // The GVfs network mounts of the session, by their root URIs.
 QStringList gvfsMounts();
 
-// Locks the session keyring's default collection, as the desktop does on a timeout, and
-// unlocks it again with the session's password, as the user would at its prompt.
-bool lockKeyring();
-bool unlockKeyring();
 
 // Writes a file through a mounted folder; GVfs's FUSE folder answers EIO for a moment
 // after a remount, so this is retried by the caller.

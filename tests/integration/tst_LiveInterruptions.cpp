@@ -40,7 +40,7 @@ void TestLiveInterruptions::initTestCase()
 
 void TestLiveInterruptions::cleanup()
 {
-    Live::unlockKeyring();
+    unlockKeyring();
     Live::unmountEverything();
 }
 
@@ -99,7 +99,7 @@ void TestLiveInterruptions::aLockedKeyringHealsOnceUnlocked()
     live->start();
     const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Behind the keyring"), true);
     QVERIFY(saveWithPassword(live, spec));
-    QVERIFY(Live::lockKeyring());
+    QVERIFY(lockKeyring());
 
     live->mount(spec);
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, lockedSentence), 1, mountMs);
@@ -111,7 +111,7 @@ void TestLiveInterruptions::aLockedKeyringHealsOnceUnlocked()
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, lockedSentence), 2, 30000);
     QCOMPARE(live.mountsStarted(), 0);
 
-    QVERIFY(Live::unlockKeyring());
+    QVERIFY(unlockKeyring());
     QTRY_VERIFY_WITH_TIMEOUT(live.first(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at ")),
                              mountMs);
     QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, shortMs);
