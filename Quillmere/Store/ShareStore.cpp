@@ -341,32 +341,35 @@ namespace {
 
 enum class Read { missing, unreadable, ok };
 
-Read readFile(const QString &path, QByteArray &bytes, QString &error)
+// The file's JSON. None when the file is missing (problem stays empty) or is there but
+// cannot be read or parsed (problem says why).
+std::optional<QJsonDocument> readJson(const QString &path, QString &problem)
 {
     QFile file(path);
     if (!file.exists())
-        return Read::missing;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return Read::unreadable;
-    }
-    bytes = file.readAll();
+        return std::nullopt;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return Read::unreadable;
+        problem = file.errorString();
+        return std::nullopt;
     }
-    return Read::ok;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        problem = QStringLiteral("not JSON at character %1: %2").arg(error.offset).arg(error.errorString());
+        return std::nullopt;
+    }
+    return document;
 }
 
 // `what` names an element for the user ("line", "route"); the first bad one is named by
 // its place in the list.
 template<typename T, typename Decode>
-std::optional<QList<T>> decodeArray(const QJsonValue &value, Decode decode, const QString &what, QString &problem)
+std::optional<QList<T>> decodeArray(const QJsonArray &array, Decode decode, const QString &what, QString &problem)
 {
-    if (!value.isArray())
-        return std::nullopt;
     QList<T> list;
-    const QJsonArray array = value.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
         QString why;
         const std::optional<T> item = decode(array.at(i), &why);
@@ -379,15 +382,17 @@ std::optional<QList<T>> decodeArray(const QJsonValue &value, Decode decode, cons
     return list;
 }
 
-std::optional<QJsonDocument> parseJson(const QByteArray &bytes, QString &problem)
+// The list under `key` of a saved record.
+template<typename T, typename Decode>
+std::optional<QList<T>> decodeList(const QJsonObject &saved, const char *key, Decode decode, const QString &what,
+                                   QString &problem)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        problem = QStringLiteral("not JSON at character %1: %2").arg(error.offset).arg(error.errorString());
+    const QJsonValue value = saved.value(QLatin1StringView(key));
+    if (!value.isArray()) {
+        problem = JsonFields::problem(saved, QLatin1StringView(key), QStringLiteral("a list"));
         return std::nullopt;
     }
-    return document;
+    return decodeArray<T>(value.toArray(), decode, what, problem);
 }
 
 } // namespace
@@ -419,32 +424,23 @@ void ShareStore::reportUnreadable(const QString &name, const QString &problem, c
 
 std::optional<QString> ShareStore::loadShares(bool &renumbered)
 {
-    QByteArray bytes;
     QString problem;
-    const Read read = readFile(folder() + QLatin1Char('/') + SharesFile, bytes, problem);
-    if (read == Read::missing)
-        return std::nullopt;
-    if (read == Read::unreadable)
-        return problem;
-    const std::optional<QJsonDocument> document = parseJson(bytes, problem);
+    const std::optional<QJsonDocument> document = readJson(folder() + QLatin1Char('/') + SharesFile, problem);
     if (!document)
-        return problem;
+        return problem.isEmpty() ? std::nullopt : std::optional<QString>(problem);
     if (!document->isObject())
         return QStringLiteral("it isn’t a record");
     const QJsonObject saved = document->object();
-    const QJsonValue sharesValue = saved.value(QStringLiteral("shares"));
-    std::optional<QList<ShareSpec>> shares = decodeArray<ShareSpec>(
-        sharesValue, [](const QJsonValue &value, QString *why) { return ShareSpec::fromJson(value, why); },
+    std::optional<QList<ShareSpec>> shares = decodeList<ShareSpec>(
+        saved, "shares", [](const QJsonValue &value, QString *why) { return ShareSpec::fromJson(value, why); },
         QStringLiteral("line"), problem);
     if (!shares)
-        return sharesValue.isArray() ? problem : JsonFields::problem(saved, QLatin1StringView("shares"), QStringLiteral("a list"));
-    const QJsonValue profilesValue = saved.value(QStringLiteral("profiles"));
-    const auto profiles = decodeArray<Profile>(
-        profilesValue, [](const QJsonValue &value, QString *why) { return Profile::fromJson(value, why); },
+        return problem;
+    const auto profiles = decodeList<Profile>(
+        saved, "profiles", [](const QJsonValue &value, QString *why) { return Profile::fromJson(value, why); },
         QStringLiteral("route"), problem);
     if (!profiles)
-        return profilesValue.isArray() ? problem
-                                       : JsonFields::problem(saved, QLatin1StringView("profiles"), QStringLiteral("a list"));
+        return problem;
     std::optional<QUuid> active;
     const QJsonValue activeValue = saved.value(QStringLiteral("activeProfileID"));
     if (!activeValue.isUndefined() && !activeValue.isNull()) {
@@ -470,21 +466,17 @@ std::optional<QString> ShareStore::loadShares(bool &renumbered)
 
 std::optional<QString> ShareStore::loadEvents()
 {
-    QByteArray bytes;
     QString problem;
-    const Read read = readFile(folder() + QLatin1Char('/') + EventsFile, bytes, problem);
-    if (read == Read::missing)
-        return std::nullopt;
-    if (read == Read::unreadable)
-        return problem;
-    const std::optional<QJsonDocument> document = parseJson(bytes, problem);
+    const std::optional<QJsonDocument> document = readJson(folder() + QLatin1Char('/') + EventsFile, problem);
     if (!document)
-        return problem;
+        return problem.isEmpty() ? std::nullopt : std::optional<QString>(problem);
+    if (!document->isArray())
+        return QStringLiteral("it isn’t a list");
     const auto events = decodeArray<ActivityEvent>(
         document->array(), [](const QJsonValue &value, QString *) { return ActivityEvent::fromJson(value); },
         QStringLiteral("entry"), problem);
-    if (!document->isArray() || !events)
-        return problem.isEmpty() ? QStringLiteral("it isn’t a list") : problem;
+    if (!events)
+        return problem;
     setEvents(SignalLog::prune(*events, retention(), now()));
     return std::nullopt;
 }
