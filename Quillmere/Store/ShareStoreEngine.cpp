@@ -144,6 +144,11 @@ void ShareStore::startMount(const QUuid &id, quint64 token, const std::optional<
         return;
     }
     setBusy(id, true);
+    // Whoever watches the busy flag may have ejected the line just now.
+    if (!isCurrentAttempt(id, token)) {
+        setBusy(id, false);
+        return;
+    }
     Mounter::Cancel cancel = services().mounter->mount(
         *spec, password, this, [this, id, token, started = *spec](const MountOutcome &outcome) {
             finishMount(id, token, started, outcome);

@@ -77,6 +77,25 @@ private Q_SLOTS:
         QCOMPARE(line.status(), ShareStatus::Kind::idle);
     }
 
+    // A view that ejects the moment the line turns busy, before the platform mount began:
+    // nothing is mounted and the line is not left busy.
+    void ejectAsTheMountBegins()
+    {
+        Line line;
+        bool ejected = false;
+        QObject::connect(line.store.get(), &ShareStore::runtimeChanged, line.store.get(), [&] {
+            if (!ejected && line.store->runtime().value(line.spec.id).busy) {
+                ejected = true;
+                line.store->unmount(line.spec, false);
+            }
+        });
+        line.store->mount(line.spec);
+        QVERIFY(ejected);
+        QVERIFY(line.fixture.mounter->mounts.isEmpty());
+        QVERIFY(!line.store->runtime().value(line.spec.id).busy);
+        QCOMPARE(line.status(), ShareStatus::Kind::idle);
+    }
+
     // Connected again before the given-up mount answered: its volume is the line's.
     void reconnectingKeepsTheLateMount()
     {

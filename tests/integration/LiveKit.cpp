@@ -224,15 +224,19 @@ public:
     using GioMounter::GioMounter;
     int started = 0;
     int answered = 0;
+    std::function<void()> onStarted;
 
     Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
                  MountDone done) override
     {
         ++started;
-        return GioMounter::mount(spec, password, context, [this, done](const MountOutcome &outcome) {
+        Cancel cancel = GioMounter::mount(spec, password, context, [this, done](const MountOutcome &outcome) {
             ++answered;
             done(outcome);
         });
+        if (onStarted)
+            QMetaObject::invokeMethod(context, onStarted, Qt::QueuedConnection);
+        return cancel;
     }
 };
 
@@ -244,6 +248,11 @@ int LiveStore::mountsStarted() const
 int LiveStore::mountsAnswered() const
 {
     return m_mounter->answered;
+}
+
+void LiveStore::onMountStarted(std::function<void()> started)
+{
+    m_mounter->onStarted = std::move(started);
 }
 
 LiveStore::LiveStore()

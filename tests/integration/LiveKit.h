@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -144,6 +145,9 @@ public:
     // How many platform mounts have begun, and how many of them have answered.
     int mountsStarted() const;
     int mountsAnswered() const;
+    // Called on the next turn of the event loop after each platform mount began: well
+    // before any mount can have answered.
+    void onMountStarted(std::function<void()> started);
 
 private:
     class CountingMounter;

@@ -67,10 +67,15 @@ void TestLiveInterruptions::ejectDuringAMountLeavesNothingMounted()
     const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Ejected early"), true);
     QVERIFY(saveWithPassword(live, spec));
 
+    bool ejected = false;
+    live.onMountStarted([&] {
+        QCOMPARE(live.mountsAnswered(), 0);
+        live->unmount(spec, false);
+        ejected = true;
+    });
     live->mount(spec);
-    QTRY_COMPARE_WITH_TIMEOUT(live.mountsStarted(), 1, shortMs);
-    QCOMPARE(live.mountsAnswered(), 0);
-    live->unmount(spec, false);
+    QTRY_VERIFY_WITH_TIMEOUT(ejected, shortMs);
+    QCOMPARE(live.mountsStarted(), 1);
     QCOMPARE(live.status(spec), ShareStatus::Kind::idle);
     QVERIFY(!live.connectedSharesHas(spec));
 
