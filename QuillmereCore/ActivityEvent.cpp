@@ -1,6 +1,10 @@
 #include "ActivityEvent.h"
 
+#include "Hashing.h"
 #include "JsonFields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 QList<ActivityEvent::Kind> ActivityEvent::allKinds()
 {
@@ -44,6 +48,39 @@ QJsonObject ActivityEvent::toJson() const
     if (shareName)
         object.insert(QStringLiteral("shareName"), *shareName);
     return object;
+}
+
+namespace {
+
+// A JSON string literal, escaped as the JSON writer escapes it.
+QByteArray quoted(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+QByteArray ActivityEvent::encode(const QList<ActivityEvent> &events)
+{
+    QByteArray out = "[";
+    for (const ActivityEvent &event : events) {
+        if (out.size() > 1)
+            out += ',';
+        out += "{\"id\":" + quoted(JsonFields::uuidText(event.id));
+        out += ",\"date\":" + quoted(JsonFields::dateText(event.date));
+        out += ",\"kind\":" + quoted(rawValue(event.kind));
+        if (event.shareName)
+            out += ",\"shareName\":" + quoted(*event.shareName);
+        out += ",\"message\":" + quoted(event.message) + '}';
+    }
+    return out + ']';
+}
+
+size_t qHash(const ActivityEvent &event, size_t seed)
+{
+    seed = qHashMulti(seed, event.id, event.date, int(event.kind), event.message);
+    return Hashing::optional(event.shareName, seed);
 }
 
 std::optional<ActivityEvent> ActivityEvent::fromJson(const QJsonValue &value)

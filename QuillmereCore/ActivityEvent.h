@@ -25,10 +25,14 @@ struct ActivityEvent
     static std::optional<Kind> kindFromRawValue(const QString &raw);
 
     // Keys id, date (whole seconds, UTC), kind, shareName, message; no "shareName" when absent.
-    // QJsonObject keeps its keys sorted, so the written order is alphabetical.
+    // QJsonObject keeps its keys sorted: write files with encode(), which keeps that order.
     QJsonObject toJson() const;
+    // A list of events as compact JSON text, each event's keys in the order above.
+    static QByteArray encode(const QList<ActivityEvent> &events);
     // Strict: required keys with their types, an ISO 8601 date and a known kind.
     static std::optional<ActivityEvent> fromJson(const QJsonValue &value);
 
     bool operator==(const ActivityEvent &) const = default;
 };
+
+size_t qHash(const ActivityEvent &event, size_t seed = 0);

@@ -78,4 +78,12 @@ std::optional<int> integer(const QJsonValue &value)
     return static_cast<int>(number);
 }
 
+QString problem(const QJsonObject &object, QLatin1StringView key, const QString &expected)
+{
+    const QString name = QStringLiteral("“") + key + QStringLiteral("”");
+    if (!object.contains(key))
+        return name + QStringLiteral(" is missing");
+    return name + QStringLiteral(" isn’t ") + expected;
+}
+
 } // namespace JsonFields

@@ -28,4 +28,8 @@ std::optional<QUuid> uuid(const QJsonObject &object, QLatin1StringView key);
 // A JSON number that is a whole number within the range of int.
 std::optional<int> integer(const QJsonValue &value);
 
+// Why a key of a record could not be taken, for the user: "“host” is missing" or
+// "“port” isn’t a whole number" (`expected` names what it should be).
+QString problem(const QJsonObject &object, QLatin1StringView key, const QString &expected);
+
 } // namespace JsonFields

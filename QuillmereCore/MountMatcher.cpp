@@ -35,6 +35,17 @@ std::optional<MatchKey> volumeKey(const MountedVolume &volume)
     return MatchKey{volume.proto->fsTypeName(), normalizeHost(volume.host), normalizePath(volume.share)};
 }
 
+// Where the table knows a volume's port, a share takes it only through its own port;
+// where it knows whether WebDAV runs over TLS, a secure share takes only a secure volume.
+bool sameConnection(const ShareSpec &share, const MountedVolume &volume)
+{
+    if (volume.port && *volume.port != share.effectivePort())
+        return false;
+    if (volume.secure && share.proto == ShareProtocol::webdavs && !*volume.secure)
+        return false;
+    return true;
+}
+
 } // namespace
 
 QString normalizeHost(const QString &host)
@@ -62,7 +73,7 @@ QString normalizePath(const QString &path)
 bool matches(const ShareSpec &share, const MountedVolume &volume)
 {
     const std::optional<MatchKey> key = volumeKey(volume);
-    return key && *key == shareKey(share);
+    return key && *key == shareKey(share) && sameConnection(share, volume);
 }
 
 QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes)
@@ -83,7 +94,7 @@ QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<M
             continue;
         for (const qsizetype index : bucket.value()) {
             const MountedVolume &volume = volumes.at(index);
-            if (usedMountPoints.contains(volume.mountPoint))
+            if (usedMountPoints.contains(volume.mountPoint) || !sameConnection(share, volume))
                 continue;
             assigned.insert(share.id, volume);
             usedMountPoints.insert(volume.mountPoint);

@@ -76,6 +76,19 @@ bool isDeviceNumber(QByteArrayView field)
     return colon > 0 && isNumber(field.first(colon)) && isNumber(field.sliced(colon + 1));
 }
 
+// An SMB mount's "port=" option, when the kernel lists one.
+std::optional<int> portOption(QByteArrayView options)
+{
+    for (const QByteArrayView option : split(options, ',')) {
+        if (!option.startsWith("port="))
+            continue;
+        bool ok = false;
+        const int port = option.sliced(5).toInt(&ok);
+        return ok && port > 0 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // "36 35 98:0 /root /mount/point rw,noatime master:1 - type source super,options"
 std::optional<MountedVolume> parseLine(QByteArrayView line)
 {
@@ -103,7 +116,10 @@ std::optional<MountedVolume> parseLine(QByteArrayView line)
     if (mountPoint.isEmpty())
         return std::nullopt;
     const QString source = QString::fromUtf8(unescaped(fields[separator + 2]));
-    return MountedVolume::make(mountPoint, type.value(), source);
+    MountedVolume volume = MountedVolume::make(mountPoint, type.value(), source);
+    if (type.value() == u"smbfs")
+        volume.port = portOption(fields[separator + 3]);
+    return volume;
 }
 
 } // namespace

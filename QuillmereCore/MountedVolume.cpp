@@ -2,6 +2,8 @@
 
 #include "Text.h"
 
+#include "Hashing.h"
+
 namespace {
 
 QString withoutLeadingSlashes(const QString &text)
@@ -109,4 +111,12 @@ QString MountedVolume::displayName() const
     if (trimmed == u"/")
         return QStringLiteral("/");
     return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1).toString();
+}
+
+size_t qHash(const MountedVolume &volume, size_t seed)
+{
+    seed = qHashMulti(seed, volume.mountPoint, volume.fsType, volume.from, volume.host, volume.user, volume.share);
+    seed = Hashing::optional(volume.proto ? std::optional<int>(volume.proto->value()) : std::nullopt, seed);
+    seed = Hashing::optional(volume.port, seed);
+    return Hashing::optional(volume.secure, seed);
 }

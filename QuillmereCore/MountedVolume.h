@@ -16,6 +16,10 @@ struct MountedVolume
     QString host;
     QString user;
     QString share;
+    // What the table knows beyond the source string; none where it does not say (a
+    // kernel mount without a port option). GVfs mounts carry both.
+    std::optional<int> port;    // the port the volume was mounted through
+    std::optional<bool> secure; // WebDAV: over TLS
 
     struct Source
     {
@@ -34,3 +38,5 @@ struct MountedVolume
 
     bool operator==(const MountedVolume &) const = default;
 };
+
+size_t qHash(const MountedVolume &volume, size_t seed = 0);

@@ -18,8 +18,11 @@ struct Profile
     bool unmountOthers = false;
 
     QJsonObject toJson() const;
-    // Strict: all five keys required with their types; unknown keys are ignored.
-    static std::optional<Profile> fromJson(const QJsonValue &value);
+    // Strict: all five keys required with their types; unknown keys are ignored. `problem`
+    // (when given) says what was wrong, in words for the user.
+    static std::optional<Profile> fromJson(const QJsonValue &value, QString *problem = nullptr);
 
     bool operator==(const Profile &) const = default;
 };
+
+size_t qHash(const Profile &profile, size_t seed = 0);

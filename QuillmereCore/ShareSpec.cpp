@@ -1,5 +1,6 @@
 #include "ShareSpec.h"
 
+#include "Hashing.h"
 #include "JsonFields.h"
 #include "MountMatcher.h"
 #include "ShareAddress.h"
@@ -108,32 +109,56 @@ QJsonObject ShareSpec::toJson() const
     return object;
 }
 
-std::optional<ShareSpec> ShareSpec::fromJson(const QJsonValue &value)
+std::optional<ShareSpec> ShareSpec::fromJson(const QJsonValue &value, QString *problem)
 {
-    if (!value.isObject())
+    const auto fail = [problem](const QString &why) -> std::optional<ShareSpec> {
+        if (problem)
+            *problem = why;
         return std::nullopt;
+    };
+    if (!value.isObject())
+        return fail(QStringLiteral("it isn’t a record"));
     const QJsonObject object = value.toObject();
+    const auto missing = [&](const char *key, const QString &expected) {
+        return fail(JsonFields::problem(object, QLatin1StringView(key), expected));
+    };
+    const QString text = QStringLiteral("text");
+    const QString flag = QStringLiteral("true or false");
 
     const std::optional<QUuid> id = JsonFields::uuid(object, QLatin1String("id"));
+    if (!id)
+        return missing("id", QStringLiteral("an id"));
     const std::optional<QString> name = JsonFields::string(object, QLatin1String("name"));
+    if (!name)
+        return missing("name", text);
     const std::optional<QString> protoText = JsonFields::string(object, QLatin1String("proto"));
-    const std::optional<QString> host = JsonFields::string(object, QLatin1String("host"));
-    const std::optional<QString> path = JsonFields::string(object, QLatin1String("path"));
-    const std::optional<QString> user = JsonFields::string(object, QLatin1String("user"));
-    const std::optional<bool> askEveryTime = JsonFields::boolean(object, QLatin1String("askEveryTime"));
-    const std::optional<bool> keepConnected = JsonFields::boolean(object, QLatin1String("keepConnected"));
-    if (!id || !name || !protoText || !host || !path || !user || !askEveryTime || !keepConnected)
-        return std::nullopt;
+    if (!protoText)
+        return missing("proto", text);
     const std::optional<ShareProtocol> proto = ShareProtocol::fromRawValue(*protoText);
     if (!proto)
-        return std::nullopt;
+        return missing("proto", QStringLiteral("a known protocol"));
+    const std::optional<QString> host = JsonFields::string(object, QLatin1String("host"));
+    if (!host)
+        return missing("host", text);
+    const std::optional<QString> path = JsonFields::string(object, QLatin1String("path"));
+    if (!path)
+        return missing("path", text);
+    const std::optional<QString> user = JsonFields::string(object, QLatin1String("user"));
+    if (!user)
+        return missing("user", text);
+    const std::optional<bool> askEveryTime = JsonFields::boolean(object, QLatin1String("askEveryTime"));
+    if (!askEveryTime)
+        return missing("askEveryTime", flag);
+    const std::optional<bool> keepConnected = JsonFields::boolean(object, QLatin1String("keepConnected"));
+    if (!keepConnected)
+        return missing("keepConnected", flag);
 
     std::optional<int> port;
     const QJsonValue portValue = object.value(QLatin1String("port"));
     if (!portValue.isUndefined() && !portValue.isNull()) {
         port = JsonFields::integer(portValue);
         if (!port)
-            return std::nullopt;
+            return missing("port", QStringLiteral("a whole number"));
     }
 
     // Taken exactly as written: decoding does not normalise.
@@ -148,4 +173,11 @@ std::optional<ShareSpec> ShareSpec::fromJson(const QJsonValue &value)
     spec.askEveryTime = *askEveryTime;
     spec.keepConnected = *keepConnected;
     return spec;
+}
+
+size_t qHash(const ShareSpec &spec, size_t seed)
+{
+    seed = qHashMulti(seed, spec.id, spec.name, int(spec.proto.value()), spec.host, spec.path, spec.user,
+                      spec.askEveryTime, spec.keepConnected);
+    return Hashing::optional(spec.port, seed);
 }

@@ -41,8 +41,11 @@ struct ShareSpec
     static std::optional<ShareSpec> parse(const QString &text);
 
     QJsonObject toJson() const;
-    // Strict: a missing key, a wrong type, a malformed id or an unknown protocol gives none.
-    static std::optional<ShareSpec> fromJson(const QJsonValue &value);
+    // Strict: a missing key, a wrong type, a malformed id or an unknown protocol gives none,
+    // and `problem` (when given) says which, in words for the user.
+    static std::optional<ShareSpec> fromJson(const QJsonValue &value, QString *problem = nullptr);
 
     bool operator==(const ShareSpec &) const = default;
 };
+
+size_t qHash(const ShareSpec &spec, size_t seed = 0);

@@ -31,6 +31,7 @@ struct Day
     // start.date() is the day's calendar date; also its identity.
     QDateTime start;
     QList<ActivityEvent> events;
+    QDateTime id() const { return start; }
     bool operator==(const Day &) const = default;
 };
 

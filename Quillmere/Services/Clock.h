@@ -21,10 +21,15 @@ class Clock
 public:
     virtual ~Clock() = default;
 
-    // UTC.
+    // UTC; the date shown to the user and written to files. It may step (a manual
+    // change, an NTP correction).
     virtual QDateTime now() const = 0;
 
-    // Calls `fire` once on `context`'s thread `seconds` from now, unless the returned
-    // timer is cancelled first or `context` is destroyed.
+    // Milliseconds on a clock that never steps, from an arbitrary start: what schedules
+    // are measured on. The default follows now() for clocks that have nothing better.
+    virtual qint64 steadyMs() const { return now().toMSecsSinceEpoch(); }
+
+    // Calls `fire` once on `context`'s thread `seconds` from now on the steady clock,
+    // unless the returned timer is cancelled first or `context` is destroyed.
     virtual std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) = 0;
 };

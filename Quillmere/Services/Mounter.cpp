@@ -3,6 +3,8 @@
 #include <QSet>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -67,15 +69,42 @@ QString Mounter::describe(int code)
     return QStringLiteral("Mount failed (error %1).").arg(code);
 }
 
-void Mounter::unmount(const QString &mountPoint, bool force, QObject *context, UnmountDone done)
+QString Mounter::forcedEjectRefused()
 {
-    unmountPlain(mountPoint, context, [this, mountPoint, force, context, done](const std::optional<QString> &error) {
-        if (!error || !force) {
-            done(error);
-            return;
-        }
-        unmountForced(mountPoint, context, [error, done](bool unmounted) {
-            done(unmounted ? std::nullopt : error);
+    return QStringLiteral("The volume didn’t eject, even when forced.");
+}
+
+void Mounter::unmount(const QString &mountPoint, Eject how, Clock &clock, QObject *context, UnmountDone done)
+{
+    if (how == Eject::forced) {
+        unmountForced(mountPoint, context, [done](bool unmounted) {
+            done(unmounted ? std::nullopt : std::optional<QString>(forcedEjectRefused()));
         });
+        return;
+    }
+    // The first of the plain eject's answer and its deadline decides.
+    auto decided = std::make_shared<bool>(false);
+    std::shared_ptr<ClockTimer> deadline;
+    const auto force = [this, mountPoint, context, done](const std::optional<QString> &plainError) {
+        unmountForced(mountPoint, context, [plainError, done](bool unmounted) {
+            done(unmounted ? std::nullopt : plainError);
+        });
+    };
+    if (how == Eject::strong) {
+        deadline = clock.after(strongPlainDeadline, context, [decided, force] {
+            if (std::exchange(*decided, true))
+                return;
+            force(MountOutcome::failed(60).message);
+        });
+    }
+    unmountPlain(mountPoint, context, [how, decided, deadline, force, done](const std::optional<QString> &error) {
+        if (std::exchange(*decided, true))
+            return;
+        if (deadline)
+            deadline->cancel();
+        if (!error || how == Eject::plain)
+            done(error);
+        else
+            force(error);
     });
 }

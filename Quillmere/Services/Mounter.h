@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "ShareSpec.h"
 
 #include <QObject>
@@ -39,6 +40,18 @@ public:
     // The failure's sentence, or none when the volume was ejected.
     using UnmountDone = std::function<void(const std::optional<QString> &error)>;
     using ForcedDone = std::function<void(bool unmounted)>;
+    // Gives up a mount in flight: a password question still to come is declined, and the
+    // platform is left to finish what it already began. `done` is still called once, with
+    // whatever came of it, so that the caller can undo a mount that completed anyway.
+    using Cancel = std::function<void()>;
+
+    // How hard an eject tries.
+    enum class Eject {
+        plain,  // the ordinary eject only
+        strong, // the ordinary eject; forced when it fails or has not finished in strongPlainDeadline
+        forced, // forced at once: the volume is known not to answer
+    };
+    static constexpr double strongPlainDeadline = 10.0;
 
     virtual ~Mounter() = default;
 
@@ -46,17 +59,20 @@ public:
     // empty) and the password as given (none: no password; empty: an empty one). A share
     // that is already mounted counts as mounted. Answers once, on context's thread; a
     // mount never waits forever on a dead server.
-    virtual void mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
-                       MountDone done) = 0;
+    virtual Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
+                         MountDone done) = 0;
 
     // An ordinary eject of the volume at mountPoint, without any dialog.
     virtual void unmountPlain(const QString &mountPoint, QObject *context, UnmountDone done) = 0;
     // Ejects even while files are open.
     virtual void unmountForced(const QString &mountPoint, QObject *context, ForcedDone done) = 0;
 
-    // The plain eject first; only when it fails and `force` is set, the forced one. When
-    // the forced eject fails too, the plain eject's error stands.
-    void unmount(const QString &mountPoint, bool force, QObject *context, UnmountDone done);
+    // A strong eject forces only after the plain one failed or hung; when the forced eject
+    // fails too, the plain eject's error stands. Answers once, on context's thread.
+    void unmount(const QString &mountPoint, Eject how, Clock &clock, QObject *context, UnmountDone done);
+
+    // The error of a forced eject that did not go through.
+    static QString forcedEjectRefused();
 
     // Our own status: the server's TLS certificate could not be verified and was declined.
     static constexpr int untrustedCertificate = -7001;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 class QtClockTimer : public ClockTimer
@@ -32,6 +34,12 @@ private:
 QDateTime SystemClock::now() const
 {
     return QDateTime::currentDateTimeUtc();
+}
+
+qint64 SystemClock::steadyMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::shared_ptr<ClockTimer> SystemClock::after(double seconds, QObject *context, std::function<void()> fire)

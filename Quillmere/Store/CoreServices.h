@@ -5,11 +5,13 @@
 #include "StaleCheck.h"
 #include "StaleDetector.h"
 
-// The wall clock, with delayed calls on Qt timers.
+// The wall clock, the monotonic clock, and delayed calls on Qt timers (which run on the
+// monotonic clock).
 class SystemClock : public Clock
 {
 public:
     QDateTime now() const override;
+    qint64 steadyMs() const override;
     std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override;
 };
 

@@ -6,6 +6,7 @@
 #include "SignalLog.h"
 #include "Trace.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -26,6 +27,8 @@ ShareStore::ShareStore(StoreEnvironment environment, QObject *parent)
     , m_environment(std::move(environment))
     , m_settings(m_environment.settingsFile)
     , m_lastProbe(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
+    , m_scheduleOrigin(m_environment.services.clock->now())
+    , m_steadyOriginMs(m_environment.services.clock->steadyMs())
 {
 }
 
@@ -40,6 +43,18 @@ ShareStore &ShareStore::shared()
 QDateTime ShareStore::now() const
 {
     return m_environment.services.clock->now();
+}
+
+QDateTime ShareStore::scheduleNow() const
+{
+    return m_scheduleOrigin.addMSecs(m_environment.services.clock->steadyMs() - m_steadyOriginMs);
+}
+
+std::optional<QDateTime> ShareStore::wallDate(const std::optional<QDateTime> &scheduled) const
+{
+    if (!scheduled)
+        return std::nullopt;
+    return now().addMSecs(scheduleNow().msecsTo(*scheduled));
 }
 
 void ShareStore::publish(void (ShareStore::*signal)())
@@ -154,7 +169,7 @@ ShareStatus ShareStore::status(const ShareSpec &spec) const
     case LinkMachine::Phase::serverDown:
         return ShareStatus::of(ShareStatus::Kind::serverDown);
     case LinkMachine::Phase::waiting:
-        return ShareStatus::waiting(found->machine.nextAttempt);
+        return ShareStatus::waiting(wallDate(found->machine.nextAttempt));
     case LinkMachine::Phase::failed:
         return ShareStatus::failed(found->lastError);
     }
@@ -269,7 +284,7 @@ void ShareStore::save()
     QJsonObject saved{{QStringLiteral("shares"), shares}, {QStringLiteral("profiles"), profiles}};
     if (m_activeProfileID)
         saved.insert(QStringLiteral("activeProfileID"), JsonFields::uuidText(*m_activeProfileID));
-    writeFile(SharesFile, QJsonDocument(saved).toJson(QJsonDocument::Indented), m_sharesFileUnreadable);
+    writeFile(SharesFile, QJsonDocument(saved).toJson(QJsonDocument::Indented), m_sharesAside);
 }
 
 void ShareStore::saveEvents()
@@ -279,26 +294,39 @@ void ShareStore::saveEvents()
     QJsonArray events;
     for (const ActivityEvent &event : std::as_const(m_events))
         events.append(event.toJson());
-    writeFile(EventsFile, QJsonDocument(events).toJson(QJsonDocument::Compact), m_eventsFileUnreadable);
+    writeFile(EventsFile, ActivityEvent::encode(m_events), m_eventsAside);
 }
 
-bool ShareStore::writeFile(const QString &name, const QByteArray &bytes, bool &keepAside)
+// The data folder, created whenever it is asked for; a failure shows as failed writes.
+QString ShareStore::folder() const
 {
-    const QString folder = m_environment.dataFolder;
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name;
-    if (keepAside) {
+    QDir().mkpath(m_environment.dataFolder);
+    return m_environment.dataFolder;
+}
+
+QString ShareStore::asideName(const QString &name) const
+{
+    const QString base = name + QStringLiteral(".unreadable-") + now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = base;
+    for (int n = 2; QFile::exists(m_environment.dataFolder + QLatin1Char('/') + aside); ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
+bool ShareStore::writeFile(const QString &name, const QByteArray &bytes, std::optional<QString> &aside)
+{
+    const QString dir = folder();
+    const QString path = dir + QLatin1Char('/') + name;
+    if (aside) {
         if (QFile::exists(path)) {
-            const QString base = path + QStringLiteral(".unreadable-")
-                + now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-            QString aside = base;
-            for (int n = 2; QFile::exists(aside); ++n)
-                aside = base + QLatin1Char('-') + QString::number(n);
+            QString target = dir + QLatin1Char('/') + *aside;
+            if (QFile::exists(target))
+                target = dir + QLatin1Char('/') + asideName(name);
             // Never overwrite what could not be read: if it cannot be kept, write nothing.
-            if (!QFile::rename(path, aside))
+            if (!QFile::rename(path, target))
                 return false;
         }
-        keepAside = false;
+        aside.reset();
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -313,39 +341,58 @@ namespace {
 
 enum class Read { missing, unreadable, ok };
 
-Read readFile(const QString &path, QByteArray &bytes)
+// The file's JSON. None when the file is missing (problem stays empty) or is there but
+// cannot be read or parsed (problem says why).
+std::optional<QJsonDocument> readJson(const QString &path, QString &problem)
 {
     QFile file(path);
     if (!file.exists())
-        return Read::missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return Read::unreadable;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError ? Read::ok : Read::unreadable;
+        return std::nullopt;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        problem = file.errorString();
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        problem = QStringLiteral("not JSON at character %1: %2").arg(error.offset).arg(error.errorString());
+        return std::nullopt;
+    }
+    return document;
 }
 
+// `what` names an element for the user ("line", "route"); the first bad one is named by
+// its place in the list.
 template<typename T, typename Decode>
-std::optional<QList<T>> decodeArray(const QJsonValue &value, Decode decode)
+std::optional<QList<T>> decodeArray(const QJsonArray &array, Decode decode, const QString &what, QString &problem)
 {
-    if (!value.isArray())
-        return std::nullopt;
     QList<T> list;
-    for (const QJsonValue &element : value.toArray()) {
-        const std::optional<T> item = decode(element);
-        if (!item)
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QString why;
+        const std::optional<T> item = decode(array.at(i), &why);
+        if (!item) {
+            problem = QStringLiteral("%1 %2: %3").arg(what).arg(i + 1).arg(why);
             return std::nullopt;
+        }
         list.append(*item);
     }
     return list;
 }
 
-std::optional<QJsonDocument> parseJson(const QByteArray &bytes)
+// The list under `key` of a saved record.
+template<typename T, typename Decode>
+std::optional<QList<T>> decodeList(const QJsonObject &saved, const char *key, Decode decode, const QString &what,
+                                   QString &problem)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
+    const QJsonValue value = saved.value(QLatin1StringView(key));
+    if (!value.isArray()) {
+        problem = JsonFields::problem(saved, QLatin1StringView(key), QStringLiteral("a list"));
         return std::nullopt;
-    return document;
+    }
+    return decodeArray<T>(value.toArray(), decode, what, problem);
 }
 
 } // namespace
@@ -353,54 +400,83 @@ std::optional<QJsonDocument> parseJson(const QByteArray &bytes)
 void ShareStore::load()
 {
     m_loading = true;
-    m_sharesFileUnreadable = !loadShares();
-    m_eventsFileUnreadable = !loadEvents();
+    bool renumbered = false;
+    const std::optional<QString> sharesProblem = loadShares(renumbered);
+    m_sharesAside = sharesProblem ? std::optional<QString>(asideName(SharesFile)) : std::nullopt;
+    m_eventsAside = loadEvents() ? std::optional<QString>(asideName(EventsFile)) : std::nullopt;
     syncRuntime();
     m_loading = false;
+    if (sharesProblem)
+        reportUnreadable(SharesFile, *sharesProblem, *m_sharesAside);
+    if (renumbered)
+        save();
 }
 
-// False only when a file is there but could not be taken whole.
-bool ShareStore::loadShares()
+// Said once, where the user will look: the signal log, and standard error.
+void ShareStore::reportUnreadable(const QString &name, const QString &problem, const QString &aside)
 {
-    QByteArray bytes;
-    const Read read = readFile(m_environment.dataFolder + QLatin1Char('/') + SharesFile, bytes);
-    if (read != Read::ok)
-        return read == Read::missing;
-    const std::optional<QJsonDocument> document = parseJson(bytes);
-    if (!document || !document->isObject())
-        return false;
+    const QString note = QStringLiteral("Couldn’t read %1 (%2), so Quillmere started without it. The file is kept as %3.")
+                             .arg(name, problem, aside);
+    qWarning().noquote() << note;
+    log(ActivityEvent::Kind::info, std::nullopt, note);
+    saveEvents();
+}
+
+std::optional<QString> ShareStore::loadShares(bool &renumbered)
+{
+    QString problem;
+    const std::optional<QJsonDocument> document = readJson(folder() + QLatin1Char('/') + SharesFile, problem);
+    if (!document)
+        return problem.isEmpty() ? std::nullopt : std::optional<QString>(problem);
+    if (!document->isObject())
+        return QStringLiteral("it isn’t a record");
     const QJsonObject saved = document->object();
-    const auto shares = decodeArray<ShareSpec>(saved.value(QStringLiteral("shares")), &ShareSpec::fromJson);
-    const auto profiles = decodeArray<Profile>(saved.value(QStringLiteral("profiles")), &Profile::fromJson);
-    if (!shares || !profiles)
-        return false;
+    std::optional<QList<ShareSpec>> shares = decodeList<ShareSpec>(
+        saved, "shares", [](const QJsonValue &value, QString *why) { return ShareSpec::fromJson(value, why); },
+        QStringLiteral("line"), problem);
+    if (!shares)
+        return problem;
+    const auto profiles = decodeList<Profile>(
+        saved, "profiles", [](const QJsonValue &value, QString *why) { return Profile::fromJson(value, why); },
+        QStringLiteral("route"), problem);
+    if (!profiles)
+        return problem;
     std::optional<QUuid> active;
     const QJsonValue activeValue = saved.value(QStringLiteral("activeProfileID"));
     if (!activeValue.isUndefined() && !activeValue.isNull()) {
-        if (!activeValue.isString())
-            return false;
-        active = JsonFields::parseUuid(activeValue.toString());
+        active = activeValue.isString() ? JsonFields::parseUuid(activeValue.toString()) : std::nullopt;
         if (!active)
-            return false;
+            return JsonFields::problem(saved, QLatin1StringView("activeProfileID"), QStringLiteral("an id"));
+    }
+    // Two lines under one id would share a runtime and each other's log entries: a later
+    // line whose id is taken gets a fresh one, and the file is saved with it.
+    QSet<QUuid> ids;
+    for (ShareSpec &spec : *shares) {
+        if (ids.contains(spec.id)) {
+            spec.id = QUuid::createUuid();
+            renumbered = true;
+        }
+        ids.insert(spec.id);
     }
     setShares(*shares);
     setProfiles(*profiles);
     setActiveProfileID(active);
-    return true;
+    return std::nullopt;
 }
 
-bool ShareStore::loadEvents()
+std::optional<QString> ShareStore::loadEvents()
 {
-    QByteArray bytes;
-    const Read read = readFile(m_environment.dataFolder + QLatin1Char('/') + EventsFile, bytes);
-    if (read != Read::ok)
-        return read == Read::missing;
-    const std::optional<QJsonDocument> document = parseJson(bytes);
-    if (!document || !document->isArray())
-        return false;
-    const auto events = decodeArray<ActivityEvent>(document->array(), &ActivityEvent::fromJson);
+    QString problem;
+    const std::optional<QJsonDocument> document = readJson(folder() + QLatin1Char('/') + EventsFile, problem);
+    if (!document)
+        return problem.isEmpty() ? std::nullopt : std::optional<QString>(problem);
+    if (!document->isArray())
+        return QStringLiteral("it isn’t a list");
+    const auto events = decodeArray<ActivityEvent>(
+        document->array(), [](const QJsonValue &value, QString *) { return ActivityEvent::fromJson(value); },
+        QStringLiteral("entry"), problem);
     if (!events)
-        return false;
+        return problem;
     setEvents(SignalLog::prune(*events, retention(), now()));
-    return true;
+    return std::nullopt;
 }

@@ -161,6 +161,11 @@ private:
     struct ProbePass;
 
     QDateTime now() const;
+    // The date on the schedule: it moves with the steady clock, so a step of the wall
+    // clock neither stops nor hurries retries and probe passes. It starts out equal to
+    // the wall clock's date.
+    QDateTime scheduleNow() const;
+    std::optional<QDateTime> wallDate(const std::optional<QDateTime> &scheduled) const;
     void publish(void (ShareStore::*signal)());
     std::optional<ShareSpec> specWithID(const QUuid &id) const;
     ShareRuntime *runtimeOf(const QUuid &id);
@@ -170,17 +175,34 @@ private:
     void setBusy(const QUuid &id, bool busy);
 
     // Persistence.
+    QString folder() const;
     void syncRuntime();
     void save();
     void load();
-    bool loadShares();
-    bool loadEvents();
-    bool writeFile(const QString &name, const QByteArray &bytes, bool &keepAside);
+    // What was wrong with a file that is there but could not be taken whole; none when it
+    // was read or is missing.
+    std::optional<QString> loadShares(bool &renumbered);
+    std::optional<QString> loadEvents();
+    QString asideName(const QString &name) const;
+    void reportUnreadable(const QString &name, const QString &problem, const QString &aside);
+    bool writeFile(const QString &name, const QByteArray &bytes, std::optional<QString> &aside);
 
-    // The engine.
+    // The engine. Every mount attempt has a token; a keyring answer, a prompt answer or a
+    // mount outcome applies only to the attempt that asked for it.
+    struct MountAttempt
+    {
+        quint64 token = 0;
+        Mounter::Cancel cancel; // set once the platform mount has started
+    };
     void performMount(const ShareSpec &spec);
-    void startMount(const QUuid &id, const std::optional<QString> &password);
-    void finishMount(const QUuid &id, const ShareSpec &started, const MountOutcome &outcome);
+    quint64 beginAttempt(const QUuid &id);
+    bool isCurrentAttempt(const QUuid &id, quint64 token) const;
+    void passwordRead(const QUuid &id, quint64 token, const PasswordLookup &lookup);
+    void startMount(const QUuid &id, quint64 token, const std::optional<QString> &password);
+    void finishMount(const QUuid &id, quint64 token, const ShareSpec &started, const MountOutcome &outcome);
+    void abandonMount(const QUuid &id);
+    void undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint);
+    bool awaitsAbandonedMount(const QUuid &id) const;
     void finishUnmount(const QUuid &id, const ShareSpec &started, const QString &mountPoint,
                        const std::optional<QString> &error);
     void markConnected(const ShareSpec &spec, bool connected);
@@ -212,8 +234,17 @@ private:
     bool m_started = false;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
+    QHash<QUuid, MountAttempt> m_attempts;
+    quint64 m_lastAttemptToken = 0;
+    // Platform mounts given up by an eject, by token, still to answer; a mount that
+    // completes anyway is undone.
+    QHash<quint64, QUuid> m_abandonedMounts;
     QDateTime m_lastProbe;
-    // An unreadable file found at load is moved aside before it is first overwritten.
-    bool m_sharesFileUnreadable = false;
-    bool m_eventsFileUnreadable = false;
+    std::optional<qint64> m_lastProbeSteadyMs;
+    QDateTime m_scheduleOrigin;
+    qint64 m_steadyOriginMs = 0;
+    // An unreadable file found at load is moved aside, under this name, before it is
+    // first overwritten.
+    std::optional<QString> m_sharesAside;
+    std::optional<QString> m_eventsAside;
 };

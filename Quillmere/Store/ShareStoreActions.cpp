@@ -96,6 +96,7 @@ void ShareStore::deleteShare(const ShareSpec &spec)
         setShares(shares);
     });
     setProfiles(RouteMap::removing(spec.id, m_profiles));
+    markConnected(spec, false);
     showToast(QStringLiteral("Removed “%1” from Quillmere").arg(spec.name), QStringLiteral("trash"), ToastTint::ink2);
 }
 

@@ -83,7 +83,7 @@ void ShareStore::loadDemo()
                             const std::optional<VolumeHealth> &health) {
         ShareRuntime runtime{LinkMachine(share.keepConnected, Backoff{5.0, 300.0})};
         for (const Event &event : events)
-            runtime.machine.handle(event, now());
+            runtime.machine.handle(event, scheduleNow());
         runtime.volume = volume;
         runtime.health = health;
         setRuntime(share.id, runtime);

@@ -39,7 +39,7 @@ void ShareStore::apply(const LinkMachine::Event &event, const QUuid &id)
     ShareRuntime next = *runtime;
     next.machine.backoff = Backoff{BackoffBase, retryCap()};
     next.machine.keepConnected = spec->keepConnected;
-    const QList<LinkMachine::Action> actions = next.machine.handle(event, now());
+    const QList<LinkMachine::Action> actions = next.machine.handle(event, scheduleNow());
     setRuntime(id, next);
 
     for (LinkMachine::Action action : actions) {
@@ -73,45 +73,100 @@ void ShareStore::performMount(const ShareSpec &spec)
         return;
     const QUuid id = spec.id;
     const bool interactive = m_interactiveMounts.remove(id);
+    const quint64 token = beginAttempt(id);
     if (!spec.askEveryTime) {
-        services().keychain->password(spec, this, [this, id](const std::optional<QString> &password) {
-            startMount(id, password);
+        services().keychain->lookup(spec, interactive, this, [this, id, token](const PasswordLookup &lookup) {
+            if (isCurrentAttempt(id, token))
+                passwordRead(id, token, lookup);
         });
         return;
     }
     if (interactive) {
-        services().passwordPrompt->ask(spec, this, [this, id](const std::optional<QString> &password) {
+        services().passwordPrompt->ask(spec, this, [this, id, token](const std::optional<QString> &password) {
+            if (!isCurrentAttempt(id, token))
+                return;
             if (!password) {
+                m_attempts.remove(id);
                 setLastError(id, QStringLiteral("Cancelled."));
                 apply(LinkMachine::Event::mountFailed(false), id);
                 return;
             }
-            startMount(id, password);
+            startMount(id, token, password);
         });
         return;
     }
+    m_attempts.remove(id);
     setLastError(id, QStringLiteral("Waiting for you to enter the password."));
     apply(LinkMachine::Event::mountFailed(false), id);
     if (notifyDrops())
         services().notifier->post(spec.name + QStringLiteral(" needs a password"), QStringLiteral("Open Quillmere to reconnect."));
 }
 
-// The password is in hand; the line may have been deleted, changed or ejected while it
-// was being fetched or typed.
-void ShareStore::startMount(const QUuid &id, const std::optional<QString> &password)
+quint64 ShareStore::beginAttempt(const QUuid &id)
+{
+    const quint64 token = ++m_lastAttemptToken;
+    m_attempts.insert(id, MountAttempt{token, {}});
+    return token;
+}
+
+bool ShareStore::isCurrentAttempt(const QUuid &id, quint64 token) const
+{
+    const auto found = m_attempts.constFind(id);
+    return found != m_attempts.constEnd() && found->token == token;
+}
+
+// Nothing saved: the mount goes ahead without a password. A keyring that could not be
+// read fails the attempt in a way that is retried, so the line heals once it answers.
+void ShareStore::passwordRead(const QUuid &id, quint64 token, const PasswordLookup &lookup)
+{
+    const QString problem = lookup.problem();
+    if (problem.isEmpty()) {
+        startMount(id, token,
+                   lookup.kind == PasswordLookup::Kind::found ? std::optional<QString>(lookup.password) : std::nullopt);
+        return;
+    }
+    m_attempts.remove(id);
+    setLastError(id, problem);
+    if (const std::optional<ShareSpec> spec = specWithID(id)) {
+        log(ActivityEvent::Kind::failed, spec->name, problem);
+        saveEvents();
+    }
+    apply(LinkMachine::Event::mountFailed(true), id);
+}
+
+// The password is in hand; the line may have been deleted or changed meanwhile.
+void ShareStore::startMount(const QUuid &id, quint64 token, const std::optional<QString> &password)
 {
     const std::optional<ShareSpec> spec = specWithID(id);
     const ShareRuntime *runtime = runtimeOf(id);
-    if (!spec || !runtime || runtime->machine.phase != LinkMachine::Phase::mounting)
+    if (!spec || !runtime || runtime->machine.phase != LinkMachine::Phase::mounting) {
+        m_attempts.remove(id);
         return;
+    }
     setBusy(id, true);
-    services().mounter->mount(*spec, password, this, [this, id, started = *spec](const MountOutcome &outcome) {
-        finishMount(id, started, outcome);
-    });
+    // Whoever watches the busy flag may have ejected the line just now.
+    if (!isCurrentAttempt(id, token)) {
+        setBusy(id, false);
+        return;
+    }
+    Mounter::Cancel cancel = services().mounter->mount(
+        *spec, password, this, [this, id, token, started = *spec](const MountOutcome &outcome) {
+            finishMount(id, token, started, outcome);
+        });
+    const auto attempt = m_attempts.find(id);
+    if (attempt != m_attempts.end() && attempt->token == token)
+        attempt->cancel = cancel ? std::move(cancel) : Mounter::Cancel([] {});
 }
 
-void ShareStore::finishMount(const QUuid &id, const ShareSpec &started, const MountOutcome &outcome)
+void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &started, const MountOutcome &outcome)
 {
+    if (!isCurrentAttempt(id, token)) {
+        if (m_abandonedMounts.contains(token) && outcome.isMounted())
+            undoAbandonedMount(id, outcome.mountPoint);
+        m_abandonedMounts.remove(token);
+        return;
+    }
+    m_attempts.remove(id);
     const QString name = specWithID(id).value_or(started).name;
     setBusy(id, false);
     if (outcome.isMounted()) {
@@ -127,6 +182,45 @@ void ShareStore::finishMount(const QUuid &id, const ShareSpec &started, const Mo
     log(ActivityEvent::Kind::failed, name, outcome.message);
     saveEvents();
     apply(LinkMachine::Event::mountFailed(outcome.retryable), id);
+}
+
+// An eject while the line was mounting: answers still to come belong to no attempt.
+void ShareStore::abandonMount(const QUuid &id)
+{
+    const auto found = m_attempts.constFind(id);
+    if (found == m_attempts.constEnd())
+        return;
+    const MountAttempt attempt = *found;
+    m_attempts.erase(found);
+    if (attempt.cancel) {
+        m_abandonedMounts.insert(attempt.token, id);
+        attempt.cancel();
+        setBusy(id, false);
+    }
+}
+
+bool ShareStore::awaitsAbandonedMount(const QUuid &id) const
+{
+    for (auto it = m_abandonedMounts.cbegin(); it != m_abandonedMounts.cend(); ++it) {
+        if (it.value() == id)
+            return true;
+    }
+    return false;
+}
+
+// The platform finished a mount the user had already ejected. Unless the line has been
+// connected again since, the volume goes, quietly: the eject was already the user's word.
+void ShareStore::undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint)
+{
+    refreshMounts();
+    const ShareRuntime *runtime = runtimeOf(id);
+    if (runtime && runtime->machine.phase != LinkMachine::Phase::idle)
+        return;
+    const std::optional<QString> target = runtime && runtime->volume ? runtime->volume->mountPoint : mountPoint;
+    if (!target)
+        return;
+    services().mounter->unmount(*target, Mounter::Eject::plain, *services().clock, this,
+                                [this](const std::optional<QString> &) { refreshMounts(); });
 }
 
 void ShareStore::refreshMounts()
@@ -151,6 +245,9 @@ void ShareStore::refreshMounts()
             publish(&ShareStore::runtimeChanged);
         }
         if (!old && fresh) {
+            // A mount the user ejected while it was under way is undone when it answers.
+            if (awaitsAbandonedMount(spec.id))
+                continue;
             if (!known) {
                 log(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at ") + fresh->mountPoint);
                 saveEvents();
@@ -178,6 +275,9 @@ void ShareStore::refreshMounts()
 
 void ShareStore::mount(const ShareSpec &spec)
 {
+    // Connected again: a mount given up earlier may stay when it arrives.
+    for (auto it = m_abandonedMounts.begin(); it != m_abandonedMounts.end();)
+        it = it.value() == spec.id ? m_abandonedMounts.erase(it) : std::next(it);
     m_interactiveMounts.insert(spec.id);
     apply(LinkMachine::Event::userMount(), spec.id);
     const ShareRuntime *runtime = runtimeOf(spec.id);
@@ -212,7 +312,11 @@ void ShareStore::unmount(const ShareSpec &spec, bool force)
 {
     const ShareRuntime *runtime = runtimeOf(spec.id);
     if (!runtime || !runtime->volume) {
+        const bool wasMounting = runtime && runtime->machine.phase == LinkMachine::Phase::mounting;
         apply(LinkMachine::Event::userUnmount(), spec.id);
+        abandonMount(spec.id);
+        if (wasMounting)
+            markConnected(spec, false);
         return;
     }
     const QString mountPoint = runtime->volume->mountPoint;
@@ -223,7 +327,8 @@ void ShareStore::unmount(const ShareSpec &spec, bool force)
         return;
     setBusy(spec.id, true);
     const QUuid id = spec.id;
-    services().mounter->unmount(mountPoint, force || wasStale, this,
+    const Mounter::Eject how = wasStale ? Mounter::Eject::forced : force ? Mounter::Eject::strong : Mounter::Eject::plain;
+    services().mounter->unmount(mountPoint, how, *services().clock, this,
                                 [this, id, spec, mountPoint](const std::optional<QString> &error) {
                                     finishUnmount(id, spec, mountPoint, error);
                                 });
@@ -258,6 +363,7 @@ void ShareStore::probeAll(std::function<void()> done)
         return;
     }
     m_lastProbe = now();
+    m_lastProbeSteadyMs = services().clock->steadyMs();
     auto pass = std::make_shared<ProbePass>();
     QHash<QString, qsizetype> index;
     for (const ShareSpec &spec : std::as_const(m_shares)) {
@@ -372,7 +478,7 @@ void ShareStore::start()
     for (const ShareSpec &spec : std::as_const(m_shares)) {
         ShareRuntime *runtime = runtimeOf(spec.id);
         if (spec.keepConnected && runtime && !runtime->volume && connected.contains(JsonFields::uuidText(spec.id))) {
-            runtime->machine.arm(now());
+            runtime->machine.arm(scheduleNow());
             publish(&ShareStore::runtimeChanged);
         }
     }
@@ -426,8 +532,9 @@ void ShareStore::loopPass()
 {
     broadcast(LinkMachine::Event::tick());
     const auto scheduleNext = [this] { services().clock->after(LoopPeriod, this, [this] { loopPass(); }); };
-    const double elapsed = m_lastProbe.msecsTo(now()) / 1000.0;
-    if (probeInterval() <= elapsed)
+    const bool due = !m_lastProbeSteadyMs
+        || probeInterval() * 1000.0 <= double(services().clock->steadyMs() - *m_lastProbeSteadyMs);
+    if (due)
         probeAll(scheduleNext);
     else
         scheduleNext();

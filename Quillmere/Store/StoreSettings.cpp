@@ -80,17 +80,17 @@ std::optional<bool> StoreSettings::boolean(const QVariant &value)
 
 double StoreSettings::numberOr(const QString &key, double fallback) const
 {
-    return number(m_settings.value(key)).value_or(fallback);
+    return number(read(key)).value_or(fallback);
 }
 
 int StoreSettings::integerOr(const QString &key, int fallback) const
 {
-    return integer(m_settings.value(key)).value_or(fallback);
+    return integer(read(key)).value_or(fallback);
 }
 
 bool StoreSettings::booleanOr(const QString &key, bool fallback) const
 {
-    return boolean(m_settings.value(key)).value_or(fallback);
+    return boolean(read(key)).value_or(fallback);
 }
 
 double StoreSettings::probeInterval() const
@@ -135,7 +135,7 @@ bool StoreSettings::notifyRecoveries() const
 
 QStringList StoreSettings::connectedShares() const
 {
-    const QVariant value = m_settings.value(connectedSharesKey);
+    const QVariant value = read(connectedSharesKey);
     // INI keeps a one-element list as a plain string.
     if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QString)
         return value.toStringList();
@@ -190,6 +190,14 @@ void StoreSettings::setConnectedShares(const QStringList &ids)
 void StoreSettings::setDidShowWelcome(bool seen)
 {
     write(didShowWelcomeKey, seen);
+}
+
+// QSettings keeps what it read; sync() takes the file again when another process (a
+// second copy's Settings window, a hand edit) changed it since.
+QVariant StoreSettings::read(const QString &key) const
+{
+    m_settings.sync();
+    return m_settings.value(key);
 }
 
 void StoreSettings::write(const QString &key, const QVariant &value)

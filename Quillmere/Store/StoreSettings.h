@@ -70,6 +70,7 @@ private:
     double numberOr(const QString &key, double fallback) const;
     int integerOr(const QString &key, int fallback) const;
     bool booleanOr(const QString &key, bool fallback) const;
+    QVariant read(const QString &key) const;
     void write(const QString &key, const QVariant &value);
 
     mutable QSettings m_settings;

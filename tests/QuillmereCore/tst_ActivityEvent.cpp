@@ -72,6 +72,34 @@ private Q_SLOTS:
         QCOMPARE(without.size(), 4);
     }
 
+    // The file lists each entry's keys in the order id, date, kind, shareName, message, and
+    // reads back what it wrote, text that needs escaping included.
+    void encodesTheListInKeyOrder()
+    {
+        ActivityEvent named = sample(QStringLiteral("Pro\"jects\\ “x”\n"));
+        named.message = QStringLiteral("Mounted at /run/a\tb");
+        const ActivityEvent unnamed = sample(std::nullopt);
+        const QByteArray bytes = ActivityEvent::encode({named, unnamed});
+        QVERIFY(!bytes.contains('\n'));
+
+        const QList<QByteArray> keys{"\"id\":", "\"date\":", "\"kind\":", "\"shareName\":", "\"message\":"};
+        qsizetype at = 0;
+        for (const QByteArray &key : keys) {
+            const qsizetype found = bytes.indexOf(key, at);
+            QVERIFY2(found > at || (at == 0 && found == 2), key.constData());
+            at = found;
+        }
+        QVERIFY(bytes.indexOf("}") < bytes.indexOf("\"id\":", 3));
+
+        QJsonParseError error;
+        const QJsonArray array = QJsonDocument::fromJson(bytes, &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(array.size(), 2);
+        QCOMPARE(ActivityEvent::fromJson(array.at(0)), std::optional<ActivityEvent>(named));
+        QCOMPARE(ActivityEvent::fromJson(array.at(1)), std::optional<ActivityEvent>(unnamed));
+        QCOMPARE(ActivityEvent::encode({}), QByteArray("[]"));
+    }
+
     void writesWholeSecondsInUtc()
     {
         ActivityEvent event = sample(std::nullopt);

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void normalizePath();
     void matches_data();
     void matches();
+    void linesOnOtherPortsTakeTheirOwnMounts();
     void contestedVolumeGoesToFirstShare();
     void eachShareTakesFirstFreeVolume();
     void mountPointIsTakenOnce();
@@ -124,8 +125,33 @@ void TestMountMatcher::matches_data()
     ShareSpec withUserAndPort = share(ShareProtocol::smb, "server", "Media");
     withUserAndPort.user = QStringLiteral("bob");
     withUserAndPort.port = 139;
-    QTest::addRow("user and port play no part")
+    QTest::addRow("user plays no part, nor a port the table does not know")
         << withUserAndPort << volume("/mnt/media", "smbfs", "//ann@server:445/Media") << true;
+
+    // Where the table knows the port and the scheme (GVfs), they must agree.
+    const auto known = [](MountedVolume base, int port, std::optional<bool> secure) {
+        base.port = port;
+        base.secure = secure;
+        return base;
+    };
+    const auto onPort = [](ShareSpec spec, std::optional<int> port) {
+        spec.port = port;
+        return spec;
+    };
+    const ShareSpec smbMedia = share(ShareProtocol::smb, "127.0.0.1", "media");
+    const MountedVolume smb4455 = known(volume("/gvfs/smb", "smbfs", "smb://127.0.0.1:4455/media/"), 4455, {});
+    QTest::addRow("same port") << onPort(smbMedia, 4455) << smb4455 << true;
+    QTest::addRow("another port") << onPort(smbMedia, 4456) << smb4455 << false;
+    QTest::addRow("default port, known")
+        << smbMedia << known(volume("/gvfs/smb", "smbfs", "smb://127.0.0.1/media/"), 445, {}) << true;
+    const MountedVolume plainDav = known(volume("/gvfs/dav", "webdav", "dav://127.0.0.1:8080/dav"), 8080, false);
+    const MountedVolume secureDav = known(volume("/gvfs/davs", "webdav", "davs://127.0.0.1:8443/dav"), 8443, true);
+    const ShareSpec davs = share(ShareProtocol::webdavs, "127.0.0.1", "dav");
+    QTest::addRow("webdavs share, plain volume on another port") << onPort(davs, 8443) << plainDav << false;
+    QTest::addRow("webdavs share, plain volume on its port") << onPort(davs, 8080) << plainDav << false;
+    QTest::addRow("webdavs share, secure volume") << onPort(davs, 8443) << secureDav << true;
+    QTest::addRow("webdav share, secure volume on its port")
+        << onPort(share(ShareProtocol::webdav, "127.0.0.1", "dav"), 8443) << secureDav << true;
 
     QTest::addRow("NFS over IPv6")
         << share(ShareProtocol::nfs, "[FE80::1]", "/export") << volume("/mnt/v6", "nfs", "[fe80::1]:/export") << true;
@@ -140,6 +166,34 @@ void TestMountMatcher::matches()
     QFETCH(MountedVolume, candidate);
     QFETCH(bool, expected);
     QCOMPARE(MountMatcher::matches(spec, candidate), expected);
+}
+
+// Two lines on one host that differ only by port, or by scheme, each take their own mount.
+void TestMountMatcher::linesOnOtherPortsTakeTheirOwnMounts()
+{
+    ShareSpec first = share(ShareProtocol::smb, "127.0.0.1", "media");
+    first.port = 4455;
+    ShareSpec second = first;
+    second.id = QUuid::createUuid();
+    second.port = 4456;
+    MountedVolume onFirst = volume("/gvfs/a", "smbfs", "smb://127.0.0.1:4455/media/");
+    onFirst.port = 4455;
+    MountedVolume onSecond = volume("/gvfs/b", "smbfs", "smb://127.0.0.1:4456/media/");
+    onSecond.port = 4456;
+    // The second line's mount listed first: it must not go to the first line.
+    const QHash<QUuid, MountedVolume> assigned = MountMatcher::assign({first, second}, {onSecond, onFirst});
+    QCOMPARE(assigned.value(first.id).mountPoint, QStringLiteral("/gvfs/a"));
+    QCOMPARE(assigned.value(second.id).mountPoint, QStringLiteral("/gvfs/b"));
+
+    // Only the first line's mount is there: the second line has none.
+    QCOMPARE(MountMatcher::assign({second, first}, {onFirst}).keys(), QList<QUuid>{first.id});
+
+    ShareSpec secure = share(ShareProtocol::webdavs, "127.0.0.1", "dav");
+    secure.port = 8080;
+    MountedVolume plain = volume("/gvfs/dav", "webdav", "dav://127.0.0.1:8080/dav");
+    plain.port = 8080;
+    plain.secure = false;
+    QVERIFY(MountMatcher::assign({secure}, {plain}).isEmpty());
 }
 
 void TestMountMatcher::contestedVolumeGoesToFirstShare()

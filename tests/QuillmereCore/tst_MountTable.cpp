@@ -21,6 +21,8 @@ private Q_SLOTS:
     void oneLine_data();
     void oneLine();
     void cifsVolumeMatchesSmbShare();
+    void smbPortOption_data();
+    void smbPortOption();
 };
 
 void TestMountTable::parsesDesktopTable()
@@ -125,6 +127,32 @@ void TestMountTable::cifsVolumeMatchesSmbShare()
     QVERIFY(MountMatcher::matches(share, volumes.first()));
     share.proto = ShareProtocol::afp;
     QVERIFY(!MountMatcher::matches(share, volumes.first()));
+}
+
+void TestMountTable::smbPortOption_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<std::optional<int>>("port");
+    const QByteArray head = "36 28 0:50 / /mnt/x rw - ";
+    QTest::addRow("port option") << head + "cifs //s/x rw,vers=3.1.1,port=4455,cache=strict" << std::optional<int>(4455);
+    QTest::addRow("no port option") << head + "cifs //s/x rw,vers=3.1.1" << std::optional<int>();
+    QTest::addRow("port out of range") << head + "cifs //s/x rw,port=70000" << std::optional<int>();
+    QTest::addRow("not SMB") << head + "nfs4 s:/x rw,port=2049" << std::optional<int>();
+}
+
+// The kernel's own record of the port an SMB mount went through keeps a line on
+// another port from taking it.
+void TestMountTable::smbPortOption()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(std::optional<int>, port);
+    const QList<MountedVolume> volumes = MountTable::parseMountInfo(line + '\n');
+    QCOMPARE(volumes.size(), 1);
+    QCOMPARE(volumes.first().port, port);
+    if (port) {
+        const ShareSpec other{QUuid::createUuid(), "x", ShareProtocol::smb, "s", *port + 1, "x", QString()};
+        QVERIFY(!MountMatcher::matches(other, volumes.first()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMountTable)

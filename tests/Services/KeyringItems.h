@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 
+#include <gio/gio.h>
 #include <libsecret/secret.h>
 
 // One network-password item as GVfs and the file manager read it.
@@ -47,4 +48,75 @@ inline QList<KeyringItem> keyringItems(const QString &server)
     }
     g_list_free_full(found, g_object_unref);
     return items;
+}
+
+namespace KeyringControl {
+
+inline const char *const secrets = "org.freedesktop.secrets";
+inline const char *const secretsPath = "/org/freedesktop/secrets";
+
+// A call on the session bus to the keyring; the reply, or none.
+inline GVariant *call(GDBusConnection *bus, const char *interface, const char *method, GVariant *arguments)
+{
+    return g_dbus_connection_call_sync(bus, secrets, secretsPath, interface, method, arguments, nullptr,
+                                       G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+}
+
+inline QByteArray defaultCollection(GDBusConnection *bus)
+{
+    GVariant *reply = call(bus, "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"));
+    if (!reply)
+        return {};
+    const gchar *path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    const QByteArray collection(path);
+    g_variant_unref(reply);
+    return collection == "/" ? QByteArray() : collection;
+}
+
+} // namespace KeyringControl
+
+// Locks the session keyring's default collection, as the desktop does after a timeout.
+inline bool lockKeyring()
+{
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const QByteArray collection = bus ? KeyringControl::defaultCollection(bus) : QByteArray();
+    if (collection.isEmpty())
+        return false;
+    const gchar *paths[] = {collection.constData(), nullptr};
+    GVariant *reply = KeyringControl::call(bus, "org.freedesktop.Secret.Service", "Lock", g_variant_new("(^ao)", paths));
+    if (reply)
+        g_variant_unref(reply);
+    return reply != nullptr;
+}
+
+// Unlocks it again with the session's keyring password, as the user would at its prompt,
+// through the keyring daemon's own call for that (over a plain session: the private test
+// bus carries it).
+inline bool unlockKeyring()
+{
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const QByteArray collection = bus ? KeyringControl::defaultCollection(bus) : QByteArray();
+    if (collection.isEmpty())
+        return false;
+    GVariant *opened = KeyringControl::call(bus, "org.freedesktop.Secret.Service", "OpenSession",
+                                            g_variant_new("(sv)", "plain", g_variant_new_string("")));
+    if (!opened)
+        return false;
+    GVariant *output = nullptr;
+    const gchar *session = nullptr;
+    g_variant_get(opened, "(v&o)", &output, &session);
+    const QByteArray password = qgetenv("QUILLMERE_TEST_KEYRING_PASSWORD");
+    GVariant *secret = g_variant_new("(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                                     g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.constData(),
+                                                               gsize(password.size()), 1),
+                                     "text/plain");
+    GVariant *reply = KeyringControl::call(bus, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                                           "UnlockWithMasterPassword",
+                                           g_variant_new("(o@(oayays))", collection.constData(), secret));
+    if (reply)
+        g_variant_unref(reply);
+    g_variant_unref(output);
+    g_variant_unref(opened);
+    return reply != nullptr;
 }

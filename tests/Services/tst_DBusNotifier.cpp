@@ -19,6 +19,7 @@ public:
         QString summary;
         QString body;
         QStringList actions;
+        QVariantMap hints;
         int timeout = 0;
     };
 
@@ -34,9 +35,9 @@ public Q_SLOTS:
     }
 
     uint Notify(const QString &app, uint replacesId, const QString &, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &, int timeout)
+                const QStringList &actions, const QVariantMap &hints, int timeout)
     {
-        received << Notification{app, replacesId, summary, body, actions, timeout};
+        received << Notification{app, replacesId, summary, body, actions, hints, timeout};
         return uint(received.size());
     }
 };
@@ -103,6 +104,8 @@ void TestDBusNotifier::identicalPostsAreTwoNotifications()
         QTEST(n.body, "body");
         QVERIFY(n.actions.isEmpty());
         QCOMPARE(n.timeout, -1);
+        // The desktop's default sound for a new message.
+        QCOMPARE(n.hints, (QVariantMap{{"sound-name", QString("message-new-instant")}}));
     }
 }
 

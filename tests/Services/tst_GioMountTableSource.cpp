@@ -10,6 +10,8 @@ class TestGioMountTableSource : public QObject
 private Q_SLOTS:
     void volumeFor_data();
     void volumeFor();
+    void portAndScheme_data();
+    void portAndScheme();
 };
 
 void TestGioMountTableSource::volumeFor_data()
@@ -31,7 +33,7 @@ void TestGioMountTableSource::volumeFor_data()
                                      << "smb://WG;quill@nas.local/Media%20Share/" << "nas.local" << "quill"
                                      << "Media Share" << "smb://nas/Media Share";
     QTest::addRow("smb v6") << "smb://[::1]:4455/media/" << fuse << "smbfs" << "smb://[::1]:4455/media/"
-                            << "::1" << "" << "media" << "smb://[::1]/media";
+                            << "::1" << "" << "media" << "smb://[::1]:4455/media";
     QTest::addRow("dav") << "dav://127.0.0.1:8080/media" << fuse << "webdav" << "dav://127.0.0.1:8080/media"
                          << "127.0.0.1" << "" << "media" << "http://127.0.0.1:8080/media";
     QTest::addRow("davs") << "davs://quill@127.0.0.1:8443/media" << fuse << "webdav"
@@ -81,6 +83,31 @@ void TestGioMountTableSource::volumeFor()
     const std::optional<ShareSpec> spec = ShareSpec::parse(matchingAddress);
     QVERIFY(spec);
     QVERIFY(MountMatcher::matches(*spec, *volume));
+}
+
+// GVfs's URI keeps the port (none for the scheme's own) and whether WebDAV runs over TLS.
+void TestGioMountTableSource::portAndScheme_data()
+{
+    QTest::addColumn<QString>("rootUri");
+    QTest::addColumn<std::optional<int>>("port");
+    QTest::addColumn<std::optional<bool>>("secure");
+    QTest::addRow("smb on its port") << "smb://127.0.0.1:4455/media/" << std::optional<int>(4455) << std::optional<bool>();
+    QTest::addRow("smb, default port") << "smb://nas/media/" << std::optional<int>(445) << std::optional<bool>();
+    QTest::addRow("dav") << "dav://127.0.0.1:8080/dav" << std::optional<int>(8080) << std::optional<bool>(false);
+    QTest::addRow("dav, default port") << "dav://host/dav" << std::optional<int>(80) << std::optional<bool>(false);
+    QTest::addRow("davs, default port") << "davs://host/dav" << std::optional<int>(443) << std::optional<bool>(true);
+    QTest::addRow("nfs") << "nfs://127.0.0.1/srv" << std::optional<int>(2049) << std::optional<bool>();
+}
+
+void TestGioMountTableSource::portAndScheme()
+{
+    QFETCH(QString, rootUri);
+    QFETCH(std::optional<int>, port);
+    QFETCH(std::optional<bool>, secure);
+    const std::optional<MountedVolume> volume = GioMountTableSource::volumeFor(rootUri, QStringLiteral("/gvfs/x"));
+    QVERIFY(volume);
+    QCOMPARE(volume->port, port);
+    QCOMPARE(volume->secure, secure);
 }
 
 QTEST_GUILESS_MAIN(TestGioMountTableSource)

@@ -57,12 +57,23 @@ private Q_SLOTS:
     void lockedKeyring();
 
 private:
+    PasswordLookup lookup(const ShareSpec &spec);
     std::optional<QString> password(const ShareSpec &spec);
     bool save(const QString &password, const ShareSpec &spec);
     bool hasPassword(const ShareSpec &spec);
 
     SecretKeychain m_keychain;
 };
+
+PasswordLookup TestSecretKeychain::lookup(const ShareSpec &spec)
+{
+    QObject context;
+    std::optional<PasswordLookup> result;
+    m_keychain.lookup(spec, false, &context, [&](const PasswordLookup &found) { result = found; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 15000))
+        qFatal("the keyring did not answer");
+    return *result;
+}
 
 std::optional<QString> TestSecretKeychain::password(const ShareSpec &spec)
 {
@@ -267,26 +278,25 @@ void TestSecretKeychain::passwordsThatAreNotText()
 }
 
 // Last: the keyring stays locked, as nobody is there to type its password.
+// A locked keyring is not an empty one: the lookup says it is locked, where an item is
+// there, and nothing saved where none is. Nothing is saved beside the locked item.
 void TestSecretKeychain::lockedKeyring()
 {
     const ShareSpec spec = share(ShareProtocol::smb, "locked.example.test", "gus");
+    const ShareSpec unsaved = share(ShareProtocol::smb, "locked.example.test", "nobody-saved");
     QVERIFY(save("before the lock", spec));
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(SecretService) service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    QVERIFY(service);
-    SecretCollection *collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    QVERIFY(collection);
-    GList *objects = g_list_append(nullptr, collection);
-    const bool locked = secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
-    g_list_free(objects);
-    g_object_unref(collection);
-    QVERIFY(locked);
+    QCOMPARE(lookup(spec), PasswordLookup::found("before the lock"));
+    QVERIFY(lockKeyring());
 
+    QCOMPARE(lookup(spec), PasswordLookup::of(PasswordLookup::Kind::locked));
+    QCOMPARE(lookup(unsaved), PasswordLookup::of(PasswordLookup::Kind::none));
     QCOMPARE(password(spec), std::nullopt);
     QVERIFY(hasPassword(spec));
     QVERIFY(!save("after the lock", spec));
     QCOMPARE(keyringItems("locked.example.test").size(), 1);
+
+    QVERIFY(unlockKeyring());
+    QCOMPARE(lookup(spec), PasswordLookup::found("before the lock"));
 }
 
 QTEST_GUILESS_MAIN(TestSecretKeychain)

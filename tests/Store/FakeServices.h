@@ -17,18 +17,21 @@
 #include <map>
 #include <memory>
 
-// Time that moves only when the test says so.
+// Time that moves only when the test says so. The wall clock can also be stepped alone,
+// as a manual change or an NTP correction would; timers run on the steady clock.
 class FakeClock : public Clock
 {
 public:
     QDateTime current = QDateTime(QDate(2026, 3, 2), QTime(9, 5, 0), Qt::UTC);
+    qint64 steady = 1000000;
 
     QDateTime now() const override { return current; }
+    qint64 steadyMs() const override { return steady; }
 
     std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override
     {
         auto timer = std::make_shared<Timer>();
-        timer->due = current.addMSecs(qRound64(seconds * 1000));
+        timer->due = steady + qRound64(seconds * 1000);
         timer->order = m_nextOrder++;
         timer->context = context;
         timer->fire = std::move(fire);
@@ -36,10 +39,10 @@ public:
         return timer;
     }
 
-    // Moves time forward, firing every timer that comes due on the way, in order.
+    // Moves both clocks forward, firing every timer that comes due on the way, in order.
     void advance(double seconds)
     {
-        const QDateTime target = current.addMSecs(qRound64(seconds * 1000));
+        const qint64 target = steady + qRound64(seconds * 1000);
         while (true) {
             std::shared_ptr<Timer> next;
             for (const auto &timer : m_timers) {
@@ -50,13 +53,16 @@ public:
             if (!next)
                 break;
             m_timers.erase(std::find(m_timers.begin(), m_timers.end(), next));
-            current = std::max(current, next->due);
+            moveTo(std::max(steady, next->due));
             if (next->context)
                 next->fire();
         }
-        current = target;
+        moveTo(target);
         std::erase_if(m_timers, [](const auto &timer) { return timer->cancelled; });
     }
+
+    // The wall clock alone jumps; nothing fires.
+    void stepWallClock(double seconds) { current = current.addMSecs(qRound64(seconds * 1000)); }
 
     int pending() const
     {
@@ -66,13 +72,20 @@ public:
 private:
     struct Timer : ClockTimer
     {
-        QDateTime due;
+        qint64 due = 0;
         qint64 order = 0;
         QPointer<QObject> context;
         std::function<void()> fire;
         bool cancelled = false;
         void cancel() override { cancelled = true; }
     };
+
+    void moveTo(qint64 steadyTarget)
+    {
+        current = current.addMSecs(steadyTarget - steady);
+        steady = steadyTarget;
+    }
+
     std::vector<std::shared_ptr<Timer>> m_timers;
     qint64 m_nextOrder = 0;
 };
@@ -86,16 +99,22 @@ public:
         std::optional<QString> password;
         QPointer<QObject> context;
         MountDone done;
+        std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
     };
     QList<MountCall> mounts;
+    int cancels = 0;
     QStringList plainCalls;
     QStringList forcedCalls;
     std::optional<QString> plainError;
     bool forcedSucceeds = true;
 
-    void mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context, MountDone done) override
+    Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context, MountDone done) override
     {
         mounts.append({spec, password, context, std::move(done)});
+        return [this, cancelled = mounts.last().cancelled] {
+            *cancelled = true;
+            ++cancels;
+        };
     }
 
     // Answers the oldest mount still waiting.
@@ -117,6 +136,7 @@ public:
         forcedCalls.append(mountPoint);
         done(forcedSucceeds);
     }
+    bool unmountWaiting() const { return !pendingUnmounts.isEmpty(); }
 
     QList<std::function<void()>> pendingUnmounts;
     void completeUnmount() { pendingUnmounts.takeFirst()(); }
@@ -128,15 +148,36 @@ public:
     QHash<QString, QString> items; // host + account + protocol
     QList<QPair<QString, ShareSpec>> saves;
     int reads = 0;
+    // A locked keyring answers "locked" for a saved item, unless the lookup may unlock it
+    // and the user does.
+    bool locked = false;
+    bool unlockedAtPrompt = false;
+    QList<bool> mayUnlock; // of every lookup
+    // When set, lookups wait until answerLookup().
+    bool hold = false;
+    QList<std::function<void()>> heldLookups;
 
     static QString key(const ShareSpec &spec) { return spec.host + u'|' + spec.user + u'|' + spec.proto.rawValue(); }
 
-    void password(const ShareSpec &spec, QObject *, PasswordDone done) override
+    void lookup(const ShareSpec &spec, bool unlock, QObject *, LookupDone done) override
     {
         ++reads;
-        const auto found = items.constFind(key(spec));
-        done(found == items.constEnd() ? std::nullopt : std::optional<QString>(*found));
+        mayUnlock.append(unlock);
+        const auto answer = [this, spec, unlock, done] {
+            const auto found = items.constFind(key(spec));
+            if (found == items.constEnd())
+                done(PasswordLookup::of(PasswordLookup::Kind::none));
+            else if (locked && !(unlock && unlockedAtPrompt))
+                done(PasswordLookup::of(PasswordLookup::Kind::locked));
+            else
+                done(PasswordLookup::found(*found));
+        };
+        if (hold)
+            heldLookups.append(answer);
+        else
+            answer();
     }
+    void answerLookup() { heldLookups.takeFirst()(); }
     void save(const QString &password, const ShareSpec &spec, QObject *, FlagDone done) override
     {
         saves.append({password, spec});
@@ -240,11 +281,18 @@ class FakePasswordPrompt : public PasswordPrompt
 public:
     std::optional<QString> answer;
     int asked = 0;
+    // When set, the dialog stays open until close() gives an answer.
+    bool hold = false;
+    QList<Done> open;
     void ask(const ShareSpec &, QObject *, Done done) override
     {
         ++asked;
-        done(answer);
+        if (hold)
+            open.append(std::move(done));
+        else
+            done(answer);
     }
+    void close(const std::optional<QString> &typed) { open.takeFirst()(typed); }
 };
 
 class FakeSystemEvents : public SystemEvents

@@ -175,6 +175,8 @@ private Q_SLOTS:
         const ShareSpec other = makeShare(QStringLiteral("B"), QStringLiteral("b.local"));
         store->upsert(spec, std::nullopt);
         store->upsert(other, std::nullopt);
+        store->mount(spec);
+        store->mount(other);
         store->addProfile();
         store->addProfile();
         store->toggle(spec, store->profiles().at(0).id);
@@ -190,6 +192,8 @@ private Q_SLOTS:
         QCOMPARE(store->activeProfileID(), store->profiles().at(0).id);
         QVERIFY(fixture.mounter->plainCalls.isEmpty());
         QCOMPARE(store->toast()->text, QStringLiteral("Removed “A” from Quillmere"));
+        // Only the lines still there are remembered as connected.
+        QCOMPARE(StoreSettings(fixture.settingsFile()).connectedShares(), QStringList{JsonFields::uuidText(other.id)});
         fixture.mountTable->changed();
         QCOMPARE(store->otherVolumes(), QList<MountedVolume>{volume});
     }

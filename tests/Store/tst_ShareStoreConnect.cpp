@@ -80,19 +80,24 @@ private Q_SLOTS:
         QVERIFY(!line.store->runtime().value(line.spec.id).busy);
     }
 
+    // A stale line goes straight to the forced eject; a forced eject the user asked for
+    // tries the plain one first.
     void strongEjects_data()
     {
         QTest::addColumn<bool>("force");
         QTest::addColumn<bool>("stale");
         QTest::addColumn<bool>("forcedSucceeds");
+        QTest::addColumn<QStringList>("plain");
         QTest::addColumn<QStringList>("forced");
         QTest::addColumn<QString>("logged");
 
         const QStringList once{QStringLiteral("/media/team")};
-        QTest::addRow("force asked") << true << false << true << once << "Ejected";
-        QTest::addRow("stale line") << false << true << true << once << "Ejected";
-        QTest::addRow("forced eject refused") << true << false << false << once << "Couldn’t eject: busy";
-        QTest::addRow("plain only") << false << false << true << QStringList{} << "Couldn’t eject: busy";
+        QTest::addRow("force asked") << true << false << true << once << once << "Ejected";
+        QTest::addRow("stale line") << false << true << true << QStringList{} << once << "Ejected";
+        QTest::addRow("stale, forced eject refused")
+            << false << true << false << QStringList{} << once << "Couldn’t eject: " + Mounter::forcedEjectRefused();
+        QTest::addRow("forced eject refused") << true << false << false << once << once << "Couldn’t eject: busy";
+        QTest::addRow("plain only") << false << false << true << once << QStringList{} << "Couldn’t eject: busy";
     }
 
     void strongEjects()
@@ -100,6 +105,7 @@ private Q_SLOTS:
         QFETCH(bool, force);
         QFETCH(bool, stale);
         QFETCH(bool, forcedSucceeds);
+        QFETCH(QStringList, plain);
         QFETCH(QStringList, forced);
         QFETCH(QString, logged);
         Mounted line;
@@ -112,9 +118,35 @@ private Q_SLOTS:
         line.fixture.mounter->plainError = QStringLiteral("busy");
         line.fixture.mounter->forcedSucceeds = forcedSucceeds;
         line.store->unmount(line.spec, force);
-        line.fixture.mounter->completeUnmount();
+        if (line.fixture.mounter->unmountWaiting())
+            line.fixture.mounter->completeUnmount();
+        QCOMPARE(line.fixture.mounter->plainCalls, plain);
         QCOMPARE(line.fixture.mounter->forcedCalls, forced);
         QCOMPARE(line.store->events().first().message, logged);
+        QVERIFY(!line.store->runtime().value(line.spec.id).busy);
+    }
+
+    // A forced eject whose plain eject hangs forces after ten seconds, and the plain
+    // eject's late answer changes nothing.
+    void aHangingPlainEjectIsForced()
+    {
+        Mounted line;
+        line.store->unmount(line.spec, true);
+        line.fixture.clock->advance(Mounter::strongPlainDeadline - 0.5);
+        QVERIFY(line.fixture.mounter->forcedCalls.isEmpty());
+        QVERIFY(line.store->runtime().value(line.spec.id).busy);
+
+        line.fixture.mountTable->volumes = {};
+        line.fixture.clock->advance(0.5);
+        QCOMPARE(line.fixture.mounter->forcedCalls, QStringList{QStringLiteral("/media/team")});
+        QCOMPARE(line.store->events().first().message, QStringLiteral("Ejected"));
+        QVERIFY(!line.store->runtime().value(line.spec.id).busy);
+
+        const qsizetype entries = line.store->events().size();
+        line.fixture.mounter->plainError = QStringLiteral("busy");
+        line.fixture.mounter->completeUnmount();
+        QCOMPARE(line.store->events().size(), entries);
+        QCOMPARE(line.fixture.mounter->forcedCalls.size(), 1);
     }
 
     void ejectingAnUnmountedLineOnlyStopsItsRetries()

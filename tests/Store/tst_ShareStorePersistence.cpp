@@ -85,6 +85,10 @@ private Q_SLOTS:
         const QByteArray events = read(fixture.dataFile(QStringLiteral("activity.json")));
         QVERIFY(!events.contains('\n'));
         QVERIFY(events.contains("\"2026-03-02T09:05:00Z\""));
+        QCOMPARE(QJsonDocument::fromJson(events).array().first().toObject().keys().size(), 4);
+        QVERIFY(events.startsWith("[{\"id\":\""));
+        QVERIFY(events.indexOf("\"date\"") < events.indexOf("\"kind\""));
+        QVERIFY(events.indexOf("\"kind\"") < events.indexOf("\"message\""));
     }
 
     void nothingIsWrittenBeforeStartOrInDemoMode()
@@ -107,6 +111,16 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(fixture.settingsFile()));
     }
 
+    // Asked for at start, the data folder is made even when nothing is written yet.
+    void startMakesTheDataFolder()
+    {
+        StoreFixture fixture;
+        QVERIFY(!QDir(fixture.dataFolder()).exists());
+        auto store = fixture.started();
+        QVERIFY(QDir(fixture.dataFolder()).exists());
+        QVERIFY(QDir(fixture.dataFolder()).isEmpty());
+    }
+
     void loadingDoesNotRewriteTheFiles()
     {
         StoreFixture fixture;
@@ -121,39 +135,71 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("problem"); // shares.json: what the user is told
 
         QByteArray share = QJsonDocument(makeShare(QStringLiteral("Projects")).toJson()).toJson(QJsonDocument::Compact);
-        QTest::addRow("shares: not JSON") << "shares.json" << QByteArray("{ this is not json");
+        const auto shares = [&](const QByteArray &element) {
+            return QByteArray("{\"profiles\": [], \"shares\": [") + share + ',' + element + "]}";
+        };
+        QTest::addRow("shares: not JSON") << "shares.json" << QByteArray("{ this is not json")
+                                          << "not JSON at character 3: unterminated object";
         QTest::addRow("shares: truncated")
-            << "shares.json" << (QByteArray("{\"profiles\": [], \"shares\": [") + share).left(60);
-        QTest::addRow("shares: no profiles key") << "shares.json" << (QByteArray("{\"shares\": [") + share + "]}");
+            << "shares.json" << (QByteArray("{\"profiles\": [], \"shares\": [") + share).left(60)
+            << "not JSON at character 61: unterminated string";
+        QTest::addRow("shares: no profiles key")
+            << "shares.json" << (QByteArray("{\"shares\": [") + share + "]}") << "“profiles” is missing";
         QTest::addRow("shares: port as text")
-            << "shares.json" << (QByteArray("{\"profiles\": [], \"shares\": [") + QByteArray(share).replace("\"proto\"", "\"port\":\"445\",\"proto\"") + "]}");
+            << "shares.json" << shares(QByteArray(share).replace("\"proto\"", "\"port\":\"445\",\"proto\""))
+            << "line 2: “port” isn’t a whole number";
+        QTest::addRow("shares: missing host")
+            << "shares.json" << shares(QByteArray(share).replace("\"host\"", "\"hostname\"")) << "line 2: “host” is missing";
+        QTest::addRow("shares: unknown protocol")
+            << "shares.json" << shares(QByteArray(share).replace("\"smb\"", "\"ftp\""))
+            << "line 2: “proto” isn’t a known protocol";
+        QTest::addRow("shares: bad route")
+            << "shares.json" << QByteArray("{\"profiles\": [{\"id\": 1}], \"shares\": []}") << "route 1: “id” isn’t an id";
         QTest::addRow("shares: active route not an id")
-            << "shares.json" << QByteArray("{\"profiles\": [], \"shares\": [], \"activeProfileID\": 7}");
-        QTest::addRow("shares: an array") << "shares.json" << QByteArray("[]");
+            << "shares.json" << QByteArray("{\"profiles\": [], \"shares\": [], \"activeProfileID\": 7}")
+            << "“activeProfileID” isn’t an id";
+        QTest::addRow("shares: an array") << "shares.json" << QByteArray("[]") << "it isn’t a record";
         QTest::addRow("activity: one bad date")
             << "activity.json"
             << QByteArray("[{\"id\":\"0F8D8F43-3C43-4B9A-9D1B-2F1F3B1D7E11\",\"date\":\"2026-03-02T09:00:00Z\",\"kind\":\"info\",\"message\":\"a\"},"
-                          "{\"id\":\"1F8D8F43-3C43-4B9A-9D1B-2F1F3B1D7E11\",\"date\":\"yesterday\",\"kind\":\"info\",\"message\":\"b\"}]");
+                          "{\"id\":\"1F8D8F43-3C43-4B9A-9D1B-2F1F3B1D7E11\",\"date\":\"yesterday\",\"kind\":\"info\",\"message\":\"b\"}]")
+            << "";
         QTest::addRow("activity: unknown kind")
             << "activity.json"
-            << QByteArray("[{\"id\":\"0F8D8F43-3C43-4B9A-9D1B-2F1F3B1D7E11\",\"date\":\"2026-03-02T09:00:00Z\",\"kind\":\"party\",\"message\":\"a\"}]");
-        QTest::addRow("activity: an object") << "activity.json" << QByteArray("{}");
-        QTest::addRow("activity: empty file") << "activity.json" << QByteArray();
+            << QByteArray("[{\"id\":\"0F8D8F43-3C43-4B9A-9D1B-2F1F3B1D7E11\",\"date\":\"2026-03-02T09:00:00Z\",\"kind\":\"party\",\"message\":\"a\"}]")
+            << "";
+        QTest::addRow("activity: an object") << "activity.json" << QByteArray("{}") << "";
+        QTest::addRow("activity: empty file") << "activity.json" << QByteArray() << "";
     }
 
     // One bad record makes the whole file unreadable; the first write after that keeps
-    // the file aside, byte for byte, instead of overwriting what the user had.
+    // the file aside, byte for byte, instead of overwriting what the user had. Lines that
+    // could not be read are not lost in silence: a note in the log and on standard error
+    // names the file, what was wrong and where the file is kept.
     void unreadableFilesAreKeptAside()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
         StoreFixture fixture;
         write(fixture.dataFile(file), content);
+        const QString aside = file + QStringLiteral(".unreadable-20260302T090500Z");
+        const QString note = QStringLiteral("Couldn’t read shares.json (%1), so Quillmere started without it. "
+                                            "The file is kept as %2.").arg(problem, aside);
+        if (!problem.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(note));
         auto store = fixture.started();
         QVERIFY(store->shares().isEmpty());
-        QVERIFY(store->events().isEmpty());
+        if (problem.isEmpty()) {
+            QVERIFY(store->events().isEmpty());
+        } else {
+            QCOMPARE(messages(*store), QStringList{note});
+            QCOMPARE(store->events().first().kind, ActivityEvent::Kind::info);
+            QCOMPARE(store->events().first().shareName, std::nullopt);
+        }
         QCOMPARE(read(fixture.dataFile(file)), content);
         QVERIFY(asideFiles(fixture, file).isEmpty());
 
@@ -161,17 +207,38 @@ private Q_SLOTS:
         store->log(ActivityEvent::Kind::info, std::nullopt, QStringLiteral("Network changed"));
         store->saveEvents();
 
-        const QStringList aside = asideFiles(fixture, file);
-        QCOMPARE(aside, QStringList{file + QStringLiteral(".unreadable-20260302T090500Z")});
-        QCOMPARE(read(fixture.dataFolder() + u'/' + aside.first()), content);
+        QCOMPARE(asideFiles(fixture, file), QStringList{aside});
+        QCOMPARE(read(fixture.dataFolder() + u'/' + aside), content);
         auto reloaded = fixture.started();
         QCOMPARE(reloaded->shares().size(), 1);
-        QCOMPARE(reloaded->events().size(), 1);
+        QCOMPARE(reloaded->events().size(), problem.isEmpty() ? 1 : 2);
 
         // Kept once: later writes replace the new file as usual.
         store->upsert(makeShare(QStringLiteral("Second")), std::nullopt);
         store->saveEvents();
         QCOMPARE(asideFiles(fixture, file).size(), 1);
+    }
+
+    // Two lines under one id: both are kept, the later one under a fresh id, and the
+    // file is saved so.
+    void aTakenIdIsRenewed()
+    {
+        StoreFixture fixture;
+        const ShareSpec first = makeShare(QStringLiteral("First"));
+        ShareSpec second = makeShare(QStringLiteral("Second"), QStringLiteral("other.local"));
+        second.id = first.id;
+        const QJsonObject saved{{QStringLiteral("shares"), QJsonArray{first.toJson(), second.toJson()}},
+                                {QStringLiteral("profiles"), QJsonArray{}}};
+        write(fixture.dataFile(QStringLiteral("shares.json")), QJsonDocument(saved).toJson());
+        auto store = fixture.started();
+        QCOMPARE(store->shares().size(), 2);
+        QCOMPARE(store->shares().at(0), first);
+        QCOMPARE(store->shares().at(1).name, QStringLiteral("Second"));
+        QVERIFY(store->shares().at(1).id != first.id);
+        QCOMPARE(store->runtime().size(), 2);
+
+        auto reloaded = fixture.started();
+        QCOMPARE(reloaded->shares(), store->shares());
     }
 
     void aBrokenLogDoesNotCostTheLines()

@@ -97,6 +97,27 @@ private Q_SLOTS:
         QVERIFY(settings.didShowWelcome());
     }
 
+    // Another process (a second copy's Settings window, a hand edit) changes the file: the
+    // next read sees it, without a restart.
+    void readsChangesMadeElsewhere()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Quillmere.conf"));
+        StoreSettings settings(file);
+        settings.setProbeInterval(30);
+        settings.setNotifyDrops(true);
+        QCOMPARE(settings.probeInterval(), 30.0);
+        QVERIFY(settings.notifyDrops());
+
+        QFile ini(file);
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[General]\nprobeInterval=120\nnotifyDrops=false\nretryCap=45\n");
+        ini.close();
+        QCOMPARE(settings.probeInterval(), 120.0);
+        QVERIFY(!settings.notifyDrops());
+        QCOMPARE(settings.retryCap(), 45.0);
+    }
+
     void connectedSharesSurviveTheFile_data()
     {
         QTest::addColumn<QStringList>("ids");

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <gio/gio.h>
+
 
 namespace Live {
 
@@ -100,6 +102,25 @@ void unmountEverything()
     for (const char *scheme : {"smb", "dav", "davs", "nfs"})
         run(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("--unmount-scheme"), QString::fromLatin1(scheme)},
             {}, 60000);
+}
+
+QStringList gvfsMounts()
+{
+    QStringList roots;
+    GVolumeMonitor *monitor = g_volume_monitor_get();
+    GList *mounts = g_volume_monitor_get_mounts(monitor);
+    for (GList *item = mounts; item; item = item->next) {
+        GFile *root = g_mount_get_root(G_MOUNT(item->data));
+        if (!g_file_is_native(root)) {
+            gchar *uri = g_file_get_uri(root);
+            roots << QString::fromUtf8(uri);
+            g_free(uri);
+        }
+        g_object_unref(root);
+    }
+    g_list_free_full(mounts, g_object_unref);
+    g_object_unref(monitor);
+    return roots;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -196,12 +217,51 @@ bool LiveDesktop::sleepAndWake()
     return sent;
 }
 
+// The desktop's mounter, counting the mounts it starts and the answers it gives.
+class LiveStore::CountingMounter : public GioMounter
+{
+public:
+    using GioMounter::GioMounter;
+    int started = 0;
+    int answered = 0;
+    std::function<void()> onStarted;
+
+    Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
+                 MountDone done) override
+    {
+        ++started;
+        Cancel cancel = GioMounter::mount(spec, password, context, [this, done](const MountOutcome &outcome) {
+            ++answered;
+            done(outcome);
+        });
+        if (onStarted)
+            QMetaObject::invokeMethod(context, onStarted, Qt::QueuedConnection);
+        return cancel;
+    }
+};
+
+int LiveStore::mountsStarted() const
+{
+    return m_mounter->started;
+}
+
+int LiveStore::mountsAnswered() const
+{
+    return m_mounter->answered;
+}
+
+void LiveStore::onMountStarted(std::function<void()> started)
+{
+    m_mounter->onStarted = std::move(started);
+}
+
 LiveStore::LiveStore()
+    : m_mounter(std::make_shared<CountingMounter>(std::chrono::seconds(60)))
 {
     StoreEnvironment environment;
     StoreServices &services = environment.services;
     services.clock = std::make_shared<SystemClock>();
-    services.mounter = std::make_shared<GioMounter>(std::chrono::seconds(60));
+    services.mounter = m_mounter;
     services.keychain = std::make_shared<SecretKeychain>();
     services.notifier = std::make_shared<DBusNotifier>();
     services.loginItem = std::make_shared<AutostartLoginItem>(

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,9 @@ std::optional<int> run(const QString &program, const QStringList &arguments, con
 
 // Ejects every GVfs network mount of the session, whoever made it.
 void unmountEverything();
+// The GVfs network mounts of the session, by their root URIs.
+QStringList gvfsMounts();
+
 
 // Writes a file through a mounted folder; GVfs's FUSE folder answers EIO for a moment
 // after a remount, so this is retried by the caller.
@@ -138,9 +142,18 @@ public:
 
     // How many probe passes have begun since the store was made.
     int probePasses() const { return m_probePasses; }
+    // How many platform mounts have begun, and how many of them have answered.
+    int mountsStarted() const;
+    int mountsAnswered() const;
+    // Called on the next turn of the event loop after each platform mount began: well
+    // before any mount can have answered.
+    void onMountStarted(std::function<void()> started);
 
 private:
+    class CountingMounter;
+
     QTemporaryDir m_folder;
+    std::shared_ptr<CountingMounter> m_mounter;
     std::unique_ptr<ShareStore> m_store;
     QDateTime m_lastProbe;
     int m_probePasses = 0;

@@ -78,6 +78,7 @@ private Q_SLOTS:
 
     void outsideMountIsAdoptedByItsLine();
     void unclaimedMountIsListedElsewhere();
+    void aLineOnAnotherPortLeavesTheMountAlone();
 
 private:
     // Saves the line with the password and waits until the keyring holds it.
@@ -320,6 +321,26 @@ void TestLiveConnect::unclaimedMountIsListedElsewhere()
                        {QStringLiteral("mount"), QStringLiteral("--unmount"), Live::env("QUILLMERE_TEST_DAV_URL")}),
              std::optional<int>(0));
     QTRY_VERIFY_WITH_TIMEOUT(live->otherVolumes().isEmpty(), shortMs);
+}
+
+// Two lines on one server and share that differ only by port: the mount through one
+// port is that line's alone.
+void TestLiveConnect::aLineOnAnotherPortLeavesTheMountAlone()
+{
+    LiveStore live;
+    live->start();
+    const QString address = Live::env("QUILLMERE_TEST_SMB_URL");
+    const ShareSpec other = Live::line(withPort(address, closedPort()), QStringLiteral("Other port"), false);
+    live->upsert(other, std::nullopt);
+    const ShareSpec spec = Live::line(address, QStringLiteral("Its own port"), false);
+    QVERIFY(saveWithPassword(live, spec, Live::password()));
+
+    live->mount(spec);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), shortMs);
+    QVERIFY(!live.volume(other));
+    QCOMPARE(live.status(other), ShareStatus::Kind::idle);
+    QVERIFY(live.entries(ActivityEvent::Kind::mounted, other.name).isEmpty());
 }
 
 QTEST_MAIN(TestLiveConnect)

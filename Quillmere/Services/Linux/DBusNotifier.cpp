@@ -46,9 +46,11 @@ void DBusNotifier::post(const QString &title, const QString &body)
 {
     askCapabilities([title, body](bool bodyMarkup) {
         QDBusMessage notify = call(QStringLiteral("Notify"));
-        // replaces_id 0: every notification is a new one.
+        // replaces_id 0: every notification is a new one. The sound is the desktop's
+        // default for a new message.
+        const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
         notify.setArguments({QStringLiteral("Quillmere"), 0u, QString(), title,
-                             bodyMarkup ? escapeMarkup(body) : body, QStringList(), QVariantMap(), -1});
+                             bodyMarkup ? escapeMarkup(body) : body, QStringList(), hints, -1});
         QDBusConnection::sessionBus().asyncCall(notify, callTimeoutMs);
     });
 }

@@ -66,7 +66,16 @@ std::optional<MountedVolume> GioMountTableSource::volumeFor(const QString &rootU
     if (!url.isValid() || !fsType)
         return std::nullopt;
     const QString from = *fsType == u"nfs" ? nfsSource(url) : rootUri;
-    return MountedVolume::make(localPath, *fsType, from);
+    MountedVolume volume = MountedVolume::make(localPath, *fsType, from);
+    // GVfs keeps the port a mount went through (none for the scheme's own) and the scheme.
+    const bool secure = url.scheme().compare(u"davs", Qt::CaseInsensitive) == 0;
+    if (volume.proto) {
+        const ShareProtocol proto = secure ? ShareProtocol(ShareProtocol::webdavs) : *volume.proto;
+        volume.port = url.port(proto.defaultPort());
+        if (*fsType == u"webdav")
+            volume.secure = secure;
+    }
+    return volume;
 }
 
 QList<MountedVolume> GioMountTableSource::networkVolumes()

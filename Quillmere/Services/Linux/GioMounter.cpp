@@ -3,11 +3,11 @@
 #include "GioErrors.h"
 #include "GioMountLocations.h"
 #include "GioObject.h"
+#include "KernelUnmount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -74,6 +74,12 @@ public:
             g_signal_handlers_disconnect_by_data(m_operation.get(), this);
     }
 
+    // Safe to call at any time, also after the attempt has answered.
+    Mounter::Cancel canceller() const
+    {
+        return [cancelled = m_cancelled] { *cancelled = true; };
+    }
+
     void start(const QUrl &url, std::chrono::milliseconds deadline)
     {
         m_file.reset(g_file_new_for_uri(url.toString(QUrl::FullyEncoded).toUtf8().constData()));
@@ -99,18 +105,19 @@ private:
         static_cast<MountAttempt *>(self)->answerPassword(operation, flags);
     }
 
-    // A second ask means the server refused what we gave; with no password, only an
-    // anonymous login can be offered.
     void answerPassword(GMountOperation *operation, GAskPasswordFlags flags)
     {
-        ++m_passwordAsks;
-        const bool anonymous = !m_password && (flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED);
-        if (m_answered || m_passwordAsks > 1 || (!m_password && !anonymous)) {
+        const GioMounter::LoginReply reply =
+            m_answered || *m_cancelled
+                ? GioMounter::LoginReply::refuse
+                : GioMounter::loginReply(m_password.has_value(), !m_login.user.isEmpty(),
+                                         flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED, ++m_passwordAsks);
+        if (reply == GioMounter::LoginReply::refuse) {
             m_refusedLogin = true;
             g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
             return;
         }
-        if (anonymous) {
+        if (reply == GioMounter::LoginReply::anonymous) {
             g_mount_operation_set_anonymous(operation, TRUE);
         } else {
             if (!m_login.user.isEmpty())
@@ -174,6 +181,8 @@ private:
 
     MountOutcome failureFor(const GError *error) const
     {
+        if (*m_cancelled)
+            return MountOutcome::failed(Code::cancelled);
         if (m_refusedLogin)
             return MountOutcome::failed(Code::authRefused);
         return MountOutcome::failed(GioErrors::mountCode(error, m_scheme));
@@ -201,6 +210,7 @@ private:
     bool m_answered = false;
     int m_passwordAsks = 0;
     bool m_refusedLogin = false;
+    std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false);
 };
 
 // One GIO eject; deletes itself in GIO's callback.
@@ -283,9 +293,9 @@ GObjectPtr<GMount> gvfsMountAt(const QString &mountPoint)
     return GObjectPtr<GMount>(match);
 }
 
-// A kernel mount (an fstab "user" mount, say): umount, started directly, never via a shell.
-void kernelUnmount(const QString &mountPoint, bool force, std::chrono::milliseconds deadline,
-                   const QPointer<QObject> &context, const Mounter::UnmountDone &done)
+// A kernel mount (an fstab "user" mount, say).
+void kernelUnmount(const QString &mountPoint, bool force, std::chrono::milliseconds deadline, QObject *context,
+                   const Mounter::UnmountDone &done)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("umount"),
                                                            {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
@@ -293,59 +303,37 @@ void kernelUnmount(const QString &mountPoint, bool force, std::chrono::milliseco
     if (force)
         arguments << QStringLiteral("-f");
     arguments << QStringLiteral("--") << mountPoint;
-
-    // Parentless: a umount stuck in the kernel must not block whoever would delete it.
-    auto *process = new QProcess;
-    auto *timer = new QTimer(process);
-    auto answered = std::make_shared<bool>(false);
-    auto answer = [context, done, answered](const std::optional<QString> &error) {
-        if (*answered)
-            return;
-        *answered = true;
-        deliver(context, done, error);
-    };
-    QObject::connect(process, &QProcess::finished, process, [process, answer](int exitCode, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && exitCode == 0) {
-            answer(std::nullopt);
-        } else {
-            const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-            answer(said.isEmpty() ? QStringLiteral("umount exited with status %1.").arg(exitCode) : said);
-        }
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        answer(process->errorString());
-        process->deleteLater();
-    });
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, process, [process, answer] {
-        answer(MountOutcome::failed(Code::timedOut).message);
-        process->kill();
-    });
-    timer->start(deadline);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->start(program, arguments);
+    KernelUnmount::run(program.isEmpty() ? QStringLiteral("/bin/umount") : program, arguments, deadline, context, done);
 }
 
 } // namespace
+
+GioMounter::LoginReply GioMounter::loginReply(bool havePassword, bool namesUser, bool anonymousOffered, int request)
+{
+    if (request > 1)
+        return LoginReply::refuse;
+    if (havePassword)
+        return LoginReply::password;
+    return !namesUser && anonymousOffered ? LoginReply::anonymous : LoginReply::refuse;
+}
 
 GioMounter::GioMounter(std::chrono::milliseconds deadline)
     : m_deadline(deadline)
 {
 }
 
-void GioMounter::mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
-                       MountDone done)
+Mounter::Cancel GioMounter::mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
+                                  MountDone done)
 {
     const std::optional<QUrl> url = gioUrl(spec);
     if (!url) {
         QMetaObject::invokeMethod(context, [done] { done(MountOutcome::failed(Code::invalidArgument)); }, Qt::QueuedConnection);
-        return;
+        return [] {};
     }
     auto *attempt = new MountAttempt(context, std::move(done), password, loginFor(spec), url->scheme());
+    const Cancel cancel = attempt->canceller();
     attempt->start(*url, m_deadline);
+    return cancel;
 }
 
 void GioMounter::unmountPlain(const QString &mountPoint, QObject *context, UnmountDone done)

@@ -14,10 +14,16 @@ public:
     // an hour on a server that accepts the connection and never answers).
     explicit GioMounter(std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
-    void mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
-               MountDone done) override;
+    Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context,
+                 MountDone done) override;
     void unmountPlain(const QString &mountPoint, QObject *context, UnmountDone done) override;
     void unmountForced(const QString &mountPoint, QObject *context, ForcedDone done) override;
+
+    // How a mount answers the server's request for a login. The first request gets the
+    // password; a second means the server refused it. Without a password only a line
+    // that names no user may log in anonymously, where the server offers it.
+    enum class LoginReply { password, anonymous, refuse };
+    static LoginReply loginReply(bool havePassword, bool namesUser, bool anonymousOffered, int request);
 
 private:
     void unmountWith(const QString &mountPoint, bool force, QObject *context, UnmountDone done);

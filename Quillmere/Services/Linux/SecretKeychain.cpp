@@ -15,8 +15,10 @@
 namespace {
 
 constexpr int lookupDeadlineMs = 10000;
-// Creating an item may wait for the user at the desktop's unlock prompt.
+// Creating an item, or a lookup that may unlock, may wait for the user at the desktop's
+// unlock prompt.
 constexpr int saveDeadlineMs = 60000;
+constexpr int unlockDeadlineMs = 60000;
 
 const SecretSchema *schema()
 {
@@ -137,7 +139,7 @@ private:
     int m_pending = 0;
 };
 
-using PasswordRequest = SecretRequest<std::optional<QString>>;
+using PasswordRequest = SecretRequest<PasswordLookup>;
 using FlagRequest = SecretRequest<bool>;
 
 } // namespace
@@ -241,19 +243,27 @@ std::optional<QString> decode(SecretValue *value)
     return text;
 }
 
+PasswordLookup lookupOf(const Items &items)
+{
+    if (!items)
+        return PasswordLookup::of(PasswordLookup::Kind::none);
+    // A locked item comes without its secret: the keyring would have to ask the user.
+    SecretValue *value = secret_item_get_secret(SECRET_ITEM(items->data));
+    if (!value)
+        return PasswordLookup::of(PasswordLookup::Kind::locked);
+    const std::optional<QString> password = decode(value);
+    secret_value_unref(value);
+    return password ? PasswordLookup::found(*password) : PasswordLookup::of(PasswordLookup::Kind::none);
+}
+
+// A search that fails (no Secret Service on the bus, a call that timed out) is a keyring
+// that did not answer, never "nothing saved".
 void passwordFound(GObject *, GAsyncResult *result, gpointer data)
 {
     auto *request = static_cast<PasswordRequest *>(data);
-    const Items items = finishSearch(result);
-    std::optional<QString> password;
-    if (items) {
-        // A locked item comes without its secret: the keyring would have to ask the user.
-        if (SecretValue *value = secret_item_get_secret(SECRET_ITEM(items->data))) {
-            password = decode(value);
-            secret_value_unref(value);
-        }
-    }
-    request->answer(password);
+    g_autoptr(GError) error = nullptr;
+    const Items items(secret_service_search_finish(nullptr, result, &error));
+    request->answer(error ? PasswordLookup::of(PasswordLookup::Kind::notAnswering) : lookupOf(items));
     request->finished();
 }
 
@@ -319,15 +329,17 @@ SecretKeychain::SecretKeychain()
 
 SecretKeychain::~SecretKeychain() = default;
 
-void SecretKeychain::password(const ShareSpec &spec, QObject *context, PasswordDone done)
+void SecretKeychain::lookup(const ShareSpec &spec, bool mayUnlock, QObject *context, LookupDone done)
 {
     if (spec.user.isEmpty()) {
-        done(std::nullopt);
+        done(PasswordLookup::of(PasswordLookup::Kind::none));
         return;
     }
-    auto *request = new PasswordRequest(context, lookupDeadlineMs, std::nullopt, std::move(done));
+    auto *request = new PasswordRequest(context, mayUnlock ? unlockDeadlineMs : lookupDeadlineMs,
+                                        PasswordLookup::of(PasswordLookup::Kind::notAnswering), std::move(done));
     request->started();
-    secret_service_search(nullptr, schema(), lookupAttributes(spec).get(), SECRET_SEARCH_LOAD_SECRETS,
+    const int flags = SECRET_SEARCH_LOAD_SECRETS | (mayUnlock ? SECRET_SEARCH_UNLOCK : 0);
+    secret_service_search(nullptr, schema(), lookupAttributes(spec).get(), SecretSearchFlags(flags),
                           request->cancellable(), passwordFound, request);
 }
 

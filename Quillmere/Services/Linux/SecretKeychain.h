@@ -16,7 +16,7 @@ public:
     SecretKeychain();
     ~SecretKeychain() override;
 
-    void password(const ShareSpec &spec, QObject *context, PasswordDone done) override;
+    void lookup(const ShareSpec &spec, bool mayUnlock, QObject *context, LookupDone done) override;
     void save(const QString &password, const ShareSpec &spec, QObject *context, FlagDone done) override;
     void hasPassword(const ShareSpec &spec, QObject *context, FlagDone done) override;
 
