@@ -14,7 +14,7 @@ private:
         auto answer = std::make_shared<std::optional<std::optional<QString>>>();
         KernelUnmount::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, deadline, this,
                            [answer](const std::optional<QString> &error) { *answer = error; });
-        QTest::qWaitFor([&] { return answer->has_value(); }, 20000);
+        (void)QTest::qWaitFor([&] { return answer->has_value(); }, 20000);
         return *answer;
     }
 
