@@ -196,4 +196,5 @@ void StoreSettings::write(const QString &key, const QVariant &value)
 {
     m_settings.setValue(key, value);
     m_settings.sync();
+    Q_EMIT changed(key);
 }

@@ -2,6 +2,7 @@
 
 #include "LogRetention.h"
 
+#include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -11,9 +12,12 @@
 
 // The user's settings, with their defaults and bounds in one place. Every reader asks
 // the settings file afresh, so a change made elsewhere applies at the next read. A value
-// that is missing, ill-typed or out of its domain reads as its default.
-class StoreSettings
+// that is missing, ill-typed or out of its domain reads as its default. Every write goes
+// through one place and is announced, so views showing a setting stay in step.
+class StoreSettings : public QObject
 {
+    Q_OBJECT
+
 public:
     // The keys as they are stored.
     static inline const QString probeIntervalKey = QStringLiteral("probeInterval");
@@ -65,6 +69,10 @@ public:
     static std::optional<double> number(const QVariant &value);
     static std::optional<int> integer(const QVariant &value);
     static std::optional<bool> boolean(const QVariant &value);
+
+Q_SIGNALS:
+    // A setter wrote `key`.
+    void changed(const QString &key);
 
 private:
     double numberOr(const QString &key, double fallback) const;
