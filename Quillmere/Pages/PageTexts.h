@@ -74,7 +74,8 @@ inline const QString settingsTitle = QStringLiteral("Settings");
 inline const QString settingsSummary = QStringLiteral("How often to check, when to reconnect, what to tell you");
 inline const QString signalSection = QStringLiteral("Signal");
 inline const QString checkEvery = QStringLiteral("Check servers every");
-inline QString seconds(qint64 value)
+// `value` as the form shows it: a whole number for the choices, a stored value as it is.
+inline QString seconds(const QString &value)
 {
     return QStringLiteral("%1 seconds").arg(value);
 }

@@ -78,6 +78,11 @@ std::optional<bool> StoreSettings::boolean(const QVariant &value)
     return std::nullopt;
 }
 
+QVariant StoreSettings::stored(const QString &key) const
+{
+    return m_settings.value(key);
+}
+
 double StoreSettings::numberOr(const QString &key, double fallback) const
 {
     return number(m_settings.value(key)).value_or(fallback);

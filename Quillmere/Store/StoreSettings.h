@@ -65,6 +65,9 @@ public:
     void setConnectedShares(const QStringList &ids);
     void setDidShowWelcome(bool seen);
 
+    // What is stored under `key`, as it is: invalid when nothing is.
+    QVariant stored(const QString &key) const;
+
     // Strict readings of one stored value: none unless it is exactly of the type.
     static std::optional<double> number(const QVariant &value);
     static std::optional<int> integer(const QVariant &value);

@@ -25,6 +25,8 @@ inline QList<QImage> renderBoth(QWidget *widget, const QString &name)
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         Theme::setAppearanceOverride(appearance);
         QCoreApplication::processEvents();
+        // Views take up the appearance's palette as they paint; the second pass shows it.
+        widget->grab();
         // On the page's paper, as the views are shown.
         QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Theme::paper.resolve(appearance));
