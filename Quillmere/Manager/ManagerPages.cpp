@@ -3,6 +3,9 @@
 #include "LinesPage.h"
 
 // Each page's surface adds its include here, on a line of its own.
+#include "RoutesPage.h"
+#include "SettingsPage.h"
+#include "SignalLogPage.h"
 
 namespace ManagerPages {
 
@@ -49,13 +52,13 @@ QWidget *build(ManagerPage page, ShareStore &store, QWidget *parent)
         return new LinesPage(store, parent);
 
     case ManagerPage::profiles:
-        return nullptr; // the Routes page
+        return new RoutesPage(store, parent);
 
     case ManagerPage::activity:
-        return nullptr; // the Signal Log page
+        return new SignalLogPage(store, parent);
 
     case ManagerPage::settings:
-        return nullptr; // the Settings page
+        return new SettingsPage(store, parent);
     }
     return nullptr;
 }

@@ -87,6 +87,10 @@ QString LogRow::word(ActivityEvent::Kind kind)
 
 void LogRow::setEntry(const ActivityEvent &event, bool first, bool last)
 {
+    if (event == m_event && first == m_first && last == m_last && !m_time.isEmpty()) {
+        refreshAge();
+        return;
+    }
     const bool sameText = event.message == m_event.message;
     m_event = event;
     m_first = first;

@@ -115,11 +115,3 @@ inline const QString welcomeGuide = QStringLiteral("Welcome guide");
 inline const QString showAgain = QStringLiteral("Show Again");
 
 } // namespace PageTexts
-
-namespace PageTexts {
-// A tooltip that shows `text` exactly as it is, markup characters included.
-inline QString plainToolTip(const QString &text)
-{
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
-}
-} // namespace PageTexts

@@ -1,6 +1,7 @@
 #include "RouteChip.h"
 
 #include "PageTexts.h"
+#include "PlainText.h"
 #include "Symbols.h"
 #include "Theme.h"
 
@@ -36,7 +37,7 @@ void RouteChip::setLine(const QString &name, bool on)
     const bool resized = name != m_name || on != m_on;
     m_name = name;
     m_on = on;
-    setToolTip(PageTexts::plainToolTip(on ? PageTexts::takeOff(name) : PageTexts::putOn(name)));
+    setToolTip(PlainText::tooltip(on ? PageTexts::takeOff(name) : PageTexts::putOn(name)));
     setAccessibleName(PageTexts::chipAccessible(name, on));
     if (resized)
         updateGeometry();

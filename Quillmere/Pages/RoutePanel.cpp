@@ -1,8 +1,10 @@
 #include "RoutePanel.h"
 
+#include "BoardPanel.h"
 #include "DemoAnchors.h"
 #include "Kicker.h"
 #include "PageTexts.h"
+#include "PlainText.h"
 #include "PrimaryButtonStyle.h"
 #include "QuietButtonStyle.h"
 #include "RouteDiagram.h"
@@ -19,7 +21,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -237,8 +238,7 @@ void RoutePanel::refresh()
         m_action->setToolTip(PageTexts::reconnectHelp);
     } else {
         PrimaryButtonStyle::apply(m_action, false);
-        // A route's name is outside text: an ampersand is shown, not taken as a mnemonic.
-        m_action->setText(PageTexts::switchTo + QString(current->name).replace(u'&', QStringLiteral("&&")));
+        m_action->setText(PlainText::actionText(PageTexts::switchTo + current->name));
         m_action->setToolTip(QString());
         demoAnchor(m_action, QStringLiteral("switch-") + current->name);
     }
@@ -297,11 +297,7 @@ void RoutePanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::Radius::panel, Theme::Radius::panel);
-    painter.fillPath(panel, Theme::panel.resolve(appearance));
-    painter.setPen(QPen(Theme::rule.resolve(appearance), 1.0));
-    painter.drawPath(panel);
+    BoardPanel::paint(&painter, rect(), Theme::Radius::panel, appearance);
     if (m_active) {
         const QRectF bar(0, 1, 2, height() - 2);
         painter.fillRect(bar, Theme::live(bar.topLeft(), bar.topRight(), appearance));

@@ -106,6 +106,8 @@ public:
     void saveEvents();
     void applyRetention();
     void clearEvents();
+    // Removes exactly these entries; entries logged since they were counted stay.
+    void clearEvents(const QSet<QUuid> &ids);
 
     // Routes.
     void activate(const Profile &route);
