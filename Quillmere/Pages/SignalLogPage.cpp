@@ -226,7 +226,8 @@ void SignalLogPage::refresh()
     for (const SignalLog::Day &day : grouped)
         keys.append(dayKey(day));
     m_days->setKeys(keys);
-    const QDate today = QDate::currentDate();
+    const QDate today = m_store->services().clock ? m_store->services().clock->now().toLocalTime().date()
+                                                  : QDate::currentDate();
     const QLocale locale;
     for (const SignalLog::Day &day : grouped) {
         if (auto *section = static_cast<LogDay *>(m_days->row(dayKey(day))))
