@@ -1,4 +1,6 @@
 #include "FlowTest.h"
+#include "ManagerWindow.h"
+#include "SettingsForm.h"
 #include "ShareStore.h"
 #include "Snapshot.h"
 
@@ -15,6 +17,13 @@ int main(int argc, char *argv[])
     }
 
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The settings form reaches the manager window and the kit's update check through these.
+    SettingsForm::hooks().showManagerWindow = [] { ManagerWindow::show(std::nullopt, false, std::nullopt); };
+    SettingsForm::hooks().checkForUpdates = [] {
+        if (ManagerWindow::hooks().checkForUpdates)
+            ManagerWindow::hooks().checkForUpdates();
+    };
 
     if (Snapshot::requested()) {
         Snapshot::run(ShareStore::shared());

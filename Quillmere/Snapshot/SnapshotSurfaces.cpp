@@ -1,6 +1,7 @@
 #include "SnapshotSurfaces.h"
 
 // Each surface adds its include here, on a line of its own.
+#include "SettingsForm.h"
 
 namespace SnapshotSurfaces {
 
@@ -12,9 +13,15 @@ QWidget *popover(SnapshotContext &context)
 
 QWidget *settingsTab(SnapshotContext &context, int index)
 {
-    Q_UNUSED(context);
-    Q_UNUSED(index);
-    return nullptr; // the Settings window
+    // Until the Settings window exists: its General tab's form alone, at the window's size.
+    if (index != 0)
+        return nullptr;
+    auto *window = new SettingsForm(&context.store);
+    window->setWindowTitle(QStringLiteral("Settings"));
+    window->setAutoFillBackground(true);
+    window->setFixedSize(520, 560);
+    window->show();
+    return window;
 }
 
 void typeIntoEditor(SnapshotContext &context, const QString &address)
