@@ -50,13 +50,29 @@ MarkerLook look(SignalLog::Marker marker)
 
 LogRow::LogRow(QWidget *parent)
     : QWidget(parent)
-    , m_message(new ThemedLabel(QString(), Theme::Typo::small(), Theme::ink2, this))
 {
-    m_message->setWordWrap(true);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_message->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+ThemedLabel *LogRow::messageLabel()
+{
+    if (!m_message) {
+        m_message = new ThemedLabel(m_event.message, Theme::Typo::small(), Theme::ink2, this);
+        m_message->setWordWrap(true);
+        m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_message->setContentsMargins(0, 0, 0, 0);
+        m_message->setGeometry(messageRect());
+        m_message->show();
+        update();
+    }
+    return m_message;
+}
+
+void LogRow::enterEvent(QEnterEvent *event)
+{
+    messageLabel();
+    QWidget::enterEvent(event);
 }
 
 QString LogRow::word(ActivityEvent::Kind kind)
@@ -97,8 +113,10 @@ void LogRow::setEntry(const ActivityEvent &event, bool first, bool last)
     m_last = last;
     m_time = Fmt::clockSeconds(event.date);
     m_age = Fmt::relative(event.date);
-    if (!sameText || m_message->text() != event.message) {
-        m_message->setText(event.message);
+    if (!sameText) {
+        if (m_message)
+            m_message->setText(event.message);
+        m_cachedWidth = -1;
         updateGeometry();
     }
     resizeEvent(nullptr);
@@ -154,11 +172,32 @@ QRectF LogRow::markerRect() const
     return QRectF(x - 8, markerY - 8, 16, 16);
 }
 
-int LogRow::heightForWidth(int width) const
+double LogRow::messageHeight(int width) const
 {
     const int messageWidth = std::max(1, width - int(std::ceil(contentX())));
-    const int message = m_message->text().isEmpty() ? 0 : m_message->heightForWidth(messageWidth);
-    return int(std::ceil(titleLineHeight() + messageGap + message + rowGap));
+    if (m_event.message.isEmpty())
+        return 0;
+    // The same measure whether the row draws the message or its label does.
+    const QFontMetricsF metrics(Theme::Typo::small());
+    return std::ceil(metrics.boundingRect(QRectF(0, 0, messageWidth, 1e6), Qt::TextWordWrap, m_event.message).height());
+}
+
+int LogRow::heightForWidth(int width) const
+{
+    // Rows are asked for their height often and many at a time; the text is laid out once
+    // per width.
+    if (width != m_cachedWidth) {
+        m_cachedWidth = width;
+        m_cachedHeight = int(std::ceil(titleLineHeight() + messageGap + messageHeight(width) + rowGap));
+    }
+    return m_cachedHeight;
+}
+
+QRect LogRow::messageRect() const
+{
+    const int x = int(std::ceil(contentX()));
+    const int messageWidth = std::max(1, width() - x);
+    return QRect(x, int(std::ceil(titleLineHeight() + messageGap)), messageWidth, int(messageHeight(width())));
 }
 
 QSize LogRow::sizeHint() const
@@ -169,10 +208,8 @@ QSize LogRow::sizeHint() const
 
 void LogRow::resizeEvent(QResizeEvent *)
 {
-    const int x = int(std::ceil(contentX()));
-    const int messageWidth = std::max(1, width() - x);
-    m_message->setGeometry(x, int(std::ceil(titleLineHeight() + messageGap)), messageWidth,
-                           m_message->heightForWidth(messageWidth));
+    if (m_message)
+        m_message->setGeometry(messageRect());
 }
 
 void LogRow::updateAccessibleName()
@@ -229,6 +266,11 @@ void LogRow::paintEvent(QPaintEvent *)
     painter.setFont(title);
     painter.setPen(Theme::ink.resolve(appearance));
     painter.drawText(QPointF(x, baseline), shownTitle);
+    if (!m_message) {
+        painter.setFont(Theme::Typo::small());
+        painter.setPen(Theme::ink2.resolve(appearance));
+        painter.drawText(messageRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_event.message);
+    }
     if (word) {
         const double kickerX = x + titleMetrics.horizontalAdvance(shownTitle) + (shownTitle.isEmpty() ? 0 : Theme::Space::s);
         painter.setFont(kickerFont);

@@ -39,7 +39,10 @@ public:
     QString title() const;
     std::optional<QString> kicker() const;
     QString age() const { return m_age; }
-    ThemedLabel *messageLabel() const { return m_message; }
+    // The message as a selectable label. A row draws its message itself until the pointer
+    // first comes over it, so that a long log opens without building a label per entry.
+    ThemedLabel *messageLabel();
+    bool hasMessageLabel() const { return m_message != nullptr; }
     // Where the rail is drawn, in row coordinates; none when it is not drawn.
     std::optional<QLineF> rail() const;
     QRectF markerRect() const;
@@ -51,8 +54,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
 
 private:
+    double messageHeight(int width) const;
+    QRect messageRect() const;
     double contentX() const;
     double titleLineHeight() const;
     void updateAccessibleName();
@@ -62,5 +68,7 @@ private:
     bool m_last = true;
     QString m_time;
     QString m_age;
-    ThemedLabel *m_message;
+    ThemedLabel *m_message = nullptr;
+    mutable int m_cachedWidth = -1;
+    mutable int m_cachedHeight = 0;
 };

@@ -177,6 +177,7 @@ void SignalLogPage::setFilter(SignalLog::Filter filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
+    m_shown = 0;
     refresh();
 }
 
@@ -221,7 +222,13 @@ void SignalLogPage::refresh()
     m_emptyBody->setText(drops ? PageTexts::noDropsBody : PageTexts::nothingLoggedBody);
     m_showEverything->setVisible(m_filter != SignalLog::Filter::all && !events.isEmpty());
 
-    const QList<SignalLog::Day> grouped = SignalLog::byDay(filtered, QTimeZone::systemTimeZone());
+    m_shown = std::min(filtered.size(), std::max(m_shown, batch));
+    if (m_shown < filtered.size() && !m_showingMore) {
+        m_showingMore = true;
+        QMetaObject::invokeMethod(this, &SignalLogPage::showMore, Qt::QueuedConnection);
+    }
+    const QList<SignalLog::Day> grouped =
+        SignalLog::byDay(filtered.mid(0, m_shown), QTimeZone::systemTimeZone());
     QStringList keys;
     for (const SignalLog::Day &day : grouped)
         keys.append(dayKey(day));
@@ -235,6 +242,13 @@ void SignalLogPage::refresh()
     }
     m_body->setCurrentWidget(filtered.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
     updatePinned();
+}
+
+void SignalLogPage::showMore()
+{
+    m_showingMore = false;
+    m_shown += batch;
+    refresh();
 }
 
 void SignalLogPage::updatePinned()

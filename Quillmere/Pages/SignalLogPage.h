@@ -53,6 +53,10 @@ public:
     QList<LogDay *> days() const;
     // The header pinned at the top of the list while its day scrolls under it.
     LogDayHeader *pinnedHeader() const { return m_pinned; }
+    // How many entries have rows now; the rest follow a batch per turn of the loop.
+    qsizetype shownEntries() const { return m_shown; }
+    static constexpr qsizetype batch = 30;
+
     // The clear confirmation while it is open.
     QMessageBox *clearConfirmation() const { return m_confirmation; }
 
@@ -67,6 +71,7 @@ private:
     void refreshSummary();
     void updatePinned();
     void confirmClear();
+    void showMore();
 
     QPointer<ShareStore> m_store;
     SignalLog::Filter m_filter = SignalLog::Filter::all;
@@ -83,4 +88,8 @@ private:
     KeyedList *m_days = nullptr;
     LogDayHeader *m_pinned = nullptr;
     QPointer<QMessageBox> m_confirmation;
+    // How many of the filtered entries have rows. A long log gets its rows a screenful at
+    // a time, one batch per turn of the event loop, so that no frame waits for all of them.
+    qsizetype m_shown = 0;
+    bool m_showingMore = false;
 };

@@ -238,6 +238,29 @@ private Q_SLOTS:
         QCOMPARE(store->events().size(), 1);
     }
 
+    void longLogGetsItsRowsABatchAtATime()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        for (int i = 0; i < 100; ++i)
+            log(*store, ActivityEvent::Kind::info, QStringLiteral("Note %1").arg(i));
+        SignalLogPage page(*store);
+        page.resize(884, 600);
+        page.show();
+        const auto rowCount = [&page] {
+            qsizetype rows = 0;
+            for (const LogDay *day : page.days())
+                rows += day->rows().size();
+            return rows;
+        };
+        QCOMPARE(rowCount(), SignalLogPage::batch);
+        QCOMPARE(page.days().first()->rows().first()->event().message, QStringLiteral("Note 99"));
+        QTRY_COMPARE(rowCount(), 100);
+        QCOMPARE(page.days().first()->rows().last()->event().message, QStringLiteral("Note 0"));
+        // Rows draw their messages until the pointer comes over them.
+        QVERIFY(!page.days().first()->rows().first()->hasMessageLabel());
+    }
+
     void dayHeaderStaysPinnedWhileItsEntriesScroll()
     {
         StoreFixture fixture;
