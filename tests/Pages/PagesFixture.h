@@ -50,6 +50,15 @@ inline QJsonArray savedRoutes(const StoreFixture &fixture)
     return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("profiles")).toArray();
 }
 
+// The saved file's active route id, as written; empty when none is saved.
+inline QString savedActiveRoute(const StoreFixture &fixture)
+{
+    QFile file(fixture.dataFile(QStringLiteral("shares.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("activeProfileID")).toString();
+}
+
 inline Profile makeRoute(const QString &name, const QList<QUuid> &shareIDs = {}, bool unmountOthers = false)
 {
     return Profile{QUuid::createUuid(), name, QStringLiteral("building.2"), shareIDs, unmountOthers};

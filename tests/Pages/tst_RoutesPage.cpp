@@ -190,6 +190,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(homeCard->actionButton(), Qt::LeftButton);
         QCOMPARE(store->activeProfileID(), std::optional<QUuid>(home.id));
+        QCOMPARE(savedActiveRoute(fixture), home.id.toString(QUuid::WithoutBraces).toUpper());
         QVERIFY(homeCard->isActive());
         QVERIFY(homeCard->activeKicker()->isVisible());
         QVERIFY(!officeCard->activeKicker()->isVisible());
@@ -232,6 +233,7 @@ private Q_SLOTS:
         QTRY_COMPARE(store->profiles().size(), 1);
         QCOMPARE(store->profiles().first().id, home.id);
         QVERIFY(!store->activeProfileID());
+        QVERIFY(savedActiveRoute(fixture).isEmpty());
         QCOMPARE(savedRoutes(fixture).size(), 1);
         QCOMPARE(page.header()->summary(), QStringLiteral("1 route · none active"));
         QCOMPARE(store->shares().size(), 1);
