@@ -4,6 +4,7 @@
 // main thread's own CPU time, so that other work on the machine does not inflate them.
 #include "FakeServices.h"
 
+#include <PageScrollArea.h>
 #include <RouteDiagram.h>
 #include <RoutePanel.h>
 #include <SignalLogPage.h>

@@ -2,6 +2,7 @@
 
 #include "BoardPanel.h"
 #include "DemoAnchors.h"
+#include "Hairline.h"
 #include "Kicker.h"
 #include "PageTexts.h"
 #include "PlainText.h"
@@ -31,24 +32,6 @@
 namespace {
 
 constexpr int iconPixels = 16;
-
-// A 1-point rule across the card.
-class Hairline : public QWidget
-{
-public:
-    explicit Hairline(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::rule.resolve(this));
-    }
-};
 
 // A borderless button showing one symbol in a theme colour.
 class SymbolButton : public QToolButton

@@ -2,6 +2,7 @@
 
 #include "KeyedList.h"
 #include "PageHeader.h"
+#include "PageScrollArea.h"
 #include "PageTexts.h"
 #include "PrimaryButtonStyle.h"
 #include "RouteDiagramPlaceholder.h"
@@ -13,7 +14,6 @@
 #include "ThemedLabel.h"
 
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -91,11 +91,7 @@ QWidget *RoutesPage::buildEmptyState()
 
 QWidget *RoutesPage::buildCardList()
 {
-    m_list = new QScrollArea(this);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->viewport()->setAutoFillBackground(false);
+    m_list = new PageScrollArea(this);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -107,8 +103,7 @@ QWidget *RoutesPage::buildCardList()
     m_cards->setSpacing(Theme::Space::l);
     column->addWidget(m_cards);
     column->addStretch(1);
-    m_list->setWidget(content);
-    content->setAutoFillBackground(false);
+    m_list->setContent(content);
     return m_list;
 }
 

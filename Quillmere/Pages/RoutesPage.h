@@ -11,7 +11,7 @@
 
 class PageHeader;
 class QPushButton;
-class QScrollArea;
+class PageScrollArea;
 class KeyedList;
 class QStackedLayout;
 class RoutePanel;
@@ -33,7 +33,7 @@ public:
     QPushButton *newRouteButton() const { return m_newRoute; }
     QPushButton *createRouteButton() const { return m_createRoute; }
     QWidget *emptyState() const { return m_empty; }
-    QScrollArea *cardList() const { return m_list; }
+    PageScrollArea *cardList() const { return m_list; }
     RoutePanel *card(const QUuid &routeID) const;
     QList<RoutePanel *> cards() const;
 
@@ -51,6 +51,6 @@ private:
     QPushButton *m_createRoute = nullptr;
     QStackedLayout *m_body = nullptr;
     QWidget *m_empty = nullptr;
-    QScrollArea *m_list = nullptr;
+    PageScrollArea *m_list = nullptr;
     KeyedList *m_cards = nullptr;
 };

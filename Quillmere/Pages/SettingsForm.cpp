@@ -60,13 +60,9 @@ SettingsForm::Hooks &SettingsForm::hooks()
 }
 
 SettingsForm::SettingsForm(ShareStore *store, QWidget *parent)
-    : QScrollArea(parent)
+    : PageScrollArea(parent)
     , m_store(store ? store : &ShareStore::shared())
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
 
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
@@ -76,9 +72,7 @@ SettingsForm::SettingsForm(ShareStore *store, QWidget *parent)
     for (QWidget *section : {buildSignal(), buildReconnecting(), buildNotifications(), buildSignalLog(), buildGeneral()})
         column->addWidget(section);
     column->addStretch(1);
-    setWidget(content);
-    // The scroll area fills what it is given; the page's paper shows through.
-    content->setAutoFillBackground(false);
+    setContent(content);
 
     refresh();
     connect(&m_store->settings(), &StoreSettings::changed, this, [this](const QString &key) { refresh(key); });
@@ -305,5 +299,5 @@ bool SettingsForm::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Paint)
         ThemePalette::follow(this);
-    return QScrollArea::viewportEvent(event);
+    return PageScrollArea::viewportEvent(event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QPointer>
-#include <QScrollArea>
+#include "PageScrollArea.h"
+
 #include <QVariant>
 
 #include <functional>
@@ -20,7 +21,7 @@ class ThemedLabel;
 // nothing. All writes go through the store's typed settings, whose change notice keeps
 // every open form showing the same values. A stored value that none of a picker's choices
 // matches is shown as it is, as one more choice, and never written back.
-class SettingsForm : public QScrollArea
+class SettingsForm : public PageScrollArea
 {
     Q_OBJECT
 

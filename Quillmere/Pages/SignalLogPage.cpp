@@ -1,9 +1,11 @@
 #include "SignalLogPage.h"
 
+#include "Hairline.h"
 #include "KeyedList.h"
 #include "LogDay.h"
 #include "Motion.h"
 #include "PageHeader.h"
+#include "PageScrollArea.h"
 #include "PageTexts.h"
 #include "QuietButtonStyle.h"
 #include "ShareStore.h"
@@ -16,7 +18,6 @@
 #include <QEvent>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,20 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A 1-point rule across the page.
-class Hairline : public QWidget
-{
-public:
-    explicit Hairline(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::rule.resolve(this)); }
-};
 
 QPushButton *quietButton(const QString &text, QWidget *parent)
 {
@@ -145,12 +132,8 @@ QWidget *SignalLogPage::buildEmptyState()
 
 QWidget *SignalLogPage::buildList()
 {
-    m_list = new QScrollArea(this);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new PageScrollArea(this);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->viewport()->setAutoFillBackground(false);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -160,8 +143,7 @@ QWidget *SignalLogPage::buildList()
     m_days = new KeyedList([](const QString &) { return new LogDay; }, content);
     column->addWidget(m_days);
     column->addStretch(1);
-    m_list->setWidget(content);
-    content->setAutoFillBackground(false);
+    m_list->setContent(content);
     content->installEventFilter(this);
 
     m_pinned = new LogDayHeader(m_list->viewport());

@@ -16,7 +16,7 @@ class LogDayHeader;
 class PageHeader;
 
 class QPushButton;
-class QScrollArea;
+class PageScrollArea;
 class QStackedLayout;
 class ShareStore;
 class SignalLine;
@@ -49,7 +49,7 @@ public:
     ThemedLabel *emptyBody() const { return m_emptyBody; }
     SignalLine *emptyLine() const { return m_emptyLine; }
     QPushButton *showEverythingButton() const { return m_showEverything; }
-    QScrollArea *list() const { return m_list; }
+    PageScrollArea *list() const { return m_list; }
     QList<LogDay *> days() const;
     // The header pinned at the top of the list while its day scrolls under it.
     LogDayHeader *pinnedHeader() const { return m_pinned; }
@@ -84,7 +84,7 @@ private:
     ThemedLabel *m_emptyTitle = nullptr;
     ThemedLabel *m_emptyBody = nullptr;
     QPushButton *m_showEverything = nullptr;
-    QScrollArea *m_list = nullptr;
+    PageScrollArea *m_list = nullptr;
     KeyedList *m_days = nullptr;
     LogDayHeader *m_pinned = nullptr;
     QPointer<QMessageBox> m_confirmation;

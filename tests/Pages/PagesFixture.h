@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QWidget>
 
@@ -67,4 +69,14 @@ inline Profile makeRoute(const QString &name, const QList<QUuid> &shareIDs = {},
 inline int colourDistance(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The button of an open confirmation whose title starts with `prefix`.
+inline QPushButton *messageButton(QMessageBox *box, const QString &prefix)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text().startsWith(prefix))
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
 }

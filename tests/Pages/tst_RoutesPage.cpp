@@ -8,6 +8,7 @@
 #include <PageHeader.h>
 #include <RouteDiagram.h>
 #include <RoutePanel.h>
+#include <PageScrollArea.h>
 #include <RoutesPage.h>
 
 #include <QAction>
@@ -29,15 +30,6 @@ QJsonObject savedRoute(const StoreFixture &fixture, const QUuid &id)
             return value.toObject();
     }
     return {};
-}
-
-QPushButton *messageButton(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == text)
-            return qobject_cast<QPushButton *>(button);
-    }
-    return nullptr;
 }
 
 } // namespace

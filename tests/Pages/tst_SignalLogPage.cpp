@@ -6,6 +6,7 @@
 #include <LogDay.h>
 #include <LogRow.h>
 #include <PageHeader.h>
+#include <PageScrollArea.h>
 #include <SignalLine.h>
 #include <SignalLogPage.h>
 #include <TabStrip.h>
@@ -18,15 +19,6 @@
 #include <QTest>
 
 namespace {
-
-QPushButton *messageButton(QMessageBox *box, const QString &prefix)
-{
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text().startsWith(prefix))
-            return qobject_cast<QPushButton *>(button);
-    }
-    return nullptr;
-}
 
 QStringList tabTexts(const TabStrip *tabs)
 {
