@@ -4,6 +4,7 @@
 #include "DemoAnchors.h"
 #include "Hairline.h"
 #include "Kicker.h"
+#include "MotionValue.h"
 #include "PageTexts.h"
 #include "PlainText.h"
 #include "PrimaryButtonStyle.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -112,6 +115,7 @@ RoutePanel::RoutePanel(ShareStore *store, const QUuid &routeID, QWidget *parent)
     , m_action(new QPushButton(this))
     , m_diagram(new RouteDiagram(store))
     , m_scroll(new SideScroll(m_diagram, this))
+    , m_activeness(new MotionValue(0.0, this))
 {
     setAttribute(Qt::WA_StyledBackground, false);
 
@@ -162,6 +166,14 @@ RoutePanel::RoutePanel(ShareStore *store, const QUuid &routeID, QWidget *parent)
     column->addLayout(diagramBox);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
+    auto *kickerFade = new QGraphicsOpacityEffect(m_activeKicker);
+    m_activeKicker->setGraphicsEffect(kickerFade);
+    connect(m_activeness, &MotionValue::valueChanged, this, [this, kickerFade](double value) {
+        kickerFade->setOpacity(std::clamp(value, 0.0, 1.0));
+        m_activeKicker->setVisible(value > 0.0 || m_active);
+        update();
+    });
+
     if (m_store) {
         connect(m_store, &ShareStore::profilesChanged, this, &RoutePanel::refresh);
         connect(m_store, &ShareStore::activeProfileIDChanged, this, &RoutePanel::refresh);
@@ -207,12 +219,18 @@ void RoutePanel::refresh()
     const std::optional<Profile> current = route();
     if (!current)
         return;
+    const bool wasActive = m_active;
     m_active = m_store->activeProfileID() == current->id;
+    if (!m_refreshed)
+        m_activeness->setTarget(m_active ? 1.0 : 0.0, nullptr);
+    else if (m_active != wasActive)
+        m_activeness->animateTo(m_active ? 1.0 : 0.0, Motion::spring());
+    m_refreshed = true;
 
     static_cast<SymbolButton *>(m_icon)->setSymbol(current->symbol);
     if (m_name->text() != current->name)
         m_name->setText(current->name);
-    m_activeKicker->setVisible(m_active);
+    m_activeKicker->setVisible(m_active || m_activeness->value() > 0.0);
     m_eject->setChecked(current->unmountOthers);
 
     if (m_active) {
@@ -229,6 +247,11 @@ void RoutePanel::refresh()
         m_confirmation->setText(PageTexts::deleteTitle(current->name));
     m_diagram->setRoute(*current, m_active);
     update();
+}
+
+double RoutePanel::activeness() const
+{
+    return std::clamp(m_activeness->value(), 0.0, 1.0);
 }
 
 void RoutePanel::fitName()
@@ -281,8 +304,9 @@ void RoutePanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);
     BoardPanel::paint(&painter, rect(), Theme::Radius::panel, appearance);
-    if (m_active) {
+    if (const double shown = activeness(); shown > 0.0) {
         const QRectF bar(0, 1, 2, height() - 2);
+        painter.setOpacity(shown);
         painter.fillRect(bar, Theme::live(bar.topLeft(), bar.topRight(), appearance));
     }
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Kicker;
+class MotionValue;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
@@ -53,6 +54,9 @@ public:
 
     // Reads the route and the active route from the store again.
     void refresh();
+    // How far the active marks (kicker, bar) are shown, 0…1; they fade with the spring.
+    double activeness() const;
+    MotionValue *activenessValue() const { return m_activeness; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,4 +81,7 @@ private:
     RouteDiagram *m_diagram;
     SideScroll *m_scroll;
     QPointer<QMessageBox> m_confirmation;
+    // 1 while the route is the active one: the kicker's and the bar's opacity.
+    MotionValue *m_activeness;
+    bool m_refreshed = false;
 };

@@ -5,6 +5,7 @@
 
 #include <DemoAnchors.h>
 #include <Kicker.h>
+#include <MotionValue.h>
 #include <PageHeader.h>
 #include <RouteDiagram.h>
 #include <RoutePanel.h>
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -185,6 +187,15 @@ private Q_SLOTS:
         QCOMPARE(savedActiveRoute(fixture), home.id.toString(QUuid::WithoutBraces).toUpper());
         QVERIFY(homeCard->isActive());
         QVERIFY(homeCard->activeKicker()->isVisible());
+        // The marks fade across with the spring: the old card's are on their way out.
+        QVERIFY(officeCard->activenessValue()->isAnimating());
+        QCOMPARE(officeCard->activeness(), 1.0);
+        for (RoutePanel *card : {officeCard, homeCard}) {
+            QVariantAnimation *animation = card->activenessValue()->animation();
+            animation->setCurrentTime(animation->duration());
+        }
+        QCOMPARE(officeCard->activeness(), 0.0);
+        QCOMPARE(homeCard->activeness(), 1.0);
         QVERIFY(!officeCard->activeKicker()->isVisible());
         QCOMPARE(officeCard->actionButton()->text(), QStringLiteral("Switch to Office"));
         QCOMPARE(store->toast()->text, QStringLiteral("Route: Home"));
