@@ -9,7 +9,9 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QDebug>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -65,6 +67,23 @@ qint64 residentKiB()
     return -1;
 }
 
+// Notes when and what repaints.
+class PaintLog : public QObject
+{
+public:
+    QElapsedTimer clock;
+    QStringList seen;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen.append(QStringLiteral("%1 ms %2 %3 %4")
+                            .arg(clock.elapsed())
+                            .arg(watched->metaObject()->className(), static_cast<QWidget *>(watched)->accessibleName())
+                            .arg(QDebug::toString(static_cast<QPaintEvent *>(event)->rect())));
+        return false;
+    }
+};
+
 int running(QObject *root)
 {
     int count = 0;
@@ -119,6 +138,10 @@ private Q_SLOTS:
                 store->apply(LinkMachine::Event::tick(), spec.id);
         });
         loop.start();
+        PaintLog log;
+        log.clock.start();
+        for (BoardLine *line : lines)
+            line->installEventFilter(&log);
         const double cpuBefore = processSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -130,6 +153,8 @@ private Q_SLOTS:
             repainted += lines.at(i)->paintCount() != paints.at(i);
         qInfo("20 connected lines, window open: %.2f %% of one core over %.0f s; rows repainted: %d",
               percent, wall.elapsed() / 1000.0, repainted);
+        if (repainted)
+            qInfo().noquote() << log.seen.join(QLatin1Char('\n'));
         QVERIFY(percent < 1.0);
         QCOMPARE(repainted, 0);
     }
