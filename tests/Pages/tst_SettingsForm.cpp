@@ -251,6 +251,8 @@ private Q_SLOTS:
         SettingsForm form(&store);
         form.resize(520, 900);
         form.show();
+        // Opening the form reads the login item and changes nothing.
+        QVERIFY(login->calls.isEmpty());
         QTest::mouseClick(form.loginSwitch(), Qt::LeftButton);
         QCOMPARE(login->calls, QList<bool>{true});
         QVERIFY(form.loginSwitch()->isChecked());
