@@ -221,9 +221,10 @@ void RoutePanel::refresh()
         return;
     const bool wasActive = m_active;
     m_active = m_store->activeProfileID() == current->id;
+    const bool activeChanged = !m_refreshed || m_active != wasActive;
     if (!m_refreshed)
         m_activeness->setTarget(m_active ? 1.0 : 0.0, nullptr);
-    else if (m_active != wasActive)
+    else if (activeChanged)
         m_activeness->animateTo(m_active ? 1.0 : 0.0, Motion::spring());
     m_refreshed = true;
 
@@ -233,12 +234,16 @@ void RoutePanel::refresh()
     m_activeKicker->setVisible(m_active || m_activeness->value() > 0.0);
     m_eject->setChecked(current->unmountOthers);
 
+    if (activeChanged) {
+        if (m_active)
+            QuietButtonStyle::apply(m_action, false);
+        else
+            PrimaryButtonStyle::apply(m_action, false);
+    }
     if (m_active) {
-        QuietButtonStyle::apply(m_action, false);
         m_action->setText(PageTexts::reconnect);
         m_action->setToolTip(PageTexts::reconnectHelp);
     } else {
-        PrimaryButtonStyle::apply(m_action, false);
         m_action->setText(PlainText::actionText(PageTexts::switchTo + current->name));
         m_action->setToolTip(QString());
         demoAnchor(m_action, QStringLiteral("switch-") + current->name);
@@ -246,7 +251,8 @@ void RoutePanel::refresh()
     if (m_confirmation)
         m_confirmation->setText(PageTexts::deleteTitle(current->name));
     m_diagram->setRoute(*current, m_active);
-    update();
+    if (activeChanged)
+        update();
 }
 
 double RoutePanel::activeness() const
