@@ -170,6 +170,8 @@ RoutePanel::RoutePanel(ShareStore *store, const QUuid &routeID, QWidget *parent)
     m_activeKicker->setGraphicsEffect(kickerFade);
     connect(m_activeness, &MotionValue::valueChanged, this, [this, kickerFade](double value) {
         kickerFade->setOpacity(std::clamp(value, 0.0, 1.0));
+        // No offscreen pass once the fade has settled.
+        kickerFade->setEnabled(value > 0.0 && value < 1.0);
         m_activeKicker->setVisible(value > 0.0 || m_active);
         update();
     });
