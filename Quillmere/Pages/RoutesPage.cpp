@@ -1,5 +1,6 @@
 #include "RoutesPage.h"
 
+#include "FadeIn.h"
 #include "KeyedList.h"
 #include "PageHeader.h"
 #include "PageScrollArea.h"
@@ -115,7 +116,11 @@ void RoutesPage::refresh()
     for (const Profile &route : routes)
         keys.append(route.id.toString());
     m_cards->setKeys(keys);
-    m_body->setCurrentWidget(routes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
+    QWidget *shown = routes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list;
+    if (m_body->currentWidget() != shown) {
+        m_body->setCurrentWidget(shown);
+        fadeIn(shown);
+    }
 }
 
 RoutePanel *RoutesPage::card(const QUuid &routeID) const

@@ -1,5 +1,6 @@
 #include "SignalLogPage.h"
 
+#include "FadeIn.h"
 #include "Hairline.h"
 #include "KeyedList.h"
 #include "LogDay.h"
@@ -222,7 +223,11 @@ void SignalLogPage::refresh()
         if (auto *section = static_cast<LogDay *>(m_days->row(dayKey(day))))
             section->setDay(day, dayTitle(day.start.date(), today, locale));
     }
-    m_body->setCurrentWidget(filtered.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
+    QWidget *shown = filtered.isEmpty() ? m_empty : static_cast<QWidget *>(m_list);
+    if (m_body->currentWidget() != shown) {
+        m_body->setCurrentWidget(shown);
+        fadeIn(shown);
+    }
     updatePinned();
 }
 

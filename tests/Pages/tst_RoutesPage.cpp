@@ -83,6 +83,9 @@ private Q_SLOTS:
         QTest::mouseClick(page.createRouteButton(), Qt::LeftButton);
         QVERIFY(!page.emptyState()->isVisible());
         QVERIFY(page.cardList()->isVisible());
+        // The list fades in with the store's change, and drops its effect once it has.
+        QVERIFY(page.cardList()->graphicsEffect());
+        QTRY_VERIFY(!page.cardList()->graphicsEffect());
         for (int i = 0; i < 5; ++i)
             QTest::mouseClick(page.newRouteButton(), Qt::LeftButton);
         QStringList names;
