@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(ShareStatus)
+
 class tst_ShareStatusCaption : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(ShareStatus)
 QTEST_GUILESS_MAIN(tst_ShareStatusCaption)
 #include "tst_ShareStatusCaption.moc"
