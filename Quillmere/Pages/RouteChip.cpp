@@ -39,12 +39,19 @@ void RouteChip::setLine(const QString &name, bool on)
     m_on = on;
     setToolTip(PlainText::tooltip(on ? PageTexts::takeOff(name) : PageTexts::putOn(name)));
     setAccessibleName(PageTexts::chipAccessible(name, on));
-    if (resized)
+    if (resized || !m_size.isValid()) {
+        m_size = measure();
         updateGeometry();
+    }
     update();
 }
 
 QSize RouteChip::sizeHint() const
+{
+    return m_size.isValid() ? m_size : measure();
+}
+
+QSize RouteChip::measure() const
 {
     const QFontMetricsF metrics(nameFont(m_on));
     const double symbol = Symbols::pixelSize(symbolPoints);

@@ -23,7 +23,10 @@ protected:
 
 private:
     static QFont nameFont(bool on);
+    QSize measure() const;
 
     QString m_name;
     bool m_on = false;
+    // Laid out once per name and state: a diagram asks every chip for its size on each pass.
+    QSize m_size;
 };
