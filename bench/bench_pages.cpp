@@ -112,10 +112,12 @@ private Q_SLOTS:
 
         // The remaining rows come a batch per turn of the loop: each turn is one frame.
         double worstBatch = 0;
+        double worstBatchWork = 0;
         int batches = 0;
         while (page.shownEntries() < logEntries) {
             timer.restart();
             QCoreApplication::processEvents();
+            worstBatchWork = std::max(worstBatchWork, elapsedMs(timer));
             page.grab();
             worstBatch = std::max(worstBatch, elapsedMs(timer));
             ++batches;
@@ -139,9 +141,10 @@ private Q_SLOTS:
         page.grab();
         const double newEntry = elapsedMs(timer);
 
-        qInfo("Signal Log, %d entries: open %.1f ms (build %.1f, first frame %.1f); %d more batches, worst %.2f ms; "
+        qInfo("Signal Log, %d entries: open %.1f ms (build %.1f, first frame %.1f); %d more batches, worst %.2f ms "
+              "(%.2f ms before its frame); "
               "scroll %d frames, worst %.2f ms, mean %.2f ms; a new entry %.2f ms",
-              logEntries, open, build, open - build, batches, worstBatch, frames, worst, total / frames, newEntry);
+              logEntries, open, build, open - build, batches, worstBatch, worstBatchWork, frames, worst, total / frames, newEntry);
         QVERIFY2(open < frameBudgetMs, "opening took longer than 16 ms");
         QVERIFY2(worstBatch < frameBudgetMs, "a batch of rows took longer than 16 ms");
         QVERIFY2(worst < frameBudgetMs, "a scrolling frame took longer than 16 ms");

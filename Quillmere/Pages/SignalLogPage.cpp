@@ -205,28 +205,42 @@ void SignalLogPage::refresh()
     m_emptyBody->setText(drops ? PageTexts::noDropsBody : PageTexts::nothingLoggedBody);
     m_showEverything->setVisible(m_filter != SignalLog::Filter::all && !events.isEmpty());
 
-    m_shown = std::min(filtered.size(), std::max(m_shown, batch));
-    if (m_shown < filtered.size() && !m_showingMore) {
+    m_grouped = SignalLog::byDay(filtered, QTimeZone::systemTimeZone());
+    m_filteredCount = filtered.size();
+    m_shown = std::min(m_filteredCount, std::max(m_shown, batch));
+    showRows();
+    QWidget *shown = filtered.isEmpty() ? m_empty : static_cast<QWidget *>(m_list);
+    if (m_body->currentWidget() != shown) {
+        m_body->setCurrentWidget(shown);
+        fadeIn(shown);
+    }
+}
+
+void SignalLogPage::showRows()
+{
+    if (m_shown < m_filteredCount && !m_showingMore) {
         m_showingMore = true;
         QMetaObject::invokeMethod(this, &SignalLogPage::showMore, Qt::QueuedConnection);
     }
-    const QList<SignalLog::Day> grouped =
-        SignalLog::byDay(filtered.mid(0, m_shown), QTimeZone::systemTimeZone());
+    // The newest entries first, as many as have rows by now.
+    QList<SignalLog::Day> visible;
+    qsizetype left = m_shown;
+    for (const SignalLog::Day &day : std::as_const(m_grouped)) {
+        if (left <= 0)
+            break;
+        visible.append(SignalLog::Day{day.start, day.events.mid(0, left)});
+        left -= day.events.size();
+    }
     QStringList keys;
-    for (const SignalLog::Day &day : grouped)
+    for (const SignalLog::Day &day : std::as_const(visible))
         keys.append(dayKey(day));
     m_days->setKeys(keys);
     const QDate today = m_store->services().clock ? m_store->services().clock->now().toLocalTime().date()
                                                   : QDate::currentDate();
     const QLocale locale;
-    for (const SignalLog::Day &day : grouped) {
+    for (const SignalLog::Day &day : std::as_const(visible)) {
         if (auto *section = static_cast<LogDay *>(m_days->row(dayKey(day))))
             section->setDay(day, dayTitle(day.start.date(), today, locale));
-    }
-    QWidget *shown = filtered.isEmpty() ? m_empty : static_cast<QWidget *>(m_list);
-    if (m_body->currentWidget() != shown) {
-        m_body->setCurrentWidget(shown);
-        fadeIn(shown);
     }
     updatePinned();
 }
@@ -234,8 +248,8 @@ void SignalLogPage::refresh()
 void SignalLogPage::showMore()
 {
     m_showingMore = false;
-    m_shown += batch;
-    refresh();
+    m_shown = std::min(m_filteredCount, m_shown + batch);
+    showRows();
 }
 
 void SignalLogPage::updatePinned()

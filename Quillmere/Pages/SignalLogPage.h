@@ -55,7 +55,7 @@ public:
     LogDayHeader *pinnedHeader() const { return m_pinned; }
     // How many entries have rows now; the rest follow a batch per turn of the loop.
     qsizetype shownEntries() const { return m_shown; }
-    static constexpr qsizetype batch = 30;
+    static constexpr qsizetype batch = 20;
 
     // The clear confirmation while it is open.
     QMessageBox *clearConfirmation() const { return m_confirmation; }
@@ -72,6 +72,7 @@ private:
     void updatePinned();
     void confirmClear();
     void showMore();
+    void showRows();
 
     QPointer<ShareStore> m_store;
     SignalLog::Filter m_filter = SignalLog::Filter::all;
@@ -92,4 +93,7 @@ private:
     // a time, one batch per turn of the event loop, so that no frame waits for all of them.
     qsizetype m_shown = 0;
     bool m_showingMore = false;
+    // The filtered log by day, worked out when the log or the filter changes.
+    QList<SignalLog::Day> m_grouped;
+    qsizetype m_filteredCount = 0;
 };
