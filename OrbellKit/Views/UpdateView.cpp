@@ -1,6 +1,6 @@
 #include "UpdateView.h"
 
-#include "BusySpinner.h"
+#include "KitSpinner.h"
 #include "KitStyle.h"
 #include "WindowHost.h"
 
@@ -134,7 +134,7 @@ void UpdateView::rebuild()
     switch (phase.kind) {
     case Kind::idle:
     case Kind::checking:
-        addDetail(new BusySpinner);
+        addDetail(new KitSpinner);
         break;
     case Kind::upToDate: {
         auto *label = centred(KitStyle::label(

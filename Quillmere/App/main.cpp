@@ -2,7 +2,10 @@
 #include "FlowTest.h"
 #include "GraphicalSession.h"
 #include "Orbell.h"
+#include "ManagerWindow.h"
+#include "SettingsForm.h"
 #include "ShareStore.h"
+#include "Snapshot.h"
 
 #include <QApplication>
 
@@ -30,6 +33,18 @@ int main(int argc, char *argv[])
     // The recorded demo takes the process over and ends it when the recording is written.
     if (DemoMode::run())
         return QApplication::exec();
+
+    // The settings form reaches the manager window and the kit's update check through these.
+    SettingsForm::hooks().showManagerWindow = [] { ManagerWindow::show(std::nullopt, false, std::nullopt); };
+    SettingsForm::hooks().checkForUpdates = [] {
+        if (ManagerWindow::hooks().checkForUpdates)
+            ManagerWindow::hooks().checkForUpdates();
+    };
+
+    if (Snapshot::requested()) {
+        Snapshot::run(ShareStore::shared());
+        return QApplication::exec();
+    }
 
     ShareStore::shared().start();
     return QApplication::exec();

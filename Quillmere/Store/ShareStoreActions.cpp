@@ -151,3 +151,11 @@ void ShareStore::clearEvents()
     withMotion(Motion::spring(), [&] { setEvents({}); });
     saveEvents();
 }
+
+void ShareStore::clearEvents(const QSet<QUuid> &ids)
+{
+    QList<ActivityEvent> kept = m_events;
+    kept.removeIf([&ids](const ActivityEvent &event) { return ids.contains(event.id); });
+    withMotion(Motion::spring(), [&] { setEvents(kept); });
+    saveEvents();
+}

@@ -4,6 +4,7 @@
 #include "AutostartLoginItem.h"
 #include "CoreServices.h"
 #include "DBusNotifier.h"
+#include "DesktopNotificationSettings.h"
 #include "DialogPasswordPrompt.h"
 #include "GioMountTableSource.h"
 #include "GioMounter.h"
@@ -49,6 +50,7 @@ StoreEnvironment StoreEnvironment::standard()
     environment.services.passwordPrompt = std::make_shared<DialogPasswordPrompt>();
     environment.services.systemEvents = std::make_shared<LinuxSystemEvents>();
     environment.services.desktop = std::make_shared<QtDesktop>();
+    environment.services.notificationSettings = std::make_shared<DesktopNotificationSettings>();
     environment.dataFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillmere");
     environment.settingsFile = StoreSettings::standardFileName();

@@ -6,6 +6,7 @@
 #include "LoginItem.h"
 #include "MountTableSource.h"
 #include "Mounter.h"
+#include "NotificationSettings.h"
 #include "Notifier.h"
 #include "PasswordPrompt.h"
 #include "ServerProbe.h"
@@ -31,6 +32,8 @@ struct StoreServices
     std::shared_ptr<PasswordPrompt> passwordPrompt;
     std::shared_ptr<SystemEvents> systemEvents;
     std::shared_ptr<Desktop> desktop;
+    // None where the desktop offers no settings program to open.
+    std::shared_ptr<NotificationSettings> notificationSettings;
 };
 
 struct StoreEnvironment

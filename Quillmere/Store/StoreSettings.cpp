@@ -78,6 +78,11 @@ std::optional<bool> StoreSettings::boolean(const QVariant &value)
     return std::nullopt;
 }
 
+QVariant StoreSettings::stored(const QString &key) const
+{
+    return read(key);
+}
+
 double StoreSettings::numberOr(const QString &key, double fallback) const
 {
     return number(read(key)).value_or(fallback);
@@ -204,4 +209,5 @@ void StoreSettings::write(const QString &key, const QVariant &value)
 {
     m_settings.setValue(key, value);
     m_settings.sync();
+    Q_EMIT changed(key);
 }

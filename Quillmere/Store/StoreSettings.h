@@ -2,6 +2,7 @@
 
 #include "LogRetention.h"
 
+#include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -11,9 +12,12 @@
 
 // The user's settings, with their defaults and bounds in one place. Every reader asks
 // the settings file afresh, so a change made elsewhere applies at the next read. A value
-// that is missing, ill-typed or out of its domain reads as its default.
-class StoreSettings
+// that is missing, ill-typed or out of its domain reads as its default. Every write goes
+// through one place and is announced, so views showing a setting stay in step.
+class StoreSettings : public QObject
 {
+    Q_OBJECT
+
 public:
     // The keys as they are stored.
     static inline const QString probeIntervalKey = QStringLiteral("probeInterval");
@@ -61,10 +65,17 @@ public:
     void setConnectedShares(const QStringList &ids);
     void setDidShowWelcome(bool seen);
 
+    // What is stored under `key`, as it is: invalid when nothing is.
+    QVariant stored(const QString &key) const;
+
     // Strict readings of one stored value: none unless it is exactly of the type.
     static std::optional<double> number(const QVariant &value);
     static std::optional<int> integer(const QVariant &value);
     static std::optional<bool> boolean(const QVariant &value);
+
+Q_SIGNALS:
+    // A setter wrote `key`.
+    void changed(const QString &key);
 
 private:
     double numberOr(const QString &key, double fallback) const;

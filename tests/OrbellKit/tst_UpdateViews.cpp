@@ -1,7 +1,7 @@
 #include "BrandStore.h"
 #include "Orbell.h"
 #include "RelativeDate.h"
-#include "BusySpinner.h"
+#include "KitSpinner.h"
 #include "OrbellCommands.h"
 #include "UpdateFixtures.h"
 #include "UpdateSettingsView.h"
@@ -208,7 +208,7 @@ void tst_UpdateViews::updateView()
     updater->setPhaseForTesting(phase);
     QCOMPARE(labelTexts(&view), labels);
     QCOMPARE(buttonTexts(&view), buttons);
-    QCOMPARE(view.findChildren<BusySpinner *>().size(), spinner ? 1 : 0);
+    QCOMPARE(view.findChildren<KitSpinner *>().size(), spinner ? 1 : 0);
     QCOMPARE(view.findChildren<QProgressBar *>().size(), progress ? 1 : 0);
     if (progress)
         QCOMPARE(view.findChild<QProgressBar *>()->value(), 450);

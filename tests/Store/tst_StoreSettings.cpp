@@ -118,6 +118,34 @@ private Q_SLOTS:
         QCOMPARE(settings.retryCap(), 45.0);
     }
 
+    void everyWriteIsAnnouncedWithItsKey()
+    {
+        QTemporaryDir dir;
+        StoreSettings settings(dir.filePath(QStringLiteral("Quillmere.conf")));
+        QStringList announced;
+        connect(&settings, &StoreSettings::changed, this, [&](const QString &key) {
+            // Announced after the write, so a listener reads the new value.
+            QVERIFY(settings.stored(key).isValid());
+            announced.append(key);
+        });
+        settings.setProbeInterval(30);
+        settings.setRetryCap(900);
+        settings.setFailuresToMarkDown(3);
+        settings.setLogRetentionDays(7);
+        settings.setReconnectAfterWake(false);
+        settings.setNotifyDrops(false);
+        settings.setNotifyRecoveries(false);
+        settings.setConnectedShares({QStringLiteral("A")});
+        settings.setDidShowWelcome(true);
+        QCOMPARE(announced,
+                 (QStringList{StoreSettings::probeIntervalKey, StoreSettings::retryCapKey,
+                              StoreSettings::failuresToMarkDownKey, StoreSettings::logRetentionDaysKey,
+                              StoreSettings::reconnectAfterWakeKey, StoreSettings::notifyDropsKey,
+                              StoreSettings::notifyRecoveriesKey, StoreSettings::connectedSharesKey,
+                              StoreSettings::didShowWelcomeKey}));
+        QCOMPARE(settings.stored(StoreSettings::probeIntervalKey).toString(), QStringLiteral("30"));
+    }
+
     void connectedSharesSurviveTheFile_data()
     {
         QTest::addColumn<QStringList>("ids");

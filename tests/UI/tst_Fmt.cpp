@@ -131,6 +131,29 @@ private Q_SLOTS:
         QCOMPARE(Fmt::clockSeconds(date), clockSeconds);
     }
 
+    void bytes_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("zero") << qint64(0) << QStringLiteral("Zero KB");
+        QTest::addRow("one byte") << qint64(1) << QStringLiteral("1 byte");
+        QTest::addRow("bytes") << qint64(999) << QStringLiteral("999 bytes");
+        QTest::addRow("kilobytes, whole") << qint64(12'345) << QStringLiteral("12 KB");
+        QTest::addRow("megabytes, one decimal") << qint64(1'550'000) << QStringLiteral("1.6 MB");
+        QTest::addRow("gigabytes, two decimals") << qint64(12'345'678'900) << QStringLiteral("12.35 GB");
+        QTest::addRow("trailing zeros dropped") << qint64(900'000'000'000) << QStringLiteral("900 GB");
+        QTest::addRow("terabytes") << qint64(3'100'000'000'000) << QStringLiteral("3.1 TB");
+        QTest::addRow("rounding up a unit") << qint64(999'999'000) << QStringLiteral("1 GB");
+    }
+
+    void bytes()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(Fmt::bytes(count), expected);
+    }
+
     void span_data()
     {
         QTest::addColumn<double>("seconds");

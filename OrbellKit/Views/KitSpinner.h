@@ -4,12 +4,12 @@
 #include <QWidget>
 
 // A small indeterminate progress spinner; its timer runs only while it is visible.
-class BusySpinner : public QWidget
+class KitSpinner : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit BusySpinner(QWidget *parent = nullptr);
+    explicit KitSpinner(QWidget *parent = nullptr);
     QSize sizeHint() const override { return {16, 16}; }
 
 protected:

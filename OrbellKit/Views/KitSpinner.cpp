@@ -1,4 +1,4 @@
-#include "BusySpinner.h"
+#include "KitSpinner.h"
 
 #include <QPainter>
 
@@ -6,7 +6,7 @@ namespace {
 constexpr int spokes = 8;
 }
 
-BusySpinner::BusySpinner(QWidget *parent)
+KitSpinner::KitSpinner(QWidget *parent)
     : QWidget(parent)
 {
     setFixedSize(sizeHint());
@@ -17,7 +17,7 @@ BusySpinner::BusySpinner(QWidget *parent)
     });
 }
 
-void BusySpinner::paintEvent(QPaintEvent *)
+void KitSpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -32,12 +32,12 @@ void BusySpinner::paintEvent(QPaintEvent *)
     }
 }
 
-void BusySpinner::showEvent(QShowEvent *)
+void KitSpinner::showEvent(QShowEvent *)
 {
     m_timer.start();
 }
 
-void BusySpinner::hideEvent(QHideEvent *)
+void KitSpinner::hideEvent(QHideEvent *)
 {
     m_timer.stop();
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QScrollArea>
+
+// The vertical scroller of a page's content: no frame, no background of its own (the
+// page's paper shows through), never sideways; the content is as wide as the page.
+class PageScrollArea : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit PageScrollArea(QWidget *parent = nullptr);
+
+    // Scrolls `content`, which keeps no background of its own either.
+    void setContent(QWidget *content);
+};

@@ -1,0 +1,265 @@
+// The route diagram, its curve and its placeholder: geometry, the stations and chips of
+// the store's lines, toggling a line on a route, and the draw-in on activation.
+#include "PagesFixture.h"
+
+#include <MotionValue.h>
+#include <RouteChip.h>
+#include <RouteCurve.h>
+#include <RouteDiagram.h>
+#include <RouteDiagramPlaceholder.h>
+#include <RoutePanel.h>
+#include <SideScroll.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVariantAnimation>
+
+class tst_RouteDiagram : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Theme::setAppearanceOverride(Appearance::light); }
+
+    void curveLeavesAndArrivesHorizontally()
+    {
+        const RouteCurve curve{QPointF(92, 51), QPointF(188, 17)};
+        const QPainterPath path = curve.path();
+        QCOMPARE(path.elementCount(), 4);
+        QCOMPARE(QPointF(path.elementAt(1)), QPointF(140, 51));
+        QCOMPARE(QPointF(path.elementAt(2)), QPointF(140, 17));
+        QCOMPARE(QPointF(path.elementAt(3)), QPointF(188, 17));
+
+        QCOMPARE(curve.trimmed(1.0), path);
+        QCOMPARE(curve.trimmed(0.0).currentPosition(), QPointF(92, 51));
+        const QPainterPath half = curve.trimmed(0.5);
+        QVERIFY(qAbs(half.length() - path.length() / 2) < 0.5);
+        QVERIFY(qAbs(half.currentPosition().x() - 140) < 1.0);
+    }
+
+    void placeholderScalesWithItsFrame_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QPointF>("mac");
+        QTest::addColumn<QList<QPointF>>("ends");
+        QTest::addRow("routes page") << QSizeF(320, 110) << QPointF(19, 55)
+                                     << QList<QPointF>{{296, 19.8}, {296, 55}, {296, 90.2}};
+        QTest::addRow("server list") << QSizeF(140, 56) << QPointF(19, 28)
+                                     << QList<QPointF>{{116, 10.08}, {116, 28}, {116, 45.92}};
+    }
+    void placeholderScalesWithItsFrame()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(QPointF, mac);
+        QFETCH(QList<QPointF>, ends);
+        QCOMPARE(RouteDiagramPlaceholder::macCentre(size), mac);
+        for (int i = 0; i < 3; ++i) {
+            const QPointF end = RouteDiagramPlaceholder::linkEnd(i, size);
+            QVERIFY2(qAbs(end.x() - ends[i].x()) < 1e-9 && qAbs(end.y() - ends[i].y()) < 1e-9, qPrintable(QString::number(i)));
+        }
+    }
+
+    void placeholderDrawsLiveAndDeadStations()
+    {
+        RouteDiagramPlaceholder placeholder({true, false, true});
+        placeholder.setFixedSize(320, 110);
+        const QList<QImage> images = renderBoth(&placeholder, QStringLiteral("placeholder-live"));
+        const QImage light = images.first();
+        // A live node: a blue ring with a sky centre; a dead one: a grey ring, clear inside.
+        QVERIFY(colourDistance(light.pixelColor(301, 20), Theme::sky.resolve(Appearance::light)) < 40);
+        QVERIFY(colourDistance(light.pixelColor(301, 55), light.pixelColor(310, 100)) < 10);
+        QVERIFY(colourDistance(light.pixelColor(19, 55), Theme::ink.resolve(Appearance::light)) < 400);
+
+        RouteDiagramPlaceholder dead;
+        dead.setFixedSize(320, 110);
+        renderBoth(&dead, QStringLiteral("placeholder-dead"));
+    }
+
+    void stationsGroupEveryLineByServer()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        const ShareSpec a = makeShare(QStringLiteral("Projects"), QStringLiteral("NAS.local"));
+        const ShareSpec b = makeShare(QStringLiteral("Office"), QStringLiteral("fs01.example.com"));
+        const ShareSpec c = makeShare(QStringLiteral("Media"), QStringLiteral("nas"));
+        store->setShares({a, b, c});
+        const Profile route = makeRoute(QStringLiteral("Home"), {c.id});
+        store->setProfiles({route});
+
+        RouteDiagram diagram(store.get());
+        diagram.setRoute(route, false);
+        QCOMPARE(diagram.stations().size(), 2);
+        QCOMPARE(diagram.stations().at(0).host, QStringLiteral("NAS.local"));
+        QCOMPARE(diagram.stations().at(0).shareIDs, (QList<QUuid>{a.id, c.id}));
+        // A station with one line on the route counts as on it; its chips show each line's own state.
+        QVERIFY(diagram.isOnRoute(diagram.stations().at(0)));
+        QVERIFY(!diagram.isOnRoute(diagram.stations().at(1)));
+        QVERIFY(!diagram.chip(a.id)->isOn());
+        QVERIFY(diagram.chip(c.id)->isOn());
+        QCOMPARE(diagram.chip(c.id)->accessibleName(), QStringLiteral("Media, on route"));
+        QCOMPARE(diagram.chip(a.id)->accessibleName(), QStringLiteral("Projects, off route"));
+        QVERIFY(diagram.chip(a.id)->toolTip().contains(QStringLiteral("Put Projects on this route")));
+        QVERIFY(diagram.chip(c.id)->toolTip().contains(QStringLiteral("Take Media off this route")));
+        // Chips of every row start at the same x, in one row per station.
+        QCOMPARE(diagram.chip(a.id)->x(), diagram.chip(b.id)->x());
+        QCOMPARE(diagram.chip(a.id)->y(), diagram.chip(c.id)->y());
+        QVERIFY(diagram.chip(c.id)->x() > diagram.chip(a.id)->geometry().right());
+    }
+
+    void geometryFollowsTheStationCount_data()
+    {
+        QTest::addColumn<int>("stations");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QList<double>>("ends");
+        QTest::addRow("one") << 1 << 34.0 << QList<double>{17};
+        QTest::addRow("three") << 3 << 102.0 << QList<double>{17, 51, 85};
+    }
+    void geometryFollowsTheStationCount()
+    {
+        QFETCH(int, stations);
+        QFETCH(double, height);
+        QFETCH(QList<double>, ends);
+        StoreFixture fixture;
+        auto store = fixture.make();
+        QList<ShareSpec> shares;
+        for (int i = 0; i < stations; ++i)
+            shares.append(makeShare(QStringLiteral("L%1").arg(i), QStringLiteral("host%1").arg(i)));
+        store->setShares(shares);
+        RouteDiagram diagram(store.get());
+        diagram.setRoute(makeRoute(QStringLiteral("Office")), false);
+        QCOMPARE(diagram.diagramHeight(), height);
+        QCOMPARE(diagram.sizeHint().height(), int(height));
+        for (int i = 0; i < stations; ++i) {
+            const RouteCurve link = diagram.link(i);
+            QCOMPARE(link.from, QPointF(92, height / 2));
+            QCOMPARE(link.to, QPointF(188, ends[i]));
+        }
+    }
+
+    void chipsToggleTheirLineOnTheRouteAndSave()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec a = makeShare(QStringLiteral("Projects"));
+        const ShareSpec b = makeShare(QStringLiteral("Finance"), QStringLiteral("fs01"));
+        store->setShares({a, b});
+        const Profile route = makeRoute(QStringLiteral("Office"), {b.id});
+        store->setProfiles({route});
+
+        RoutePanel card(store.get(), route.id);
+        card.resize(900, 200);
+        card.show();
+        RouteDiagram *diagram = card.diagram();
+        RouteChip *chip = diagram->chip(a.id);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(store->profiles().first().shareIDs, (QList<QUuid>{b.id, a.id}));
+        QCOMPARE(savedRoutes(fixture).first().toObject().value(QStringLiteral("shareIDs")).toArray().size(), 2);
+        // The card handed the new route to the same chip, which now shows it on.
+        QCOMPARE(diagram->chip(a.id), chip);
+        QVERIFY(chip->isOn());
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(store->profiles().first().shareIDs, QList<QUuid>{b.id});
+        QVERIFY(!chip->isOn());
+    }
+
+    void chipsAreKeptAcrossRepublishes()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        ShareSpec a = makeShare(QStringLiteral("Projects"));
+        const ShareSpec b = makeShare(QStringLiteral("Finance"), QStringLiteral("fs01"));
+        store->setShares({a, b});
+        RouteDiagram diagram(store.get());
+        diagram.setRoute(makeRoute(QStringLiteral("Office")), false);
+        RouteChip *chip = diagram.chip(a.id);
+        a.name = QStringLiteral("Renamed");
+        store->setShares({b, a});
+        QCOMPARE(diagram.chip(a.id), chip);
+        QCOMPARE(chip->name(), QStringLiteral("Renamed"));
+        QCOMPARE(diagram.stations().first().host, QStringLiteral("fs01"));
+
+        store->setShares({b});
+        QVERIFY(!diagram.chip(a.id));
+    }
+
+    void noLinesOffersToAddOne()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        RouteDiagram diagram(store.get());
+        diagram.setRoute(makeRoute(QStringLiteral("Office")), false);
+        diagram.resize(700, 30);
+        diagram.show();
+        QVERIFY(diagram.stations().isEmpty());
+        QVERIFY(diagram.addLineButton()->isVisible());
+        QCOMPARE(diagram.addLineButton()->text(), QStringLiteral("Add a Line…"));
+        QTest::mouseClick(diagram.addLineButton(), Qt::LeftButton);
+        QVERIFY(store->editor().has_value());
+        QVERIFY(!store->editor()->spec.has_value());
+
+        store->setShares({makeShare(QStringLiteral("Projects"))});
+        QVERIFY(!diagram.addLineButton()->isVisible());
+    }
+
+    void manyChipsScrollSidewaysInsteadOfWrapping()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        QList<ShareSpec> shares;
+        for (int i = 0; i < 12; ++i)
+            shares.append(makeShare(QStringLiteral("A long line name %1").arg(i)));
+        store->setShares(shares);
+        const Profile route = makeRoute(QStringLiteral("Office"), {shares[0].id});
+        store->setProfiles({route});
+        RoutePanel card(store.get(), route.id);
+        card.resize(880, 200);
+        card.show();
+        QCoreApplication::processEvents();
+        RouteDiagram *diagram = card.diagram();
+        const int rowY = diagram->chip(shares[0].id)->y();
+        for (const ShareSpec &spec : shares)
+            QCOMPARE(diagram->chip(spec.id)->y(), rowY);
+        QVERIFY(diagram->width() > card.width());
+        QVERIFY(card.diagramScroll()->isScrolling());
+        QVERIFY(card.diagramScroll()->height() >= diagram->height());
+        renderBoth(&card, QStringLiteral("route-card-scrolling"));
+    }
+
+    void activationDrawsTheLinksIn()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        const ShareSpec a = makeShare(QStringLiteral("Projects"));
+        store->setShares({a});
+        const Profile route = makeRoute(QStringLiteral("Office"), {a.id});
+        RouteDiagram diagram(store.get());
+        diagram.setRoute(route, false);
+        QCOMPARE(diagram.drawn(), 1.0);
+        diagram.setRoute(route, true);
+        QVERIFY(diagram.drawnValue()->isAnimating());
+        QCOMPARE(diagram.drawn(), 0.0);
+        QVariantAnimation *animation = diagram.drawnValue()->animation();
+        animation->setCurrentTime(animation->duration());
+        QCOMPARE(diagram.drawn(), 1.0);
+
+        // Switching away runs no draw-in; neither does anything under reduce-motion.
+        diagram.setRoute(route, false);
+        QVERIFY(!diagram.drawnValue()->isAnimating());
+        qputenv("QUILLMERE_REDUCE_MOTION", "1");
+        diagram.setRoute(route, true);
+        qputenv("QUILLMERE_REDUCE_MOTION", "0");
+        QVERIFY(!diagram.drawnValue()->isAnimating());
+        QCOMPARE(diagram.drawn(), 1.0);
+
+        // The first route a diagram is given is not a change.
+        RouteDiagram fresh(store.get());
+        fresh.setRoute(route, true);
+        QVERIFY(!fresh.drawnValue()->isAnimating());
+    }
+};
+
+QTEST_MAIN(tst_RouteDiagram)
+#include "tst_RouteDiagram.moc"

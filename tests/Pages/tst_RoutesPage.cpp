@@ -1,0 +1,270 @@
+// The Routes page and its cards as a user drives them: adding routes, renaming, the icon,
+// the eject option, switching and a confirmed delete, each saved to "shares.json"; cards
+// bound to their route by id.
+#include "PagesFixture.h"
+
+#include <DemoAnchors.h>
+#include <Kicker.h>
+#include <MotionValue.h>
+#include <PageHeader.h>
+#include <RouteDiagram.h>
+#include <RoutePanel.h>
+#include <PageScrollArea.h>
+#include <RoutesPage.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+namespace {
+
+QJsonObject savedRoute(const StoreFixture &fixture, const QUuid &id)
+{
+    for (const QJsonValue &value : savedRoutes(fixture)) {
+        if (value.toObject().value(QStringLiteral("id")).toString() == id.toString(QUuid::WithoutBraces).toUpper())
+            return value.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_RoutesPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Theme::setAppearanceOverride(Appearance::light);
+    }
+
+    void summaryCountsRoutesAndNamesTheActiveOne_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<QString>("summary");
+        QTest::addRow("none") << QStringList{} << -1 << "Sets of lines you connect in one go";
+        QTest::addRow("one, none active") << QStringList{"Office"} << -1 << "1 route · none active";
+        QTest::addRow("two, Home active") << QStringList{"Office", "Home"} << 1 << "2 routes · active: Home";
+        QTest::addRow("active id of no route") << QStringList{"Office", "Home"} << 7 << "2 routes · none active";
+    }
+    void summaryCountsRoutesAndNamesTheActiveOne()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, active);
+        QFETCH(QString, summary);
+        QList<Profile> routes;
+        for (const QString &name : names)
+            routes.append(makeRoute(name));
+        std::optional<QUuid> activeID;
+        if (active >= 0)
+            activeID = active < routes.size() ? routes[active].id : QUuid::createUuid();
+        QCOMPARE(RoutesPage::summary(routes, activeID), summary);
+    }
+
+    void newRoutesAreNamedInTurnAndSaved()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        RoutesPage page(*store);
+        page.resize(1080 - 196, 640);
+        page.show();
+        QVERIFY(page.emptyState()->isVisible());
+        renderBoth(&page, QStringLiteral("routes-empty"));
+        QTest::mouseClick(page.createRouteButton(), Qt::LeftButton);
+        QVERIFY(!page.emptyState()->isVisible());
+        QVERIFY(page.cardList()->isVisible());
+        // The list fades in with the store's change, and drops its effect once it has.
+        QVERIFY(page.cardList()->graphicsEffect());
+        QTRY_VERIFY(!page.cardList()->graphicsEffect());
+        for (int i = 0; i < 5; ++i)
+            QTest::mouseClick(page.newRouteButton(), Qt::LeftButton);
+        QStringList names;
+        for (RoutePanel *card : page.cards())
+            names.append(card->nameField()->text());
+        QCOMPARE(names, (QStringList{"Office", "Home", "VPN", "Studio", "Travel", "Route 6"}));
+        QCOMPARE(savedRoutes(fixture).size(), 6);
+        QCOMPARE(page.header()->summary(), QStringLiteral("6 routes · none active"));
+        QVERIFY(!store->activeProfileID());
+        QCOMPARE(page.newRouteButton()->toolTip(), QStringLiteral("A route is a set of lines you connect together"));
+    }
+
+    void typingRenamesItsOwnRouteByID()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const Profile office = makeRoute(QStringLiteral("Office"));
+        const Profile home = makeRoute(QStringLiteral("Home"));
+        const Profile vpn = makeRoute(QStringLiteral("VPN"));
+        store->setProfiles({office, home, vpn});
+        store->setActiveProfileID(home.id);
+        RoutesPage page(*store);
+        page.resize(900, 640);
+        page.show();
+        RoutePanel *card = page.card(home.id);
+        QLineEdit *field = card->nameField();
+        field->setFocus();
+        field->setCursorPosition(2);
+        QTest::keyClick(field, Qt::Key_X);
+        QCOMPARE(store->profiles().at(1).name, QStringLiteral("Hoxme"));
+        QCOMPARE(savedRoute(fixture, home.id).value(QStringLiteral("name")).toString(), QStringLiteral("Hoxme"));
+        QCOMPARE(page.header()->summary(), QStringLiteral("3 routes · active: Hoxme"));
+
+        // Another route goes away between two keystrokes (a delete from elsewhere): the
+        // next keystroke still renames this route, no other, and the same card takes it.
+        store->deleteProfile(office.id);
+        QCOMPARE(page.card(home.id), card);
+        QCOMPARE(field->cursorPosition(), 3);
+        QTest::keyClick(field, Qt::Key_Y);
+        QCOMPARE(field->cursorPosition(), 4);
+        QCOMPARE(store->profiles().at(0).name, QStringLiteral("Hoxyme"));
+        QCOMPARE(store->profiles().at(1).name, QStringLiteral("VPN"));
+        QCOMPARE(store->profiles().size(), 2);
+
+        // The "Switch to …" title and its anchor follow the name of a route not active.
+        RoutePanel *other = page.card(vpn.id);
+        other->nameField()->setFocus();
+        other->nameField()->selectAll();
+        QTest::keyClicks(other->nameField(), QStringLiteral("Travel"));
+        QCOMPARE(other->actionButton()->text(), QStringLiteral("Switch to Travel"));
+        QVERIFY(DemoAnchors::shared().frame(QStringLiteral("switch-Travel")).has_value());
+        QCOMPARE(savedRoute(fixture, vpn.id).value(QStringLiteral("name")).toString(), QStringLiteral("Travel"));
+    }
+
+    void iconAndEjectOptionAreSaved()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const Profile office = makeRoute(QStringLiteral("Office"));
+        store->setProfiles({office});
+        RoutesPage page(*store);
+        page.resize(900, 640);
+        page.show();
+        RoutePanel *card = page.card(office.id);
+        QCOMPARE(card->iconButton()->toolTip(), QStringLiteral("Choose an icon"));
+        QStringList choices;
+        for (QAction *action : card->iconMenu()->actions())
+            choices.append(action->text());
+        QCOMPARE(choices, RoutePanel::symbols());
+        card->iconMenu()->actions().at(1)->trigger();
+        QCOMPARE(savedRoute(fixture, office.id).value(QStringLiteral("symbol")).toString(), QStringLiteral("house"));
+
+        QTest::mouseClick(card->ejectBox(), Qt::LeftButton);
+        QVERIFY(store->profiles().first().unmountOthers);
+        QCOMPARE(savedRoute(fixture, office.id).value(QStringLiteral("unmountOthers")).toBool(), true);
+        QVERIFY(fixture.mounter->plainCalls.isEmpty());
+    }
+
+    void switchingMovesTheActiveMarks()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const Profile office = makeRoute(QStringLiteral("Office"));
+        const Profile home = makeRoute(QStringLiteral("Home"));
+        store->setProfiles({office, home});
+        store->setActiveProfileID(office.id);
+        RoutesPage page(*store);
+        page.resize(900, 640);
+        page.show();
+        RoutePanel *officeCard = page.card(office.id);
+        RoutePanel *homeCard = page.card(home.id);
+        QVERIFY(officeCard->activeKicker()->isVisible());
+        QCOMPARE(officeCard->activeKicker()->color(), Theme::blue);
+        QCOMPARE(officeCard->actionButton()->text(), QStringLiteral("Reconnect"));
+        QCOMPARE(officeCard->actionButton()->toolTip(), QStringLiteral("Connect any line on this route that isn’t connected"));
+        QCOMPARE(homeCard->actionButton()->text(), QStringLiteral("Switch to Home"));
+        QVERIFY(!homeCard->activeKicker()->isVisible());
+        renderBoth(&page, QStringLiteral("routes-two"));
+
+        QTest::mouseClick(homeCard->actionButton(), Qt::LeftButton);
+        QCOMPARE(store->activeProfileID(), std::optional<QUuid>(home.id));
+        QCOMPARE(savedActiveRoute(fixture), home.id.toString(QUuid::WithoutBraces).toUpper());
+        QVERIFY(homeCard->isActive());
+        QVERIFY(homeCard->activeKicker()->isVisible());
+        // The marks fade across with the spring: the old card's are on their way out.
+        QVERIFY(officeCard->activenessValue()->isAnimating());
+        QCOMPARE(officeCard->activeness(), 1.0);
+        for (RoutePanel *card : {officeCard, homeCard}) {
+            QVariantAnimation *animation = card->activenessValue()->animation();
+            animation->setCurrentTime(animation->duration());
+        }
+        QCOMPARE(officeCard->activeness(), 0.0);
+        QCOMPARE(homeCard->activeness(), 1.0);
+        QVERIFY(!officeCard->activeKicker()->isVisible());
+        QCOMPARE(officeCard->actionButton()->text(), QStringLiteral("Switch to Office"));
+        QCOMPARE(store->toast()->text, QStringLiteral("Route: Home"));
+        QCOMPARE(store->events().first().message, QStringLiteral("Switched to the Home route"));
+        QVERIFY(homeCard->diagram()->isActive());
+    }
+
+    void deleteAsksFirstAndRemovesOnlyThatRoute()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec line = makeShare(QStringLiteral("Projects"));
+        store->setShares({line});
+        const Profile office = makeRoute(QStringLiteral("Office"), {line.id});
+        const Profile home = makeRoute(QStringLiteral("Home"));
+        store->setProfiles({office, home});
+        store->setActiveProfileID(office.id);
+        RoutesPage page(*store);
+        page.resize(900, 640);
+        page.show();
+        RoutePanel *card = page.card(office.id);
+        QCOMPARE(card->deleteButton()->toolTip(), QStringLiteral("Delete route"));
+
+        QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
+        QMessageBox *box = card->deleteConfirmation();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete the “Office” route?"));
+        QCOMPARE(box->informativeText(), QStringLiteral("Only the route is removed. Its lines stay saved and connected."));
+        QTest::mouseClick(messageButton(box, QStringLiteral("Cancel")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(store->profiles().size(), 2);
+
+        QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
+        box = card->deleteConfirmation();
+        QTest::mouseClick(messageButton(box, QStringLiteral("Delete Route")), Qt::LeftButton);
+        // The deletion runs on a later turn of the loop.
+        QCOMPARE(store->profiles().size(), 2);
+        QTRY_COMPARE(store->profiles().size(), 1);
+        QCOMPARE(store->profiles().first().id, home.id);
+        QVERIFY(!store->activeProfileID());
+        QVERIFY(savedActiveRoute(fixture).isEmpty());
+        QCOMPARE(savedRoutes(fixture).size(), 1);
+        QCOMPARE(page.header()->summary(), QStringLiteral("1 route · none active"));
+        QCOMPARE(store->shares().size(), 1);
+        QCOMPARE(store->toast()->text, QStringLiteral("Deleted the “Office” route"));
+    }
+
+    void demoRoutesShowTheirDiagrams()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        store->loadDemo();
+        RoutesPage page(*store);
+        page.resize(884, 680);
+        page.show();
+        QCOMPARE(page.header()->summary(), QStringLiteral("3 routes · active: Studio"));
+        QStringList names;
+        for (RoutePanel *card : page.cards())
+            names.append(card->nameField()->text());
+        QCOMPARE(names, (QStringList{"Studio", "Home", "VPN"}));
+        RouteDiagram *diagram = page.cards().first()->diagram();
+        QCOMPARE(diagram->stations().size(), 4);
+        QCOMPARE(diagram->diagramHeight(), 136.0);
+        QVERIFY(page.cards().first()->isActive());
+    }
+};
+
+QTEST_MAIN(tst_RoutesPage)
+#include "tst_RoutesPage.moc"
