@@ -10,6 +10,8 @@
 #include <Fmt.h>
 #include <LineActionButton.h>
 #include <LineShape.h>
+#include <Motion.h>
+#include <MotionValue.h>
 #include <NumericText.h>
 #include <PlainText.h>
 #include <ProtoTag.h>
@@ -162,7 +164,9 @@ BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
     , m_eject(new LineActionButton(QStringLiteral("eject"), QString(), false, this))
     , m_hold(new HoldToggle(spec.keepConnected, this))
     , m_menuButton(new EllipsisButton(this))
+    , m_wash(new MotionValue(0.0, this))
 {
+    connect(m_wash, &MotionValue::valueChanged, this, [this] { update(); });
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_latency, &NumericText::changed, this, [this] { update(); });
@@ -423,7 +427,7 @@ void BoardLine::setHover(bool hover)
         return;
     m_hover = hover;
     static_cast<EllipsisButton *>(m_menuButton)->setRowHover(hover);
-    update();
+    m_wash->animateTo(hover ? 1.0 : 0.0, Motion::easeOut(0.12));
 }
 
 void BoardLine::enterEvent(QEnterEvent *event)
@@ -444,8 +448,8 @@ void BoardLine::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance appearance = Theme::appearance(this);
-    if (m_hover)
-        painter.fillRect(rect(), Theme::wash.resolve(appearance));
+    if (m_wash->value() > 0.0)
+        painter.fillRect(rect(), Theme::wash.opacity(m_wash->value()).resolve(appearance));
     if (!m_geometry)
         place();
     const Geometry &g = *m_geometry;

@@ -395,6 +395,20 @@ private Q_SLOTS:
         QCOMPARE(ElsewhereRow::specFor(volume).proto, ShareProtocol::smb);
     }
 
+    void hoverShadesTheRow()
+    {
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        BoardLine *line = f.page->line(QStringLiteral("Projects"));
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), line->mapToGlobal(QPointF(10, 10)));
+        QApplication::sendEvent(line, &enter);
+        QVERIFY(line->isHovered());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(line, &leave);
+        QVERIFY(!line->isHovered());
+    }
+
     void busyShowsTheSpinner()
     {
         PageFixture f;
