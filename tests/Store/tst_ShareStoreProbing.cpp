@@ -121,7 +121,10 @@ private Q_SLOTS:
     {
         StoreFixture fixture;
         auto store = fixture.started();
-        const ShareSpec spec = mountedLine(fixture, *store);
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a"))};
+        fixture.mountTable->changed();
 
         bool finished = false;
         store->probeAll([&] { finished = true; });
@@ -179,7 +182,10 @@ private Q_SLOTS:
     {
         StoreFixture fixture;
         auto store = fixture.started();
-        const ShareSpec spec = mountedLine(fixture, *store);
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a"))};
+        fixture.mountTable->changed();
         pass(fixture, *store, {{QStringLiteral("nas.local"), 2.0}});
 
         fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a-2"))};
