@@ -1,19 +1,52 @@
-#include "FlowTest.h"
+#include "AppDelegate.h"
+#include "AppIdentity.h"
+#include "DeveloperModes.h"
+#include "QuillmereApp.h"
 #include "ShareStore.h"
+#include "SingleInstance.h"
+#include "TrayIcons.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+
+#include <cstdio>
+
+namespace {
+
+bool developerMode()
+{
+    return DeveloperModes::isOn(DeveloperModes::flowTest) || DeveloperModes::isOn(DeveloperModes::demo)
+        || DeveloperModes::isOn(DeveloperModes::snapshot);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    QApplication::setDesktopFileName(AppIdentity::id());
+    QApplication::setWindowIcon(TrayIcons::application());
 
-    if (qEnvironmentVariableIsSet("QUILLMERE_FLOWTEST")) {
-        FlowTest::run();
-        return QApplication::exec();
+    // One Quillmere per session; the developer modes run beside it.
+    SingleInstance instance(AppIdentity::id(), QDBusConnection::sessionBus());
+    if (!developerMode()) {
+        switch (instance.claim()) {
+        case SingleInstance::Role::secondary:
+            return 0;
+        case SingleInstance::Role::unanswered:
+            std::fputs("Quillmere is already running but did not answer. Quit it and try again.\n", stderr);
+            return 1;
+        case SingleInstance::Role::primary:
+        case SingleInstance::Role::alone:
+            break;
+        }
     }
 
-    QApplication::setQuitOnLastWindowClosed(false);
-    ShareStore::shared().start();
+    QuillmereApp shell(ShareStore::shared());
+    AppDelegate delegate(shell, ShareStore::shared());
+    QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);
+    delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "LineActionButton.h"
 
+#include "PlainHelp.h"
+
 #include "Symbols.h"
 #include "Theme.h"
 
@@ -31,7 +33,7 @@ void LineActionButton::setSymbol(const QString &symbol)
 void LineActionButton::setHelp(const QString &help)
 {
     m_help = help;
-    setToolTip(help);
+    PlainHelp::set(this, help);
     setAccessibleName(help);
 }
 

@@ -1,0 +1,66 @@
+#include "AppDelegate.h"
+
+#include "DemoBridge.h"
+#include "DeveloperModes.h"
+#include "FlowTest.h"
+#include "KitBridge.h"
+#include "QuillmereApp.h"
+#include "ShareStore.h"
+#include "Theme.h"
+
+#include <QApplication>
+
+AppDelegate::AppDelegate(QuillmereApp &app, ShareStore &store, QObject *parent)
+    : QObject(parent)
+    , m_app(app)
+    , m_store(store)
+{
+}
+
+bool AppDelegate::welcomeDue(bool seen)
+{
+    if (DeveloperModes::isOn(DeveloperModes::snapshot) || DeveloperModes::isOn(DeveloperModes::demo))
+        return false;
+    return !seen;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (DeveloperModes::isOn(DeveloperModes::flowTest)) {
+        FlowTest::run();
+        return;
+    }
+
+    KitBridge::start({Theme::brandBlue.resolve(Appearance::light), Theme::brandSky.resolve(Appearance::light)});
+
+    if (DeveloperModes::isOn(DeveloperModes::demo)) {
+        DemoBridge::run();
+        return;
+    }
+
+    if (DeveloperModes::isOn(DeveloperModes::snapshot)) {
+        m_store.loadDemo();
+        snapshot();
+        return;
+    }
+
+    // Closing a window never quits: Quillmere lives in the tray. Without a tray host the
+    // manager window is the application's face, shown at launch.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const bool inTray = m_app.showTray();
+
+    m_store.start();
+
+    if (inTray && !m_store.shares().isEmpty() && !welcomeDue(m_store.settings().didShowWelcome()))
+        return;
+    m_app.showManager(ManagerPage::shares, false, std::nullopt);
+}
+
+void AppDelegate::reopen()
+{
+    m_app.showManager(std::nullopt, false, std::nullopt);
+}
+
+void AppDelegate::snapshot()
+{
+}

@@ -1,0 +1,9 @@
+#include "DemoBridge.h"
+
+namespace DemoBridge {
+
+void run()
+{
+}
+
+} // namespace DemoBridge
