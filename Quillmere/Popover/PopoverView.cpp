@@ -100,6 +100,9 @@ PopoverView::PopoverView(ShareStore &store, PopoverActions actions, QWidget *par
     listLayout->addWidget(m_volumes);
     listLayout->addStretch(1);
     m_scroll->setWidget(m_list);
+    // The panel shows through: the scroll area would fill with the desktop's palette.
+    m_list->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
 
     m_empty = makeEmptyState();
