@@ -6,6 +6,7 @@
 #include "KitBridge.h"
 #include "QuillmereApp.h"
 #include "ShareStore.h"
+#include "Snapshot.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -39,14 +40,11 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     if (DeveloperModes::isOn(DeveloperModes::snapshot)) {
-        m_store.loadDemo();
-        snapshot();
+        Snapshot::run(m_store); // loads the demo data first
         return;
     }
 
-    // Closing a window never quits: Quillmere lives in the tray. Without a tray host the
-    // manager window is the application's face, shown at launch.
-    QApplication::setQuitOnLastWindowClosed(false);
+    // Without a tray host the manager window is the application's face, shown at launch.
     const bool inTray = m_app.showTray();
 
     m_store.start();
@@ -59,8 +57,4 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::reopen()
 {
     m_app.showManager(std::nullopt, false, std::nullopt);
-}
-
-void AppDelegate::snapshot()
-{
 }

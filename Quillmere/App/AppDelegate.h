@@ -23,8 +23,6 @@ public:
     static bool welcomeDue(bool seen);
 
 private:
-    void snapshot();
-
     QuillmereApp &m_app;
     ShareStore &m_store;
 };

@@ -1,7 +1,7 @@
 #include "QuillmereApp.h"
 
 #include "KitBridge.h"
-#include "ManagerBridge.h"
+#include "ManagerWindow.h"
 #include "PopoverWindow.h"
 #include "SettingsWindow.h"
 #include "ShareStore.h"
@@ -22,6 +22,8 @@ QuillmereApp::QuillmereApp(ShareStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+    ManagerWindow::hooks().checkForUpdates = [] { KitBridge::checkForUpdates(); };
+    ManagerWindow::hooks().showSettings = [this] { openSettings(); };
 }
 
 QuillmereApp::~QuillmereApp()
@@ -83,7 +85,7 @@ void QuillmereApp::showManager(std::optional<ManagerPage> page, bool addShare, c
 {
     if (m_popover)
         m_popover->close();
-    ManagerBridge::show(page, addShare, edit);
+    ManagerWindow::show(page, addShare, edit);
 }
 
 void QuillmereApp::openSettings(int tab)

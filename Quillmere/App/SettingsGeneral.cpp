@@ -1,7 +1,6 @@
 #include "SettingsGeneral.h"
 
-#include "Theme.h"
-#include "ThemeText.h"
+#include "PageHeader.h"
 
 #include <QVBoxLayout>
 
@@ -11,8 +10,8 @@ QWidget *make(QWidget *parent)
 {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(Theme::pageInset, 22, Theme::pageInset, 16);
-    layout->addWidget(new ThemeText(QStringLiteral("Settings"), Theme::Typo::title(), Theme::ink, page));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PageHeader(QStringLiteral("Settings"), QString(), page));
     layout->addStretch(1);
     return page;
 }

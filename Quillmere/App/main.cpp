@@ -28,6 +28,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
     QApplication::setDesktopFileName(AppIdentity::id());
     QApplication::setWindowIcon(TrayIcons::application());
+    // Closing a window never quits: Quillmere lives in the tray, and the developer modes
+    // close their windows as they go.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // One Quillmere per session; the developer modes run beside it.
     SingleInstance instance(AppIdentity::id(), QDBusConnection::sessionBus());

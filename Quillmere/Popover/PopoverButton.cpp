@@ -1,6 +1,6 @@
 #include "PopoverButton.h"
 
-#include "PlainHelp.h"
+#include "PlainText.h"
 #include "Symbols.h"
 
 #include <QFontMetricsF>
@@ -30,7 +30,7 @@ PopoverButton::PopoverButton(const QString &symbol, const QString &label, const 
 
 void PopoverButton::setHelp(const QString &help)
 {
-    PlainHelp::set(this, help);
+    setToolTip(PlainText::tooltip(help));
     if (text().isEmpty())
         setAccessibleName(help);
 }

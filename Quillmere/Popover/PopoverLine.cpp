@@ -6,7 +6,7 @@
 #include "LineActionButton.h"
 #include "Motion.h"
 #include "MotionValue.h"
-#include "PlainHelp.h"
+#include "PlainText.h"
 #include "ProtoTag.h"
 #include "ShareStore.h"
 #include "SignalLine.h"

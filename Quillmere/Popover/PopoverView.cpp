@@ -2,8 +2,9 @@
 
 #include "DemoAnchors.h"
 #include "Kicker.h"
+#include "KeyedList.h"
 #include "LineMark.h"
-#include "PlainHelp.h"
+#include "PlainText.h"
 #include "PopoverButton.h"
 #include "PopoverLine.h"
 #include "PopoverPlacement.h"
@@ -16,6 +17,7 @@
 #include "SignalLine.h"
 #include "Theme.h"
 #include "ThemeText.h"
+#include "ToastOverlay.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -52,7 +54,7 @@ QPushButton *quietButton(const QString &label, const QString &help, QWidget *par
     auto *button = new QPushButton(label, parent);
     QuietButtonStyle::apply(button, true);
     button->setAutoDefault(false);
-    PlainHelp::set(button, help);
+    button->setToolTip(PlainText::tooltip(help));
     return button;
 }
 
@@ -89,9 +91,14 @@ PopoverView::PopoverView(ShareStore &store, PopoverActions actions, QWidget *par
     auto *listLayout = new QVBoxLayout(m_list);
     listLayout->setContentsMargins(0, int(Theme::Space::xs), 0, int(Theme::Space::xs));
     listLayout->setSpacing(0);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(0);
-    listLayout->addLayout(m_rows);
+    m_rows = new KeyedList([this](const QString &key) -> QWidget * {
+        const std::optional<QUuid> id = QUuid::fromString(key);
+        for (const ShareSpec &spec : m_store.shares())
+            if (spec.id == id)
+                return new PopoverLine(m_store, spec, m_actions);
+        return nullptr;
+    }, m_list);
+    listLayout->addWidget(m_rows);
 
     m_volumes = new QWidget(m_list);
     m_volumeRows = new QVBoxLayout(m_volumes);
@@ -111,6 +118,7 @@ PopoverView::PopoverView(ShareStore &store, PopoverActions actions, QWidget *par
     layout->addWidget(new Hairline(this));
     layout->addWidget(makeFooter());
 
+    new ToastOverlay(this, m_store, ToastOverlay::Edge::bottom, 52);
     connect(&m_store, &ShareStore::changed, this, &PopoverView::storeChanged);
     refresh();
 }
@@ -223,13 +231,16 @@ QString PopoverView::summaryText() const
     return m_summary->text();
 }
 
+PopoverLine *PopoverView::line(const QUuid &id) const
+{
+    return static_cast<PopoverLine *>(m_rows->row(id.toString(QUuid::WithoutBraces)));
+}
+
 QList<PopoverLine *> PopoverView::lines() const
 {
     QList<PopoverLine *> ordered;
-    for (int i = 0; i < m_rows->count(); ++i) {
-        if (auto *line = qobject_cast<PopoverLine *>(m_rows->itemAt(i)->widget()))
-            ordered.append(line);
-    }
+    for (const QString &key : m_rows->keys())
+        ordered.append(static_cast<PopoverLine *>(m_rows->row(key)));
     return ordered;
 }
 
@@ -310,33 +321,21 @@ void PopoverView::refresh()
 void PopoverView::syncLines()
 {
     const QList<ShareSpec> &shares = m_store.shares();
-    QSet<QUuid> kept;
+    QStringList keys;
+    keys.reserve(shares.size());
+    for (const ShareSpec &spec : shares)
+        keys.append(spec.id.toString(QUuid::WithoutBraces));
+    const QStringList &shown = m_rows->keys();
+    const QSet<QString> before(shown.cbegin(), shown.cend());
+    m_rows->setKeys(keys);
     for (qsizetype i = 0; i < shares.size(); ++i) {
         const ShareSpec &spec = shares[i];
-        kept.insert(spec.id);
-        PopoverLine *line = m_lines.value(spec.id);
-        if (!line) {
-            line = new PopoverLine(m_store, spec, m_actions, m_list);
-            m_lines.insert(spec.id, line);
-        } else if (!(line->spec() == spec)) {
-            line->setSpec(spec);
-        } else {
-            line->refresh();
-        }
-        demoAnchor(line, QStringLiteral("line-") + spec.name);
-        if (m_rows->indexOf(line) != i) {
-            m_rows->removeWidget(line);
-            m_rows->insertWidget(int(i), line);
-        }
-        line->setSeparator(i + 1 < shares.size());
-    }
-    for (auto it = m_lines.begin(); it != m_lines.end();) {
-        if (kept.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        delete it.value();
-        it = m_lines.erase(it);
+        auto *row = static_cast<PopoverLine *>(m_rows->row(keys[i]));
+        // A new row was just built from the spec; a kept one catches up.
+        if (before.contains(keys[i]))
+            row->spec() == spec ? row->refresh() : row->setSpec(spec);
+        demoAnchor(row, QStringLiteral("line-") + spec.name);
+        row->setSeparator(i + 1 < shares.size());
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class KeyedList;
 class PopoverButton;
 class PopoverLine;
 class QAbstractButton;
@@ -39,7 +40,7 @@ public:
     static QString summary(int shares, int connected, int attention);
     QString summaryText() const;
 
-    PopoverLine *line(const QUuid &id) const { return m_lines.value(id); }
+    PopoverLine *line(const QUuid &id) const;
     QList<PopoverLine *> lines() const;
     RouteSwitch *routeSwitch() const { return m_routes; }
     bool showsEmptyState() const;
@@ -81,14 +82,13 @@ private:
     RouteSwitch *m_routes = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    KeyedList *m_rows = nullptr;
     QWidget *m_volumes = nullptr;
     QVBoxLayout *m_volumeRows = nullptr;
     QWidget *m_empty = nullptr;
     QPushButton *m_addLine = nullptr;
     QList<PopoverButton *> m_footer;
     QMenu *m_moreMenu = nullptr;
-    QHash<QUuid, PopoverLine *> m_lines;
     QHash<QString, QAbstractButton *> m_saveButtons;
     QHash<QString, QAbstractButton *> m_openButtons;
     std::optional<QList<MountedVolume>> m_shownVolumes;

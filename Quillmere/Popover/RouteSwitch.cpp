@@ -4,7 +4,7 @@
 #include "Kicker.h"
 #include "Motion.h"
 #include "MotionValue.h"
-#include "PlainHelp.h"
+#include "PlainText.h"
 #include "PopoverButton.h"
 #include "ShareStore.h"
 #include "Theme.h"
@@ -39,8 +39,8 @@ public:
     {
         m_active = active;
         setFont(chipFont(active));
-        PlainHelp::set(this, active ? QStringLiteral("%1 is the active route").arg(text())
-                                    : QStringLiteral("Switch to the %1 route").arg(text()));
+        setToolTip(PlainText::tooltip(active ? QStringLiteral("%1 is the active route").arg(text())
+                                             : QStringLiteral("Switch to the %1 route").arg(text())));
         update();
     }
     bool isActive() const { return m_active; }

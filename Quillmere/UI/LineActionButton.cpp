@@ -1,6 +1,6 @@
 #include "LineActionButton.h"
 
-#include "PlainHelp.h"
+#include "PlainText.h"
 
 #include "Symbols.h"
 #include "Theme.h"
@@ -33,7 +33,7 @@ void LineActionButton::setSymbol(const QString &symbol)
 void LineActionButton::setHelp(const QString &help)
 {
     m_help = help;
-    PlainHelp::set(this, help);
+    setToolTip(PlainText::tooltip(help));
     setAccessibleName(help);
 }
 

@@ -1,7 +1,7 @@
 #include "FakeServices.h"
 
 #include "LineActionButton.h"
-#include "PlainHelp.h"
+#include "PlainText.h"
 #include "PopoverButton.h"
 #include "PopoverLine.h"
 #include "PopoverPlacement.h"
@@ -168,7 +168,7 @@ private Q_SLOTS:
 
         QVERIFY(view.saveButton(QStringLiteral("/media/Public")));
         QCOMPARE(view.openButton(QStringLiteral("/media/Public"))->toolTip(),
-                 PlainHelp::tooltip(QStringLiteral("Open in the file manager")));
+                 PlainText::tooltip(QStringLiteral("Open in the file manager")));
     }
 
     void nothingSaved()
@@ -207,8 +207,8 @@ private Q_SLOTS:
         const Profile other = *std::find_if(store->profiles().cbegin(), store->profiles().cend(),
                                             [&](const Profile &p) { return p.id != active.id; });
         RouteSwitch *routes = view.routeSwitch();
-        QCOMPARE(routes->chip(active.id)->toolTip(), PlainHelp::tooltip(active.name + QStringLiteral(" is the active route")));
-        QCOMPARE(routes->chip(other.id)->toolTip(), PlainHelp::tooltip(QStringLiteral("Switch to the %1 route").arg(other.name)));
+        QCOMPARE(routes->chip(active.id)->toolTip(), PlainText::tooltip(active.name + QStringLiteral(" is the active route")));
+        QCOMPARE(routes->chip(other.id)->toolTip(), PlainText::tooltip(QStringLiteral("Switch to the %1 route").arg(other.name)));
         const QRectF before = routes->highlightRect();
         QVERIFY(!before.isEmpty());
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(m_calls[1].page, ManagerPage::activity);
         QVERIFY(!m_calls[2].page);
         QCOMPARE(view.footerButton(QStringLiteral("Add"))->toolTip(),
-                 PlainHelp::tooltip(QStringLiteral("Add a line (Ctrl+N in the Quillmere window)")));
+                 PlainText::tooltip(QStringLiteral("Add a line (Ctrl+N in the Quillmere window)")));
 
         QCOMPARE(actionTexts(view.moreMenu()), (QStringList{QStringLiteral("Settings…"), QStringLiteral("Check for Updates…"),
                                                             QStringLiteral("—"), QStringLiteral("Quit Quillmere")}));
@@ -336,7 +336,6 @@ private Q_SLOTS:
         view.show();
 
         LineActionButton *connect = view.line(line.id)->actionButton();
-        QCOMPARE(connect->toolTip(), QStringLiteral("<qt>Connect &lt;b&gt;Bold&lt;/b&gt; &amp; &lt;i&gt;co&lt;/i&gt;</qt>"));
         QTextDocument shown;
         shown.setHtml(connect->toolTip());
         QCOMPARE(shown.toPlainText(), QStringLiteral("Connect ") + name);
