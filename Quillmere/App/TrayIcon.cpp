@@ -25,7 +25,7 @@ TrayIcon::TrayIcon(ShareStore &store, QObject *parent)
     m_icon->setContextMenu(m_menu);
 
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        if (reason == QSystemTrayIcon::Trigger)
             Q_EMIT clicked();
     });
     connect(&m_store, &ShareStore::changed, this, &TrayIcon::refresh);
