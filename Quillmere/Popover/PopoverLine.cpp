@@ -170,28 +170,6 @@ void PopoverLine::setSeparator(bool shown)
     update();
 }
 
-QString PopoverLine::caption(const ShareStatus &status, const QDateTime &now)
-{
-    using Kind = ShareStatus::Kind;
-    switch (status.kind) {
-    case Kind::waiting:
-        return QStringLiteral("RETRY ") + Fmt::countdown(status.nextAttempt, now).toUpper();
-    case Kind::failed:
-        return QStringLiteral("FAILED");
-    case Kind::connected:
-        return QStringLiteral("LIVE");
-    case Kind::connecting:
-        return QStringLiteral("CONNECTING");
-    case Kind::serverDown:
-        return QStringLiteral("SERVER DOWN");
-    case Kind::stale:
-        return QStringLiteral("NOT RESPONDING");
-    case Kind::idle:
-        return QStringLiteral("NOT MOUNTED");
-    }
-    return QString();
-}
-
 QString PopoverLine::figure(const ShareStatus &status, const std::optional<ReachabilityTracker> &tracker)
 {
     return figure(status, tracker, QDateTime::currentDateTimeUtc());
@@ -207,7 +185,7 @@ QString PopoverLine::figure(const ShareStatus &status, const std::optional<Reach
     case ShareStatus::Kind::idle:
         return latency ? Fmt::ms(latency) : QStringLiteral("off");
     default:
-        return caption(status, now).toLower();
+        return status.caption(now).toLower();
     }
 }
 

@@ -45,8 +45,6 @@ public:
     static QString figure(const ShareStatus &status, const std::optional<ReachabilityTracker> &tracker);
     static QString figure(const ShareStatus &status, const std::optional<ReachabilityTracker> &tracker,
                           const QDateTime &now);
-    // The status word beside a line, upper case ("LIVE", "RETRY IN 42S").
-    static QString caption(const ShareStatus &status, const QDateTime &now);
 
     QString figureText() const;
     Action action() const { return m_action; }
