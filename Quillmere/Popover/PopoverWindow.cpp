@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -41,7 +42,7 @@ void PopoverWindow::toggle(const QRect &anchor)
         close();
         return;
     }
-    if (m_sinceHidden.isValid() && m_sinceHidden.elapsed() < ReopenGuardMs)
+    if (m_sinceOutsideClick.isValid() && m_sinceOutsideClick.elapsed() < ReopenGuardMs)
         return;
     open(anchor);
 }
@@ -81,9 +82,16 @@ void PopoverWindow::showEvent(QShowEvent *event)
     Q_EMIT visibilityChanged(true);
 }
 
+void PopoverWindow::mousePressEvent(QMouseEvent *event)
+{
+    // A popup sees the press that closes it; one on the tray icon must not reopen it.
+    if (!rect().contains(event->position().toPoint()))
+        m_sinceOutsideClick.start();
+    QWidget::mousePressEvent(event);
+}
+
 void PopoverWindow::hideEvent(QHideEvent *event)
 {
-    m_sinceHidden.start();
     QWidget::hideEvent(event);
     Q_EMIT visibilityChanged(false);
 }

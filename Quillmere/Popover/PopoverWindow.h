@@ -30,6 +30,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -39,5 +40,5 @@ private:
     ShareStore &m_store;
     PopoverView *m_view;
     QRect m_anchor;
-    QElapsedTimer m_sinceHidden;
+    QElapsedTimer m_sinceOutsideClick;
 };

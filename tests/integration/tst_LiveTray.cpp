@@ -171,6 +171,26 @@ bool click(const QRect &on, int button = 1)
                     QStringLiteral("click"), QString::number(button)});
 }
 
+// Closes a window as its close button would: through the window manager (Alt+F4 in
+// Openbox), which asks the program to close it.
+bool closeWindow(const QString &id)
+{
+    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"),
+                    QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+}
+
+// Clicks the tray icon until the popover shows: a click that lands while the popover is
+// still letting go of the pointer after closing goes to it, not to the icon.
+bool openPopover(const QRect &icon)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(icon);
+        if (QTest::qWaitFor([] { return findWindow(isPopover).has_value(); }, 1500))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestLiveTray : public QObject
@@ -184,6 +204,7 @@ private Q_SLOTS:
 
     void freshHomeMapsTheManagerWindow();
     void savedLineStaysInTheTray();
+    void withoutATrayHostTheWindowShows();
 
 private:
     // Quillmere with its own HOME and XDG folders in `home`.
@@ -289,7 +310,7 @@ void TestLiveTray::freshHomeMapsTheManagerWindow()
 
     // Closing the window leaves Quillmere in the tray.
     const XWindow manager = *findWindow(isManagerWindow);
-    xdotool({QStringLiteral("windowclose"), manager.id});
+    closeWindow(manager.id);
     QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isManagerWindow), launchMs);
     QTest::qWait(1000);
     QCOMPARE(app->state(), QProcess::Running);
@@ -331,6 +352,15 @@ void TestLiveTray::savedLineStaysInTheTray()
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isPopover), launchMs);
 
+    // Its window button opens the manager window, and the popover gets out of the way.
+    QVERIFY(openPopover(icon.geometry));
+    const QRect shown = findWindow(isPopover)->geometry;
+    QVERIFY(click(QRect(shown.right() - 14 - 24, shown.top() + 12, 24, 22)));
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+    QVERIFY(!findWindow(isPopover));
+    closeWindow(findWindow(isManagerWindow)->id);
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isManagerWindow), launchMs);
+
     // The server dies: the line's server counts as down and the icon turns to the warning drive.
     QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
     QTRY_COMPARE_WITH_TIMEOUT(trayDrive(), Drive::warning, downMs);
@@ -345,6 +375,32 @@ void TestLiveTray::savedLineStaysInTheTray()
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
 
     QVERIFY(quit(app));
+}
+
+void TestLiveTray::withoutATrayHostTheWindowShows()
+{
+    m_trayHost.terminate();
+    QVERIFY(m_trayHost.waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
+                                                                QStringLiteral("trayer")})
+                                 .isEmpty(),
+                             launchMs);
+    const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), false);
+    QTemporaryDir home;
+    prepareHome(home.path(), spec);
+
+    QProcess *app = launch(home.path());
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+    QVERIFY(!findWindow(isTrayIcon));
+    // Closing it does not quit; starting Quillmere again brings it back.
+    closeWindow(findWindow(isManagerWindow)->id);
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isManagerWindow), launchMs);
+    QTest::qWait(1000);
+    QCOMPARE(app->state(), QProcess::Running);
+    QProcess *again = launch(home.path());
+    QVERIFY(again->waitForFinished(5000));
+    QCOMPARE(again->exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
 }
 
 int main(int argc, char *argv[])
