@@ -20,4 +20,10 @@ QDialog *buildWelcome(ShareStore &store, int startPage, QWidget *window)
     return nullptr; // the welcome guide
 }
 
+bool welcomeDue(ShareStore &store)
+{
+    Q_UNUSED(store);
+    return false; // the welcome guide
+}
+
 } // namespace ManagerSheets

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSettings>
 #include <QTimer>
 
@@ -57,6 +58,7 @@ ManagerWindow::ManagerWindow(ShareStore &store, const QString &settingsFile, QWi
     , m_view(new ManagerView(store, this))
     , m_sheets(new SheetHost(this))
     , m_frameDebounce(new QTimer(this))
+    , m_builders{ManagerSheets::buildEditor, ManagerSheets::buildWelcome, ManagerSheets::welcomeDue}
 {
     setWindowTitle(QStringLiteral("Quillmere"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -212,6 +214,19 @@ void ManagerWindow::closeEvent(QCloseEvent *event)
     event->accept(); // hidden, never deleted: the next show() brings back this window
 }
 
+void ManagerWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return; // the window manager's own show (a restore), not a new appearance
+    if (m_builders.welcomeDue && m_builders.welcomeDue(m_store)) {
+        QTimer::singleShot(welcomeDelayMs, this, [this] {
+            if (isVisible())
+                m_store.setShowWelcome(true);
+        });
+    }
+}
+
 void ManagerWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
@@ -240,7 +255,7 @@ void ManagerWindow::editorChanged()
     m_sheets->present({editorSheet,
                        [this, id, original](QWidget *window) {
                            setProperty("quillmere.editorRequest", id);
-                           return ManagerSheets::buildEditor(m_store, original, window);
+                           return m_builders.editor ? m_builders.editor(m_store, original, window) : nullptr;
                        },
                        [this] {
                            setProperty("quillmere.editorRequest", QUuid());
@@ -259,8 +274,8 @@ void ManagerWindow::welcomeChanged()
         return;
     m_sheets->present({welcomeSheet,
                        [this](QWidget *window) {
-                           return ManagerSheets::buildWelcome(m_store, ManagerSheets::welcomeSnapshotPage.value_or(0),
-                                                              window);
+                           const int page = ManagerSheets::welcomeSnapshotPage.value_or(0);
+                           return m_builders.welcome ? m_builders.welcome(m_store, page, window) : nullptr;
                        },
                        [this] {
                            if (!m_sheets->has(welcomeSheet) && m_store.showWelcome())

@@ -10,6 +10,7 @@
 #include <optional>
 
 class ManagerView;
+class QDialog;
 class QAction;
 class QTimer;
 class SheetHost;
@@ -52,10 +53,21 @@ public:
     ShareStore &store() const { return m_store; }
     ManagerView *view() const { return m_view; }
     SheetHost *sheets() const { return m_sheets; }
+    // How the window builds its sheets; ManagerSheets' builders unless replaced (tests).
+    struct SheetBuilders
+    {
+        std::function<QDialog *(ShareStore &, const std::optional<ShareSpec> &, QWidget *)> editor;
+        std::function<QDialog *(ShareStore &, int, QWidget *)> welcome;
+        std::function<bool(ShareStore &)> welcomeDue;
+    };
+    void setSheetBuilders(SheetBuilders builders) { m_builders = std::move(builders); }
+
     // The action of a menu command by its title ("New Line…", "Lines", …), for tests.
     QAction *action(const QString &title) const;
 
     static constexpr QSize defaultSize{1080, 680};
+    // How long after the window appears the welcome guide opens by itself, when it is due.
+    static constexpr int welcomeDelayMs = 400;
     static constexpr QSize minimumClientSize{880, 520};
     static inline const QString frameKey = QStringLiteral("QuillmereManager");
     // The client geometry kept in `settingsFile` ("x y width height"), if a sound one is there.
@@ -63,6 +75,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -81,4 +94,5 @@ private:
     QTimer *m_frameDebounce;
     bool m_frameRestored = false;
     QHash<QString, QAction *> m_actions;
+    SheetBuilders m_builders;
 };

@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
-class QTimer;
+class QVariantAnimation;
 
-// A small turning arc for work in progress. It turns only while it is shown.
+// A small indeterminate spinner: an arc turning while the widget is shown; nothing runs
+// while it is hidden.
 class BusySpinner : public QWidget
 {
     Q_OBJECT
@@ -12,8 +13,8 @@ class BusySpinner : public QWidget
 public:
     explicit BusySpinner(QWidget *parent = nullptr);
 
-    bool isTurning() const;
-    QSize sizeHint() const override { return QSize(14, 14); }
+    bool isSpinning() const;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -21,6 +22,5 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QTimer *m_timer;
-    int m_angle = 0;
+    QVariantAnimation *m_turn;
 };
