@@ -39,7 +39,8 @@ private Q_SLOTS:
         const auto pass = [&](const QHash<QString, double> &answers) {
             store->probeAll();
             fixture.probe->answerAll(answers);
-            fixture.staleCheck->calls.clear();
+            while (!fixture.staleCheck->calls.isEmpty())
+                fixture.staleCheck->answer(VolumeHealth::healthy(1000, 500));
         };
         pass({{line.host, 2.0}});
         pass({});

@@ -171,12 +171,21 @@ bool click(const QRect &on, int button = 1)
                     QStringLiteral("click"), QString::number(button)});
 }
 
-// Closes a window as its close button would: through the window manager (Alt+F4 in
-// Openbox), which asks the program to close it.
-bool closeWindow(const QString &id)
+// Closes the manager window as its close button would: through the window manager
+// (Alt+F4 in Openbox), which asks the program to close it. A window that has only just
+// mapped may not be the window manager's yet, so the key is sent again until it is gone.
+bool closeManagerWindow()
 {
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"),
-                    QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<XWindow> window = findWindow(isManagerWindow);
+        if (!window)
+            return true;
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window->id, QStringLiteral("key"),
+                 QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        if (QTest::qWaitFor([] { return !findWindow(isManagerWindow); }, 1500))
+            return true;
+    }
+    return false;
 }
 
 // Clicks the tray icon until the popover shows: a click that lands while the popover is
@@ -309,9 +318,7 @@ void TestLiveTray::freshHomeMapsTheManagerWindow()
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
 
     // Closing the window leaves Quillmere in the tray.
-    const XWindow manager = *findWindow(isManagerWindow);
-    closeWindow(manager.id);
-    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isManagerWindow), launchMs);
+    QVERIFY(closeManagerWindow());
     QTest::qWait(1000);
     QCOMPARE(app->state(), QProcess::Running);
     QVERIFY(quit(app));
@@ -358,8 +365,7 @@ void TestLiveTray::savedLineStaysInTheTray()
     QVERIFY(click(QRect(shown.right() - 14 - 24, shown.top() + 12, 24, 22)));
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
     QVERIFY(!findWindow(isPopover));
-    closeWindow(findWindow(isManagerWindow)->id);
-    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isManagerWindow), launchMs);
+    QVERIFY(closeManagerWindow());
 
     // The server dies: the line's server counts as down and the icon turns to the warning drive.
     QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
@@ -393,8 +399,7 @@ void TestLiveTray::withoutATrayHostTheWindowShows()
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
     QVERIFY(!findWindow(isTrayIcon));
     // Closing it does not quit; starting Quillmere again brings it back.
-    closeWindow(findWindow(isManagerWindow)->id);
-    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isManagerWindow), launchMs);
+    QVERIFY(closeManagerWindow());
     QTest::qWait(1000);
     QCOMPARE(app->state(), QProcess::Running);
     QProcess *again = launch(home.path());
