@@ -4,25 +4,17 @@
 #include "DeveloperModes.h"
 #include "FlowTest.h"
 #include "KitBridge.h"
+#include "ManagerSheets.h"
 #include "QuillmereApp.h"
 #include "ShareStore.h"
 #include "Snapshot.h"
 #include "Theme.h"
-
-#include <QApplication>
 
 AppDelegate::AppDelegate(QuillmereApp &app, ShareStore &store, QObject *parent)
     : QObject(parent)
     , m_app(app)
     , m_store(store)
 {
-}
-
-bool AppDelegate::welcomeDue(bool seen)
-{
-    if (DeveloperModes::isOn(DeveloperModes::snapshot) || DeveloperModes::isOn(DeveloperModes::demo))
-        return false;
-    return !seen;
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -49,7 +41,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_store.start();
 
-    if (inTray && !m_store.shares().isEmpty() && !welcomeDue(m_store.settings().didShowWelcome()))
+    if (inTray && !m_store.shares().isEmpty() && !ManagerSheets::welcomeDue(m_store))
         return;
     m_app.showManager(ManagerPage::shares, false, std::nullopt);
 }

@@ -19,9 +19,6 @@ public:
     // Another launch, or the tray's "Open Quillmere": the manager window on its last page.
     void reopen();
 
-    // The welcome guide is due: not seen yet, and no developer mode that renders or records.
-    static bool welcomeDue(bool seen);
-
 private:
     QuillmereApp &m_app;
     ShareStore &m_store;
