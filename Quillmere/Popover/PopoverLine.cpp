@@ -14,6 +14,7 @@
 #include "ThemeText.h"
 
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -151,10 +152,33 @@ void PopoverLine::refresh()
 
 void PopoverLine::setAction(Action action, const ShareStatus &status)
 {
+    const bool swapped = action != m_action;
     m_action = action;
     m_spinner->setVisible(action == Action::busy);
     m_eject->setVisible(action == Action::eject);
     m_connect->setVisible(action == Action::connect);
+    // The control that takes over fades in (snappy), while the row is on screen.
+    if (swapped && isVisible()) {
+        QWidget *incoming = action == Action::busy ? static_cast<QWidget *>(m_spinner) : actionButton();
+        auto *effect = new QGraphicsOpacityEffect(incoming);
+        effect->setOpacity(0);
+        incoming->setGraphicsEffect(effect);
+        auto *fade = new MotionValue(0, effect);
+        connect(fade, &MotionValue::valueChanged, effect, [incoming, effect](double value) {
+            effect->setOpacity(value);
+            if (value < 1)
+                return;
+            // Dropping the effect deletes it and this fade: not while the fade is signalling.
+            QMetaObject::invokeMethod(
+                incoming,
+                [incoming, effect] {
+                    if (incoming->graphicsEffect() == effect)
+                        incoming->setGraphicsEffect(nullptr);
+                },
+                Qt::QueuedConnection);
+        });
+        fade->animateTo(1, Motion::snappy());
+    }
     const bool stale = status.kind == ShareStatus::Kind::stale;
     m_eject->setHelp((stale ? QStringLiteral("Force eject ") : QStringLiteral("Eject ")) + m_spec.name);
     m_connect->setHelp(QStringLiteral("Connect ") + m_spec.name);

@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 
+#include "BusySpinner.h"
 #include "LineActionButton.h"
 #include "PlainText.h"
 #include "PopoverButton.h"
@@ -289,6 +290,11 @@ private Q_SLOTS:
 
         QTest::mouseClick(view.footerButton(QStringLiteral("Connect All")), Qt::LeftButton);
         QCOMPARE(view.line(line.id)->action(), PopoverLine::Action::busy);
+        // The spinner fades in and is left plain.
+        auto *spinner = view.line(line.id)->findChild<BusySpinner *>();
+        QVERIFY(spinner->isVisibleTo(&view));
+        QVERIFY(spinner->graphicsEffect());
+        QTRY_VERIFY(!spinner->graphicsEffect());
     }
 
     void lineMenuFollowsTheMount()
