@@ -5,6 +5,7 @@
 #include <LinesPage.h>
 #include <ManagerWindow.h>
 #include <ShareStore.h>
+#include <SignalLine.h>
 #include <StoreEnvironment.h>
 
 #include <QAbstractAnimation>
@@ -166,11 +167,24 @@ private Q_SLOTS:
         ManagerWindow window(*store, dir.filePath(QStringLiteral("settings.conf")));
         window.present(ManagerPage::shares, false, std::nullopt);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Lines waiting to connect draw marching dashes while they are shown.
+        for (const ShareSpec &spec : store->shares().mid(10, 3))
+            store->mount(spec);
+        QTRY_VERIFY(!window.findChildren<SignalLine *>().isEmpty());
+        int marching = 0;
+        for (const SignalLine *line : window.findChildren<SignalLine *>())
+            marching += line->isMarching();
+        QVERIFY(marching > 0);
+
         window.close();
         QTest::qWait(1000);
         const int count = running(&window);
-        qInfo("window hidden: %d timers or animations running in it", count);
+        marching = 0;
+        for (const SignalLine *line : window.findChildren<SignalLine *>())
+            marching += line->isMarching();
+        qInfo("window hidden: %d timers or animations running in it, %d lines marching", count, marching);
         QCOMPARE(count, 0);
+        QCOMPARE(marching, 0);
     }
 
     void memoryWithTheWindowOpen()

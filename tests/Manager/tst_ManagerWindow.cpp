@@ -134,6 +134,32 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 1);
     }
 
+    // A new page fades in while moving up 8 points; under reduce motion it only fades.
+    void pageTransition_data()
+    {
+        QTest::addColumn<QByteArray>("reduce");
+        QTest::addColumn<int>("startY");
+        QTest::addRow("moves and fades") << QByteArray("0") << 8;
+        QTest::addRow("reduce motion: fades") << QByteArray("1") << 0;
+    }
+
+    void pageTransition()
+    {
+        QFETCH(QByteArray, reduce);
+        QFETCH(int, startY);
+        qputenv("QUILLMERE_REDUCE_MOTION", reduce);
+        WindowFixture f;
+        f.window->present(ManagerPage::shares, false, std::nullopt);
+        PageHost *host = f.window->view()->pageHost();
+        f.shares->setPage(ManagerPage::activity);
+        QWidget *page = host->pageView();
+        QCOMPARE(page->y(), startY);
+        QVERIFY(page->graphicsEffect());
+        QTRY_VERIFY(!page->graphicsEffect());
+        QCOMPARE(page->y(), 0);
+        qputenv("QUILLMERE_REDUCE_MOTION", "1");
+    }
+
     void showArguments()
     {
         WindowFixture f;
