@@ -53,30 +53,36 @@ class bench_tray : public QObject
 
     StoreFixture m_fixture;
 
-    StoreEnvironment environment() const
+    static StoreEnvironment environment(const StoreFixture &fixture)
     {
-        StoreEnvironment environment = m_fixture.environment();
+        StoreEnvironment environment = fixture.environment();
         environment.services.clock = std::make_shared<SystemClock>(); // real timers, as on a desktop
         return environment;
+    }
+    StoreEnvironment environment() const { return environment(m_fixture); }
+
+    // Fifty saved lines in the fixture's files, mounted as the mount table says.
+    static void seed(StoreFixture &fixture, bool mounted)
+    {
+        QList<ShareSpec> shares;
+        for (int i = 0; i < Lines; ++i) {
+            const ShareSpec spec = makeShare(QStringLiteral("Line %1").arg(i), QStringLiteral("server-%1.local").arg(i % 10),
+                                             QStringLiteral("share-%1").arg(i));
+            shares.append(spec);
+            if (mounted)
+                fixture.mountTable->volumes.append(volumeFor(spec, QStringLiteral("/media/share-%1").arg(i)));
+        }
+        ShareStore seeded(fixture.environment());
+        seeded.start();
+        for (const ShareSpec &spec : shares)
+            seeded.upsert(spec, std::nullopt); // written to shares.json
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QList<ShareSpec> shares;
-        QList<MountedVolume> volumes;
-        for (int i = 0; i < Lines; ++i) {
-            const ShareSpec spec = makeShare(QStringLiteral("Line %1").arg(i), QStringLiteral("server-%1.local").arg(i % 10),
-                                             QStringLiteral("share-%1").arg(i));
-            shares.append(spec);
-            volumes.append(volumeFor(spec, QStringLiteral("/media/share-%1").arg(i)));
-        }
-        m_fixture.mountTable->volumes = volumes;
-        ShareStore seed(m_fixture.environment());
-        seed.start();
-        for (const ShareSpec &spec : shares)
-            seed.upsert(spec, std::nullopt); // written to shares.json
+        seed(m_fixture, true);
     }
 
     void launchToTrayIcon()
@@ -143,11 +149,11 @@ private Q_SLOTS:
     // Every timer event the process handles over a few seconds, by receiver.
     void timersWhileIdle()
     {
-        // Every server answers and every volume is healthy, so the loop keeps its beat.
-        m_fixture.probe->answers = QHash<QString, double>{};
-        m_fixture.mountTable->volumes.clear();
-        StoreSettings(m_fixture.settingsFile()).setConnectedShares({});
-        ShareStore store(environment());
+        // Fifty idle lines whose servers answer at once.
+        StoreFixture fixture;
+        seed(fixture, false);
+        fixture.probe->answers = QHash<QString, double>{};
+        ShareStore store(environment(fixture));
         QuillmereApp app(store);
         TrayIcon tray(store);
         tray.show();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -337,8 +338,12 @@ void TestLiveTray::savedLineStaysInTheTray()
     QTemporaryDir home;
     prepareHome(home.path(), spec);
 
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     QProcess *app = launch(home.path());
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isTrayIcon).has_value(), launchMs);
+    // A figure for the record (the polling adds its own few milliseconds), not a limit.
+    qInfo("process start to tray icon mapped: %lld ms", qlonglong(sinceLaunch.elapsed()));
     QTRY_COMPARE_WITH_TIMEOUT(trayDrive(), Drive::connected, mountMs);
     QTest::qWait(2000);
     QCOMPARE(app->state(), QProcess::Running);
