@@ -99,6 +99,7 @@ protected:
         QPainter painter(this);
         painter.setOpacity(m_rowHover || hasFocus() ? 1.0 : 0.6);
         const double glyph = Symbols::pixelSize(11);
+        // Symbols::paint keeps the glyph's pixmap: nothing else to cache here.
         Symbols::paint(&painter, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph),
                        QStringLiteral("ellipsis"), Theme::ink2.resolve(this));
     }

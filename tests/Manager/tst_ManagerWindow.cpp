@@ -214,6 +214,23 @@ private Q_SLOTS:
         QVERIFY(!f.shares->editor()); // closing the kept editor clears the request
     }
 
+    // "New Line…" from the tray while the window is closed: the sheet opens on the shown window.
+    void aSheetWaitsForTheWindow()
+    {
+        WindowFixture f;
+        QList<QWidget *> parentsShown;
+        f.window->setSheetBuilders({[&](ShareStore &, const std::optional<ShareSpec> &, QWidget *parent) {
+                                        parentsShown.append(parent->isVisible() ? parent : nullptr);
+                                        return new QDialog(parent);
+                                    },
+                                    {}});
+        f.shares->setEditor(ShareEditorRequest::make(std::nullopt));
+        QVERIFY(!f.window->sheets()->current());
+        f.window->present(ManagerPage::shares, false, std::nullopt);
+        QVERIFY(f.window->sheets()->current());
+        QCOMPARE(parentsShown, QList<QWidget *>{f.window.get()});
+    }
+
     void welcomeFromTheHelpMenu()
     {
         WindowFixture f;
