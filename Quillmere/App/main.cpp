@@ -1,15 +1,26 @@
-#include "DemoMode.h"
-#include "FlowTest.h"
+#include "AppDelegate.h"
+#include "AppIdentity.h"
+#include "DeveloperModes.h"
 #include "GraphicalSession.h"
-#include "Orbell.h"
-#include "ManagerWindow.h"
-#include "SettingsForm.h"
+#include "QuillmereApp.h"
 #include "ShareStore.h"
-#include "Snapshot.h"
+#include "SingleInstance.h"
+#include "TrayIcons.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 #include <cstdio>
+
+namespace {
+
+bool developerMode()
+{
+    return DeveloperModes::isOn(DeveloperModes::flowTest) || DeveloperModes::isOn(DeveloperModes::demo)
+        || DeveloperModes::isOn(DeveloperModes::snapshot);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -20,32 +31,30 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
-
-    if (qEnvironmentVariableIsSet("QUILLMERE_FLOWTEST")) {
-        FlowTest::run();
-        return QApplication::exec();
-    }
-
-    // The brand blue and sky of the palette.
-    Orbell::start({QColor(47, 128, 237), QColor(86, 204, 242)});
-
+    QApplication::setDesktopFileName(AppIdentity::id());
+    QApplication::setWindowIcon(TrayIcons::application());
+    // Closing a window never quits: Quillmere lives in the tray, and the developer modes
+    // close their windows as they go.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The recorded demo takes the process over and ends it when the recording is written.
-    if (DemoMode::run())
-        return QApplication::exec();
 
-    // The settings form reaches the manager window and the kit's update check through these.
-    SettingsForm::hooks().showManagerWindow = [] { ManagerWindow::show(std::nullopt, false, std::nullopt); };
-    SettingsForm::hooks().checkForUpdates = [] {
-        if (ManagerWindow::hooks().checkForUpdates)
-            ManagerWindow::hooks().checkForUpdates();
-    };
-
-    if (Snapshot::requested()) {
-        Snapshot::run(ShareStore::shared());
-        return QApplication::exec();
+    // One Quillmere per session; the developer modes run beside it.
+    SingleInstance instance(AppIdentity::id(), QDBusConnection::sessionBus());
+    if (!developerMode()) {
+        switch (instance.claim()) {
+        case SingleInstance::Role::secondary:
+            return 0;
+        case SingleInstance::Role::unanswered:
+            std::fputs("Quillmere is already running but did not answer. Quit it and try again.\n", stderr);
+            return 1;
+        case SingleInstance::Role::primary:
+        case SingleInstance::Role::alone:
+            break;
+        }
     }
 
-    ShareStore::shared().start();
+    QuillmereApp shell(ShareStore::shared());
+    AppDelegate delegate(shell, ShareStore::shared());
+    QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);
+    delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

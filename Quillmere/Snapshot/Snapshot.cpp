@@ -1,5 +1,6 @@
 #include "Snapshot.h"
 
+#include "DeveloperModes.h"
 #include "SnapshotContext.h"
 #include "SnapshotStep.h"
 
@@ -74,13 +75,12 @@ namespace Snapshot {
 
 bool requested()
 {
-    return qEnvironmentVariableIsSet("QUILLMERE_SNAPSHOT_DIR");
+    return DeveloperModes::isOn(DeveloperModes::snapshot);
 }
 
 QString folder()
 {
-    const QString value = qEnvironmentVariable("QUILLMERE_SNAPSHOT_DIR");
-    return value.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(value);
+    return DeveloperModes::folder(DeveloperModes::snapshot).value_or(QDir::currentPath());
 }
 
 void run(ShareStore &store)

@@ -1,26 +1,31 @@
 #include "SnapshotSurfaces.h"
 
 // Each surface adds its include here, on a line of its own.
-#include "SettingsForm.h"
+#include "PopoverView.h"
+#include "SettingsWindow.h"
+
+#include <QVBoxLayout>
 
 namespace SnapshotSurfaces {
 
 QWidget *popover(SnapshotContext &context)
 {
-    Q_UNUSED(context);
-    return nullptr; // the tray popup
+    auto *window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new PopoverView(context.store, {}, window));
+    window->move(40, 80);
+    window->show();
+    return window;
 }
 
 QWidget *settingsTab(SnapshotContext &context, int index)
 {
-    // Until the Settings window exists: its General tab's form alone, at the window's size.
-    if (index != 0)
-        return nullptr;
-    auto *window = new SettingsForm(&context.store);
-    window->setWindowTitle(QStringLiteral("Settings"));
-    window->setAutoFillBackground(true);
-    window->setFixedSize(520, 560);
-    window->show();
+    Q_UNUSED(context);
+    auto *window = new SettingsWindow({});
+    window->open(index);
     return window;
 }
 

@@ -1,5 +1,6 @@
 #include "StoreEnvironment.h"
 
+#include "AppIdentity.h"
 #include "AppLocation.h"
 #include "AutostartLoginItem.h"
 #include "CoreServices.h"
@@ -43,7 +44,7 @@ StoreEnvironment StoreEnvironment::standard()
     environment.services.keychain = std::make_shared<SecretKeychain>();
     environment.services.notifier = desktopNotifier();
     environment.services.loginItem = std::make_shared<AutostartLoginItem>(
-        QStringLiteral("quillmere"), QStringList{QCoreApplication::applicationFilePath()});
+        AppIdentity::id(), QStringList{QCoreApplication::applicationFilePath()});
     environment.services.mountTable = std::make_shared<GioMountTableSource>();
     environment.services.probe = std::make_shared<TcpServerProbe>();
     environment.services.staleCheck = std::make_shared<StatStaleCheck>();

@@ -1,7 +1,7 @@
 #include "LineActionButton.h"
 
 #include "PaintCache.h"
-
+#include "PlainText.h"
 #include "Symbols.h"
 #include "Theme.h"
 
@@ -33,7 +33,7 @@ void LineActionButton::setSymbol(const QString &symbol)
 void LineActionButton::setHelp(const QString &help)
 {
     m_help = help;
-    setToolTip(help);
+    setToolTip(PlainText::tooltip(help));
     setAccessibleName(help);
 }
 

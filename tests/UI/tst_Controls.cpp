@@ -4,6 +4,7 @@
 #include <LineActionButton.h>
 #include <LineMark.h>
 #include <NumericText.h>
+#include <PlainText.h>
 #include <PrimaryButtonStyle.h>
 #include <ProtoTag.h>
 #include <QuietButtonStyle.h>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -422,8 +424,13 @@ private Q_SLOTS:
     {
         LineActionButton button(QStringLiteral("power"), QStringLiteral("Connect Projects"), true);
         QCOMPARE(button.size(), QSize(24, 22));
-        QCOMPARE(button.toolTip(), QStringLiteral("Connect Projects"));
+        QCOMPARE(button.toolTip(), PlainText::tooltip(QStringLiteral("Connect Projects")));
         QCOMPARE(button.accessibleName(), QStringLiteral("Connect Projects"));
+        // A name from outside shows as written, never as markup.
+        button.setHelp(QStringLiteral("Connect <b>A&amp;B</b>"));
+        QTextDocument shown;
+        shown.setHtml(button.toolTip());
+        QCOMPARE(shown.toPlainText(), QStringLiteral("Connect <b>A&amp;B</b>"));
         QSignalSpy clicked(&button, &QAbstractButton::clicked);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);

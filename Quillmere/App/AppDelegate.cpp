@@ -1,0 +1,52 @@
+#include "AppDelegate.h"
+
+#include "DemoBridge.h"
+#include "DeveloperModes.h"
+#include "FlowTest.h"
+#include "KitBridge.h"
+#include "ManagerSheets.h"
+#include "QuillmereApp.h"
+#include "ShareStore.h"
+#include "Snapshot.h"
+#include "Theme.h"
+
+AppDelegate::AppDelegate(QuillmereApp &app, ShareStore &store, QObject *parent)
+    : QObject(parent)
+    , m_app(app)
+    , m_store(store)
+{
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (DeveloperModes::isOn(DeveloperModes::flowTest)) {
+        FlowTest::run();
+        return;
+    }
+
+    KitBridge::start({Theme::brandBlue.resolve(Appearance::light), Theme::brandSky.resolve(Appearance::light)});
+
+    if (DeveloperModes::isOn(DeveloperModes::demo)) {
+        DemoBridge::run();
+        return;
+    }
+
+    if (DeveloperModes::isOn(DeveloperModes::snapshot)) {
+        Snapshot::run(m_store); // loads the demo data first
+        return;
+    }
+
+    // Without a tray host the manager window is the application's face, shown at launch.
+    const bool inTray = m_app.showTray();
+
+    m_store.start();
+
+    if (inTray && !m_store.shares().isEmpty() && !ManagerSheets::welcomeDue(m_store))
+        return;
+    m_app.showManager(ManagerPage::shares, false, std::nullopt);
+}
+
+void AppDelegate::reopen()
+{
+    m_app.showManager(std::nullopt, false, std::nullopt);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+class QuillmereApp;
+class ShareStore;
+
+// The launch sequence and the answer to a second launch.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    AppDelegate(QuillmereApp &app, ShareStore &store, QObject *parent = nullptr);
+
+    // Runs once, on the main thread: a developer mode when one is asked for, otherwise the
+    // tray, the engine and, on first use, the manager window.
+    void applicationDidFinishLaunching();
+    // Another launch, or the tray's "Open Quillmere": the manager window on its last page.
+    void reopen();
+
+private:
+    QuillmereApp &m_app;
+    ShareStore &m_store;
+};

@@ -1,0 +1,12 @@
+#include "DemoBridge.h"
+
+#include "DemoMode.h"
+
+namespace DemoBridge {
+
+void run()
+{
+    DemoMode::run();
+}
+
+} // namespace DemoBridge

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// The General tab's content: the settings form.
+namespace SettingsGeneral {
+
+QWidget *make(QWidget *parent);
+
+} // namespace SettingsGeneral

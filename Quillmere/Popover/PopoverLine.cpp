@@ -1,0 +1,298 @@
+#include "PopoverLine.h"
+
+#include "BusySpinner.h"
+#include "DemoAnchors.h"
+#include "Fmt.h"
+#include "LineActionButton.h"
+#include "Motion.h"
+#include "MotionValue.h"
+#include "PlainText.h"
+#include "ProtoTag.h"
+#include "ShareStore.h"
+#include "SignalLine.h"
+#include "Theme.h"
+#include "ThemeText.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int SideInset = 14;
+constexpr int HostWidth = 118;
+constexpr int ActionWidth = 26;
+
+std::optional<ReachabilityTracker> trackerOf(const ShareStore &store, const ShareSpec &spec)
+{
+    const auto it = store.servers().constFind(spec.serverKey());
+    if (it == store.servers().cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<ShareRuntime> runtimeOf(const ShareStore &store, const ShareSpec &spec)
+{
+    const auto it = store.runtime().constFind(spec.id);
+    if (it == store.runtime().cend())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+PopoverLine::PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverActions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_spec(spec)
+    , m_actions(std::move(actions))
+    , m_tag(new ProtoTag(spec.proto, std::nullopt, false, this))
+    , m_name(new ThemeText(spec.name, Theme::Typo::bodyStrong(), Theme::ink, this))
+    , m_figure(new ThemeText(QString(), Theme::systemFont(11, QFont::Medium, true), Theme::ink2, this))
+    , m_line(new SignalLine(this))
+    , m_host(new ThemeText(spec.host, Theme::systemFont(10, QFont::Normal, true), Theme::ink3, this))
+    , m_spinner(new BusySpinner(this))
+    , m_eject(new LineActionButton(QStringLiteral("eject"), QString(), false, this))
+    , m_connect(new LineActionButton(QStringLiteral("power"), QString(), true, this))
+    , m_hover(new MotionValue(0, this))
+{
+    setAttribute(Qt::WA_Hover);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_figure->setElideMode(Qt::ElideNone);
+    m_figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_host->setElideMode(Qt::ElideMiddle);
+    m_host->setMaximumWidth(HostWidth);
+    m_line->setFixedHeight(16);
+    m_line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(int(Theme::Space::s));
+    top->addWidget(m_tag);
+    top->addWidget(m_name, 0);
+    top->addStretch(1);
+    top->addSpacing(4 - int(Theme::Space::s));
+    top->addWidget(m_figure);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
+    bottom->addWidget(m_line, 1);
+    bottom->addWidget(m_host);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addLayout(top);
+    texts->addLayout(bottom);
+
+    auto *column = new QWidget(this);
+    column->setFixedWidth(ActionWidth);
+    auto *stack = new QHBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *child : {static_cast<QWidget *>(m_spinner), static_cast<QWidget *>(m_eject),
+                           static_cast<QWidget *>(m_connect)}) {
+        child->setParent(column);
+        stack->addWidget(child, 0, Qt::AlignCenter);
+    }
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(SideInset, 8, SideInset, 8);
+    row->setSpacing(int(Theme::Space::s));
+    row->addLayout(texts, 1);
+    row->addWidget(column);
+
+    connect(m_connect, &QAbstractButton::clicked, this, [this] { m_store.mount(m_spec); });
+    connect(m_eject, &QAbstractButton::clicked, this, [this] { m_store.unmount(m_spec, false); });
+    connect(m_hover, &MotionValue::valueChanged, this, qOverload<>(&QWidget::update));
+
+    m_spinner->hide();
+    m_eject->hide();
+    setSpec(spec);
+}
+
+void PopoverLine::setSpec(const ShareSpec &spec)
+{
+    m_spec = spec;
+    m_tag->setProto(spec.proto);
+    m_name->setText(spec.name);
+    m_host->setText(spec.host);
+    demoAnchor(m_connect, QStringLiteral("connect-") + spec.name);
+    refresh();
+}
+
+void PopoverLine::refresh()
+{
+    // Each value is looked up once per refresh and handed down.
+    const ShareStatus status = m_store.status(m_spec);
+    const std::optional<ReachabilityTracker> tracker = trackerOf(m_store, m_spec);
+    const std::optional<ShareRuntime> runtime = runtimeOf(m_store, m_spec);
+
+    m_tag->setActive(status.kind != ShareStatus::Kind::idle);
+    m_figure->setText(figure(status, tracker));
+    m_figure->setColor(status.kind == ShareStatus::Kind::connected ? Theme::ink : Theme::ink2);
+    m_figure->setFixedWidth(m_figure->sizeHint().width());
+
+    SignalLine::Params params;
+    params.samples = tracker ? tracker->samples : QList<LatencySample>{};
+    params.continuity = status.continuity();
+    params.capacity = 32;
+    params.stamp = params.continuity == LineContinuity::broken ? m_store.gapStamp(m_spec) : std::nullopt;
+    params.thickness = 1.4;
+    params.nodeRadius = 3;
+    m_line->setParams(params);
+
+    if ((runtime && runtime->busy) || status.kind == ShareStatus::Kind::connecting)
+        setAction(Action::busy, status);
+    else if (runtime && runtime->volume)
+        setAction(Action::eject, status);
+    else
+        setAction(Action::connect, status);
+}
+
+void PopoverLine::setAction(Action action, const ShareStatus &status)
+{
+    const bool swapped = action != m_action;
+    m_action = action;
+    m_spinner->setVisible(action == Action::busy);
+    m_eject->setVisible(action == Action::eject);
+    m_connect->setVisible(action == Action::connect);
+    // The control that takes over fades in (snappy), while the row is on screen.
+    if (swapped && isVisible()) {
+        QWidget *incoming = action == Action::busy ? static_cast<QWidget *>(m_spinner) : actionButton();
+        auto *effect = new QGraphicsOpacityEffect(incoming);
+        effect->setOpacity(0);
+        incoming->setGraphicsEffect(effect);
+        auto *fade = new MotionValue(0, effect);
+        connect(fade, &MotionValue::valueChanged, effect, [incoming, effect](double value) {
+            effect->setOpacity(value);
+            if (value < 1)
+                return;
+            // Dropping the effect deletes it and this fade: not while the fade is signalling.
+            QMetaObject::invokeMethod(
+                incoming,
+                [incoming, effect] {
+                    if (incoming->graphicsEffect() == effect)
+                        incoming->setGraphicsEffect(nullptr);
+                },
+                Qt::QueuedConnection);
+        });
+        fade->animateTo(1, Motion::snappy());
+    }
+    const bool stale = status.kind == ShareStatus::Kind::stale;
+    m_eject->setHelp((stale ? QStringLiteral("Force eject ") : QStringLiteral("Eject ")) + m_spec.name);
+    m_connect->setHelp(QStringLiteral("Connect ") + m_spec.name);
+}
+
+void PopoverLine::setSeparator(bool shown)
+{
+    if (shown == m_separator)
+        return;
+    m_separator = shown;
+    // The hairline takes its own pixel below the row's padding.
+    layout()->setContentsMargins(SideInset, 8, SideInset, shown ? 9 : 8);
+    update();
+}
+
+QString PopoverLine::figure(const ShareStatus &status, const std::optional<ReachabilityTracker> &tracker)
+{
+    return figure(status, tracker, QDateTime::currentDateTimeUtc());
+}
+
+QString PopoverLine::figure(const ShareStatus &status, const std::optional<ReachabilityTracker> &tracker,
+                            const QDateTime &now)
+{
+    const std::optional<double> latency = tracker ? tracker->lastLatency() : std::nullopt;
+    switch (status.kind) {
+    case ShareStatus::Kind::connected:
+        return Fmt::ms(latency);
+    case ShareStatus::Kind::idle:
+        return latency ? Fmt::ms(latency) : QStringLiteral("off");
+    default:
+        return status.caption(now).toLower();
+    }
+}
+
+QString PopoverLine::figureText() const
+{
+    return m_figure->text();
+}
+
+LineActionButton *PopoverLine::actionButton() const
+{
+    switch (m_action) {
+    case Action::eject:
+        return m_eject;
+    case Action::connect:
+        return m_connect;
+    case Action::busy:
+        break;
+    }
+    return nullptr;
+}
+
+QMenu *PopoverLine::lineMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    const ShareSpec spec = m_spec;
+    ShareStore &store = m_store;
+    if (store.isMounted(spec)) {
+        connect(menu->addAction(QStringLiteral("Open in the File Manager")), &QAction::triggered, menu,
+                [&store, spec] { store.open(spec); });
+        connect(menu->addAction(QStringLiteral("Eject")), &QAction::triggered, menu,
+                [&store, spec] { store.unmount(spec, false); });
+        connect(menu->addAction(QStringLiteral("Force Eject")), &QAction::triggered, menu,
+                [&store, spec] { store.unmount(spec, true); });
+    } else {
+        connect(menu->addAction(QStringLiteral("Connect")), &QAction::triggered, menu,
+                [&store, spec] { store.mount(spec); });
+    }
+    menu->addSeparator();
+    QAction *keep = menu->addAction(QStringLiteral("Keep Connected"));
+    keep->setCheckable(true);
+    keep->setChecked(spec.keepConnected);
+    connect(keep, &QAction::toggled, menu, [&store, spec](bool on) { store.setKeepConnected(spec, on); });
+    connect(menu->addAction(QStringLiteral("Copy Address")), &QAction::triggered, menu,
+            [&store, spec] { store.copyAddress(spec); });
+    connect(menu->addAction(QStringLiteral("Edit…")), &QAction::triggered, menu, [show = m_actions.showManager, spec] {
+        if (show)
+            show(ManagerPage::shares, false, spec);
+    });
+    return menu;
+}
+
+QSize PopoverLine::sizeHint() const
+{
+    return QSize(380, QWidget::sizeHint().height());
+}
+
+void PopoverLine::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_hover->value() > 0) {
+        QColor wash = Theme::wash.resolve(this);
+        wash.setAlphaF(wash.alphaF() * m_hover->value());
+        painter.fillRect(rect(), wash);
+    }
+    if (m_separator)
+        painter.fillRect(QRect(SideInset, height() - 1, width() - SideInset, 1), Theme::rule.resolve(this));
+}
+
+void PopoverLine::enterEvent(QEnterEvent *event)
+{
+    m_hover->animateTo(1, Motion::easeOut(0.12));
+    QWidget::enterEvent(event);
+}
+
+void PopoverLine::leaveEvent(QEvent *event)
+{
+    m_hover->animateTo(0, Motion::easeOut(0.12));
+    QWidget::leaveEvent(event);
+}
+
+void PopoverLine::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = lineMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}

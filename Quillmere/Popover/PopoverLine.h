@@ -1,0 +1,81 @@
+#pragma once
+
+#include "PopoverActions.h"
+#include "ShareStatus.h"
+
+#include <ReachabilityTracker.h>
+#include <ShareSpec.h>
+
+#include <QWidget>
+
+#include <optional>
+
+class BusySpinner;
+class LineActionButton;
+class MotionValue;
+class ProtoTag;
+class QMenu;
+class ShareStore;
+class SignalLine;
+class ThemeText;
+
+// One saved line in the popover: protocol, name and figure above the line with its host,
+// and one round button that connects, ejects or shows progress. A right click opens the
+// line's other operations. Everything is read from the store on each refresh; only the
+// parts whose values changed are touched.
+class PopoverLine : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Action { busy, eject, connect };
+
+    PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverActions actions, QWidget *parent = nullptr);
+
+    const ShareSpec &spec() const { return m_spec; }
+    void setSpec(const ShareSpec &spec);
+    // Reads the line's status, its server and its runtime again.
+    void refresh();
+    // The hairline under the row; every row but the last has one.
+    void setSeparator(bool shown);
+    bool hasSeparator() const { return m_separator; }
+
+    // The short figure: the latency of a connected (or idle, probed) line, else the status
+    // caption in lower case.
+    static QString figure(const ShareStatus &status, const std::optional<ReachabilityTracker> &tracker);
+    static QString figure(const ShareStatus &status, const std::optional<ReachabilityTracker> &tracker,
+                          const QDateTime &now);
+
+    QString figureText() const;
+    Action action() const { return m_action; }
+    LineActionButton *actionButton() const;
+    SignalLine *signalLine() const { return m_line; }
+    // The row's context menu for the line as it is now.
+    QMenu *lineMenu(QWidget *parent);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void setAction(Action action, const ShareStatus &status);
+
+    ShareStore &m_store;
+    ShareSpec m_spec;
+    PopoverActions m_actions;
+    ProtoTag *m_tag;
+    ThemeText *m_name;
+    ThemeText *m_figure;
+    SignalLine *m_line;
+    ThemeText *m_host;
+    BusySpinner *m_spinner;
+    LineActionButton *m_eject;
+    LineActionButton *m_connect;
+    MotionValue *m_hover;
+    Action m_action = Action::connect;
+    bool m_separator = false;
+};

@@ -1,0 +1,441 @@
+#include "KeyringItems.h"
+#include "LiveKit.h"
+#include "StoreSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Quillmere as a user runs it: the real program on a real X server (Xvfb) with a window
+// manager and a tray host, inside the private session with the SMB test server. The test
+// looks at the screen and clicks as a user would.
+
+namespace {
+
+constexpr int launchMs = 10000;
+constexpr int mountMs = 90000;
+// Probes every 5 s, a server counts as down after the second miss, plus the loop's beat.
+constexpr int downMs = 60000;
+
+pid_t xServer = 0;
+
+// Starts Xvfb on a free display; its number, or none.
+std::optional<int> startXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    xServer = fork();
+    if (xServer == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[16] = {};
+    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (got <= 0)
+        return std::nullopt;
+    return std::atoi(buffer);
+}
+
+void stopXvfb()
+{
+    if (xServer > 0) {
+        kill(xServer, SIGTERM);
+        waitpid(xServer, nullptr, 0);
+        xServer = 0;
+    }
+}
+
+struct XWindow
+{
+    QString id;
+    QString name;
+    QRect geometry;
+};
+
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Quillmere's mapped windows, the tray icon's included.
+QList<XWindow> quillmereWindows()
+{
+    QList<XWindow> windows;
+    const QStringList ids = output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                               QStringLiteral("--class"), QStringLiteral("quillmere")})
+                                .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        const auto field = [&](const QString &label) {
+            const qsizetype at = info.indexOf(label);
+            return at < 0 ? -1 : info.mid(at + label.size()).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        if (!info.contains(QStringLiteral("IsViewable")))
+            continue;
+        XWindow window;
+        window.id = id;
+        window.name = info.section(u'"', 1, 1);
+        window.geometry = QRect(field(QStringLiteral("Absolute upper-left X:")),
+                                field(QStringLiteral("Absolute upper-left Y:")), field(QStringLiteral("Width:")),
+                                field(QStringLiteral("Height:")));
+        windows.append(window);
+    }
+    return windows;
+}
+
+std::optional<XWindow> findWindow(const std::function<bool(const XWindow &)> &matches)
+{
+    for (const XWindow &window : quillmereWindows())
+        if (matches(window))
+            return window;
+    return std::nullopt;
+}
+
+bool isTrayIcon(const XWindow &window)
+{
+    return window.geometry.width() <= 48 && window.geometry.height() <= 48;
+}
+
+bool isPopover(const XWindow &window)
+{
+    return window.geometry.width() == 380;
+}
+
+bool isManagerWindow(const XWindow &window)
+{
+    return window.geometry.width() >= 880 && window.geometry.height() >= 520;
+}
+
+// How many pixels of the icon are close to a colour of the drawing.
+int pixelsNear(const QImage &image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += std::abs(qRed(pixel) - qRed(colour)) + std::abs(qGreen(pixel) - qGreen(colour))
+                         + std::abs(qBlue(pixel) - qBlue(colour))
+                     < 60;
+        }
+    return count;
+}
+
+enum class Drive { connected, warning, unknown };
+
+Drive trayDrive()
+{
+    const std::optional<XWindow> icon = findWindow(isTrayIcon);
+    if (!icon)
+        return Drive::unknown;
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, icon->geometry.x(), icon->geometry.y(),
+                                                                       icon->geometry.width(), icon->geometry.height())
+                             .toImage();
+    const int blue = pixelsNear(image, qRgb(0x2F, 0x80, 0xED));
+    const int amber = pixelsNear(image, qRgb(0xF2, 0xA5, 0x31));
+    if (amber > 10 && amber > blue)
+        return Drive::warning;
+    if (blue > 10)
+        return Drive::connected;
+    return Drive::unknown;
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool click(const QRect &on, int button = 1)
+{
+    const QPoint centre = on.center();
+    return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                    QStringLiteral("click"), QString::number(button)});
+}
+
+// Closes the manager window as its close button would: through the window manager
+// (Alt+F4 in Openbox), which asks the program to close it. A window that has only just
+// mapped may not be the window manager's yet, so the key is sent again until it is gone.
+bool closeManagerWindow()
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<XWindow> window = findWindow(isManagerWindow);
+        if (!window)
+            return true;
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window->id, QStringLiteral("key"),
+                 QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        if (QTest::qWaitFor([] { return !findWindow(isManagerWindow); }, 1500))
+            return true;
+    }
+    return false;
+}
+
+// Clicks the tray icon until the popover shows: a click that lands while the popover is
+// still letting go of the pointer after closing goes to it, not to the icon.
+bool openPopover(const QRect &icon)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(icon);
+        if (QTest::qWaitFor([] { return findWindow(isPopover).has_value(); }, 1500))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestLiveTray : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void freshHomeMapsTheManagerWindow();
+    void savedLineStaysInTheTray();
+    void withoutATrayHostTheWindowShows();
+
+private:
+    // Quillmere with its own HOME and XDG folders in `home`.
+    QProcess *launch(const QString &home);
+    bool quit(QProcess *app);
+    void prepareHome(const QString &home, const ShareSpec &spec);
+
+    QProcess m_windowManager;
+    QProcess m_trayHost;
+    QList<QProcess *> m_apps;
+};
+
+void TestLiveTray::initTestCase()
+{
+    if (!Live::haveServers())
+        QSKIP("needs tests/integration/live-run with the SMB server");
+    m_windowManager.start(QStringLiteral("openbox"), {});
+    m_trayHost.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                                QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                                QStringLiteral("request"), QStringLiteral("--height"),
+                                                QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                                                QStringLiteral("true")});
+    QVERIFY(m_windowManager.waitForStarted() && m_trayHost.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
+                                                                 QStringLiteral("trayer")})
+                                  .isEmpty(),
+                             launchMs);
+}
+
+void TestLiveTray::cleanupTestCase()
+{
+    for (QProcess *process : {&m_trayHost, &m_windowManager}) {
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+    }
+}
+
+void TestLiveTray::cleanup()
+{
+    for (QProcess *app : std::as_const(m_apps)) {
+        if (app->state() != QProcess::NotRunning) {
+            app->kill();
+            app->waitForFinished(5000);
+        }
+        delete app;
+    }
+    m_apps.clear();
+    Live::serverCommand(QStringLiteral("start"), QStringLiteral("smb"));
+    Live::unmountEverything();
+}
+
+QProcess *TestLiveTray::launch(const QString &home)
+{
+    auto *app = new QProcess;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    app->setProcessEnvironment(environment);
+    app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app->start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
+    m_apps.append(app);
+    return app;
+}
+
+bool TestLiveTray::quit(QProcess *app)
+{
+    // The tray's own menu, as on a host that never sends a click: "Quit Quillmere" is last.
+    const std::optional<XWindow> icon = findWindow(isTrayIcon);
+    if (!icon || !click(icon->geometry, 3))
+        return false;
+    QTest::qWait(500);
+    xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+    return app->waitForFinished(5000) && app->exitStatus() == QProcess::NormalExit && app->exitCode() == 0;
+}
+
+void TestLiveTray::prepareHome(const QString &home, const ShareSpec &spec)
+{
+    const QString data = home + QStringLiteral("/.local/share/Quillmere");
+    QVERIFY(QDir().mkpath(data));
+    QFile shares(data + QStringLiteral("/shares.json"));
+    QVERIFY(shares.open(QIODevice::WriteOnly));
+    shares.write(QJsonDocument(QJsonObject{{QStringLiteral("shares"), QJsonArray{spec.toJson()}},
+                                           {QStringLiteral("profiles"), QJsonArray{}}})
+                     .toJson());
+    shares.close();
+    StoreSettings settings(home + QStringLiteral("/.config/Quillmere/Quillmere.conf"));
+    settings.setDidShowWelcome(true);
+    settings.setProbeInterval(5);
+    settings.setFailuresToMarkDown(2);
+    settings.setConnectedShares({spec.id.toString(QUuid::WithoutBraces).toUpper()});
+}
+
+void TestLiveTray::freshHomeMapsTheManagerWindow()
+{
+    QTemporaryDir home;
+    QProcess *app = launch(home.path());
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isTrayIcon).has_value(), launchMs);
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+
+    // Closing the window leaves Quillmere in the tray.
+    QVERIFY(closeManagerWindow());
+    QTest::qWait(1000);
+    QCOMPARE(app->state(), QProcess::Running);
+    QVERIFY(quit(app));
+}
+
+void TestLiveTray::savedLineStaysInTheTray()
+{
+    // The line's password goes into the session's keyring, as the editor would put it.
+    const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true);
+    {
+        LiveStore keeper;
+        keeper->start();
+        keeper->upsert(spec, Live::password());
+        QTRY_VERIFY_WITH_TIMEOUT(!keyringItems(spec.host).isEmpty(), launchMs);
+    }
+    QTemporaryDir home;
+    prepareHome(home.path(), spec);
+
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
+    QProcess *app = launch(home.path());
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isTrayIcon).has_value(), launchMs);
+    // A figure for the record (the polling adds its own few milliseconds), not a limit.
+    qInfo("process start to tray icon mapped: %lld ms", qlonglong(sinceLaunch.elapsed()));
+    QTRY_COMPARE_WITH_TIMEOUT(trayDrive(), Drive::connected, mountMs);
+    QTest::qWait(2000);
+    QCOMPARE(app->state(), QProcess::Running);
+    QVERIFY(!findWindow(isManagerWindow)); // only the tray icon
+
+    // A click on the icon opens the popover under it; Esc closes it.
+    const XWindow icon = *findWindow(isTrayIcon);
+    QVERIFY(click(icon.geometry));
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isPopover).has_value(), launchMs);
+    const XWindow popover = *findWindow(isPopover);
+    QVERIFY(popover.geometry.top() >= icon.geometry.bottom()); // opens downwards from a top panel
+    QVERIFY(QRect(0, 0, 1280, 800).contains(popover.geometry));
+    if (const QByteArray shots = qgetenv("QUILLMERE_TEST_SHOTS"); !shots.isEmpty())
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, popover.geometry.x(), popover.geometry.y(), popover.geometry.width(),
+                         popover.geometry.height())
+            .save(QString::fromLocal8Bit(shots) + QStringLiteral("/live-popover.png"));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isPopover), launchMs);
+
+    // Its window button opens the manager window, and the popover gets out of the way.
+    QVERIFY(openPopover(icon.geometry));
+    const QRect shown = findWindow(isPopover)->geometry;
+    QVERIFY(click(QRect(shown.right() - 14 - 24, shown.top() + 12, 24, 22)));
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+    QVERIFY(!findWindow(isPopover));
+    QVERIFY(closeManagerWindow());
+
+    // The server dies: the line's server counts as down and the icon turns to the warning drive.
+    QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
+    QTRY_COMPARE_WITH_TIMEOUT(trayDrive(), Drive::warning, downMs);
+
+    // A second launch brings the window back and leaves at once, with status 0.
+    QProcess *second = launch(home.path());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(second->waitForFinished(5000));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+
+    QVERIFY(quit(app));
+}
+
+void TestLiveTray::withoutATrayHostTheWindowShows()
+{
+    m_trayHost.terminate();
+    QVERIFY(m_trayHost.waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
+                                                                QStringLiteral("trayer")})
+                                 .isEmpty(),
+                             launchMs);
+    const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), false);
+    QTemporaryDir home;
+    prepareHome(home.path(), spec);
+
+    QProcess *app = launch(home.path());
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+    QVERIFY(!findWindow(isTrayIcon));
+    // Closing it does not quit; starting Quillmere again brings it back.
+    QVERIFY(closeManagerWindow());
+    QTest::qWait(1000);
+    QCOMPARE(app->state(), QProcess::Running);
+    QProcess *again = launch(home.path());
+    QVERIFY(again->waitForFinished(5000));
+    QCOMPARE(again->exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+}
+
+int main(int argc, char *argv[])
+{
+    if (!Live::haveServers()) {
+        // Outside live-run: nothing to run against.
+        QCoreApplication app(argc, argv);
+        TestLiveTray test;
+        return QTest::qExec(&test, argc, argv);
+    }
+    const std::optional<int> display = startXvfb();
+    if (!display) {
+        std::fputs("tst_LiveTray: Xvfb did not start\n", stderr);
+        return 1;
+    }
+    qputenv("DISPLAY", ":" + QByteArray::number(*display));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        TestLiveTray test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    stopXvfb();
+    return status;
+}
+
+#include "tst_LiveTray.moc"
