@@ -58,7 +58,10 @@ AddressBar::AddressBar(QWidget *parent)
     m_field->setPlaceholderText(EditorTexts::addressPrompt);
     m_field->setFont(Theme::systemFont(14, QFont::Normal, true));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // The well behind the field is this bar's own drawing.
+    QPalette clear = m_field->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(clear);
     m_field->installEventFilter(this);
 
     m_clear->setToolTip(EditorTexts::clearAddress);

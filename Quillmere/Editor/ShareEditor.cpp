@@ -3,6 +3,7 @@
 #include "AddressBar.h"
 #include "AddressParts.h"
 #include "AvahiServerBrowser.h"
+#include "CheckBoxStyle.h"
 #include "DemoAnchors.h"
 #include "EditorTexts.h"
 #include "InkLabel.h"
@@ -253,6 +254,7 @@ QWidget *ShareEditor::buildFields()
     passwordColumn->addWidget(m_password);
     m_askEveryTime = new QCheckBox(EditorTexts::askEveryTime);
     m_askEveryTime->setFont(Theme::Typo::small());
+    m_askEveryTime->setStyle(CheckBoxStyle::shared());
     connect(m_askEveryTime, &QCheckBox::clicked, this, [this](bool on) {
         m_draft.askEveryTime = on;
         refresh();
@@ -273,6 +275,7 @@ QWidget *ShareEditor::buildFields()
     holdColumn->setContentsMargins(0, 0, 0, 0);
     holdColumn->setSpacing(4);
     m_keepConnected = new QCheckBox(EditorTexts::keepConnected);
+    m_keepConnected->setStyle(CheckBoxStyle::shared());
     connect(m_keepConnected, &QCheckBox::clicked, this, [this](bool on) { m_draft.keepConnected = on; });
     holdColumn->addWidget(m_keepConnected);
     auto *holdNote = new InkLabel(EditorTexts::keepConnectedNote, Theme::Typo::small(), Theme::ink3);
@@ -319,7 +322,10 @@ void ShareEditor::showEvent(QShowEvent *event)
         demoTyping = [this](const QString &text) { setAddress(text, false); };
     else
         m_browser->start();
-    m_addressBar->field()->setFocus();
+    // Typing goes to the address at once, after the text of an edited line.
+    m_addressBar->field()->setFocus(Qt::OtherFocusReason);
+    m_addressBar->field()->deselect();
+    m_addressBar->field()->end(false);
 }
 
 void ShareEditor::hideEvent(QHideEvent *event)

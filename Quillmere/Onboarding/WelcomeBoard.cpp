@@ -150,8 +150,8 @@ QWidget *routePage()
     places->setSpacing(22);
     places->addStretch(1);
     const QFont mono = Theme::systemFont(11, QFont::Normal, true);
-    places->addWidget(new InkLabel(QStringLiteral("studio-nas.local"), mono, Theme::ink));
-    places->addWidget(new InkLabel(QStringLiteral("files.corp.internal"), mono, Theme::ink3));
+    places->addWidget(new InkLabel(QStringLiteral("studio.local"), mono, Theme::ink));
+    places->addWidget(new InkLabel(QStringLiteral("fs1.corp.lan"), mono, Theme::ink3));
     places->addWidget(new InkLabel(QStringLiteral("10.0.4.20"), mono, Theme::ink));
     places->addStretch(1);
     row->addLayout(places);
