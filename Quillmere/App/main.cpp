@@ -1,5 +1,6 @@
 #include "FlowTest.h"
 #include "ShareStore.h"
+#include "Snapshot.h"
 
 #include <QApplication>
 
@@ -14,6 +15,12 @@ int main(int argc, char *argv[])
     }
 
     QApplication::setQuitOnLastWindowClosed(false);
+
+    if (Snapshot::requested()) {
+        Snapshot::run(ShareStore::shared());
+        return QApplication::exec();
+    }
+
     ShareStore::shared().start();
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "ShareStatus.h"
 
+#include "Fmt.h"
+
 QString ShareStatus::label() const
 {
     switch (kind) {
@@ -19,6 +21,32 @@ QString ShareStatus::label() const
         return QStringLiteral("Not mounted");
     }
     return {};
+}
+
+QString ShareStatus::caption(const QDateTime &now) const
+{
+    switch (kind) {
+    case Kind::waiting:
+        return QStringLiteral("RETRY ") + Fmt::countdown(nextAttempt, now).toUpper();
+    case Kind::failed:
+        return QStringLiteral("FAILED");
+    case Kind::connected:
+        return QStringLiteral("LIVE");
+    case Kind::connecting:
+        return QStringLiteral("CONNECTING");
+    case Kind::serverDown:
+        return QStringLiteral("SERVER DOWN");
+    case Kind::stale:
+        return QStringLiteral("NOT RESPONDING");
+    case Kind::idle:
+        return QStringLiteral("NOT MOUNTED");
+    }
+    return {};
+}
+
+QString ShareStatus::caption() const
+{
+    return caption(QDateTime::currentDateTimeUtc());
 }
 
 LineContinuity ShareStatus::continuity() const

@@ -21,6 +21,10 @@ struct ShareStatus
     static ShareStatus of(Kind kind) { return {kind, {}, {}}; }
 
     QString label() const;
+    // The short upper-case word shown beside a line ("LIVE", "RETRY IN 42S"); a waiting
+    // share counts down to its next attempt from `now`.
+    QString caption(const QDateTime &now) const;
+    QString caption() const;
     LineContinuity continuity() const;
     bool needsAttention() const;
     // The case name, with the payload in parentheses for waiting and failed.

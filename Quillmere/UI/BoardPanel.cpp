@@ -1,23 +1,31 @@
 #include "BoardPanel.h"
 
-#include "Theme.h"
-
 #include <QPainter>
 #include <QPainterPath>
+
+BoardPanel::BoardPanel(double radius, QWidget *parent)
+    : QWidget(parent)
+    , m_radius(radius)
+{
+}
 
 void BoardPanel::paint(QPainter *painter, const QRectF &rect, double radius, Appearance appearance)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath fill;
-    fill.addRoundedRect(rect, radius, radius);
-    painter->fillPath(fill, Theme::panel.resolve(appearance));
-    // Stroked half a point inside, so the border never spills outside the fill.
-    const QRectF inside = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath border;
-    border.addRoundedRect(inside, radius - 0.5, radius - 0.5);
-    QPen pen(Theme::rule.resolve(appearance), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter->strokePath(border, pen);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Theme::panel.resolve(appearance));
+    painter->drawRoundedRect(rect, radius, radius);
+    // Stroked inside the edge: the 1-point border stays within the panel's rectangle.
+    const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(Theme::rule.resolve(appearance), 1.0));
+    painter->drawRoundedRect(inner, qMax(0.0, radius - 0.5), qMax(0.0, radius - 0.5));
     painter->restore();
+}
+
+void BoardPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(&painter, QRectF(rect()), m_radius, Theme::appearance(this));
 }

@@ -2,14 +2,31 @@
 
 #include "Theme.h"
 
-#include <QRectF>
+#include <QWidget>
 
 class QPainter;
 
-// The panel look: a Theme.panel fill with a 1-point Theme.rule border inside its edge,
-// both with the same corner radius.
-namespace BoardPanel {
+// The raised panel the board, the signal strip and the route cards sit on: the panel colour
+// in a rounded rectangle with a 1-point rule-coloured border drawn inside its edge.
+//
+//   auto *panel = new BoardPanel(Theme::Radius::panel);
+//   auto *layout = new QVBoxLayout(panel);   // children go on the panel
+//
+// Or paint it yourself: BoardPanel::paint(&painter, rect(), 8, Theme::appearance(this)).
+class BoardPanel : public QWidget
+{
+    Q_OBJECT
 
-void paint(QPainter *painter, const QRectF &rect, double radius, Appearance appearance);
+public:
+    explicit BoardPanel(double radius = Theme::Radius::panel, QWidget *parent = nullptr);
 
-} // namespace BoardPanel
+    double radius() const { return m_radius; }
+
+    static void paint(QPainter *painter, const QRectF &rect, double radius, Appearance appearance);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_radius;
+};

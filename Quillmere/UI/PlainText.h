@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Outside text (share, route, volume and server names, hosts, paths, error messages) is
+// always shown as typed. Labels and message boxes take it with Qt::PlainText; these turn it
+// into the two other forms Qt would otherwise read as markup or as a mnemonic.
+namespace PlainText {
+
+// A tooltip that shows `text` exactly, markup characters included.
+QString tooltip(const QString &text);
+// An action or menu text that shows `text` exactly: every '&' doubled.
+QString actionText(const QString &text);
+
+} // namespace PlainText
