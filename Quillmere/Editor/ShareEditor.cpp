@@ -13,6 +13,7 @@
 #include "PrimaryButtonStyle.h"
 #include "ProtocolSwitch.h"
 #include "QuietButtonStyle.h"
+#include "SheetHost.h"
 #include "ShareStore.h"
 #include "SignalLine.h"
 #include "StationList.h"
@@ -241,7 +242,10 @@ QWidget *ShareEditor::buildFields()
 
     m_name = new QLineEdit;
     m_name->setAccessibleName(EditorTexts::nameRow);
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) { m_draft.name = text; });
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_draft.name = text;
+        noteInput();
+    });
     column->addWidget(row(EditorTexts::nameRow, m_name, 7));
 
     auto *password = new QWidget;
@@ -251,6 +255,7 @@ QWidget *ShareEditor::buildFields()
     m_password = new QLineEdit;
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setAccessibleName(EditorTexts::passwordRow);
+    connect(m_password, &QLineEdit::textEdited, this, &ShareEditor::noteInput);
     passwordColumn->addWidget(m_password);
     m_askEveryTime = new QCheckBox(EditorTexts::askEveryTime);
     m_askEveryTime->setFont(Theme::Typo::small());
@@ -276,7 +281,10 @@ QWidget *ShareEditor::buildFields()
     holdColumn->setSpacing(4);
     m_keepConnected = new QCheckBox(EditorTexts::keepConnected);
     m_keepConnected->setStyle(CheckBoxStyle::shared());
-    connect(m_keepConnected, &QCheckBox::clicked, this, [this](bool on) { m_draft.keepConnected = on; });
+    connect(m_keepConnected, &QCheckBox::clicked, this, [this](bool on) {
+        m_draft.keepConnected = on;
+        noteInput();
+    });
     holdColumn->addWidget(m_keepConnected);
     auto *holdNote = new InkLabel(EditorTexts::keepConnectedNote, Theme::Typo::small(), Theme::ink3);
     holdNote->setWordWrap(true);
@@ -367,6 +375,13 @@ void ShareEditor::pick(const DiscoveredServer &server)
     setAddress(AddressParts::picking(server, m_draft.parsed().address), true);
 }
 
+void ShareEditor::noteInput()
+{
+    // A request for another editor brings this one forward instead of discarding what was typed.
+    const ShareDraft initial = m_original ? ShareDraft::editing(*m_original) : ShareDraft{};
+    setProperty(SheetHost::hasInputProperty, m_draft != initial || !m_password->text().isEmpty());
+}
+
 void ShareEditor::refresh()
 {
     const AddressParts parts = AddressParts::of(m_draft);
@@ -391,6 +406,7 @@ void ShareEditor::refresh()
     }
     m_save->setEnabled(parts.ready);
     m_saveConnect->setEnabled(parts.ready);
+    noteInput();
     checkKeyring();
     refreshPasswordPrompt();
 }

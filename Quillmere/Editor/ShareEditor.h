@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerBrowser.h"
+
 #include <ShareDraft.h>
 #include <ShareSpec.h>
 
@@ -16,7 +18,6 @@ class ProtocolSwitch;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class ServerBrowser;
 class ShareStore;
 class SignalLine;
 class StationList;
@@ -87,6 +88,7 @@ private:
     void setAddress(const QString &address, bool focusField);
     void pick(const DiscoveredServer &server);
     void refresh();
+    void noteInput();
     void refreshPasswordPrompt();
     void checkKeyring();
     void syncServers();

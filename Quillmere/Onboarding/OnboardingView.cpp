@@ -118,8 +118,6 @@ QPushButton *styledButton(const QString &text, bool primary, QWidget *parent)
 
 } // namespace
 
-std::optional<int> OnboardingView::snapshotPage;
-
 const QList<OnboardingView::Page> &OnboardingView::pages()
 {
     static const QList<Page> table{

@@ -32,9 +32,6 @@ public:
 
     OnboardingView(ShareStore &store, int startPage = 0, QWidget *parent = nullptr);
 
-    // The page the snapshot mode opens the guide on; none outside it.
-    static std::optional<int> snapshotPage;
-
     // The latency history a demo line draws: `count` samples 15 s apart ending 15 s ago,
     // failing from `gapsFrom` on.
     static QList<LatencySample> demoSamples(double base, double jitter, std::optional<int> gapsFrom, int count);

@@ -83,7 +83,7 @@ QWidget *rowsStack(const QList<QWidget *> &rows)
     column->setSpacing(rowSpacing);
     column->addStretch(1);
     for (QWidget *row : rows)
-        column->addWidget(row, 0, row->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed ? Qt::AlignHCenter
+        column->addWidget(row, 0, row->minimumWidth() == row->maximumWidth() ? Qt::AlignHCenter
                                                                                                : Qt::Alignment());
     column->addStretch(1);
     return stack;

@@ -1,6 +1,7 @@
 #include "SnapshotSurfaces.h"
 
 // Each surface adds its include here, on a line of its own.
+#include <ShareEditor.h>
 
 namespace SnapshotSurfaces {
 
@@ -20,8 +21,8 @@ QWidget *settingsTab(SnapshotContext &context, int index)
 void typeIntoEditor(SnapshotContext &context, const QString &address)
 {
     Q_UNUSED(context);
-    Q_UNUSED(address);
-    // the share editor
+    if (ShareEditor::demoTyping)
+        ShareEditor::demoTyping(address);
 }
 
 } // namespace SnapshotSurfaces
