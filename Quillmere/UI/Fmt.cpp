@@ -90,6 +90,11 @@ QString clockText(const QDateTime &date, bool withSeconds)
         case 's':
             if (withSeconds) {
                 text += twoDigits(time.second());
+            } else {
+                // A pattern with seconds ("HH:mm:ss" in the C locale) loses their separator too.
+                while (!text.isEmpty() && !text.back().isLetterOrNumber()) {
+                    text.chop(1);
+                }
             }
             break;
         case 'a':
@@ -204,6 +209,39 @@ QString span(double seconds)
         return QStringLiteral("%1 s").arg(truncated(seconds));
     }
     return QStringLiteral("%1 min").arg(truncated(std::round(seconds / 60)));
+}
+
+QString bytes(qint64 count)
+{
+    if (count == 0)
+        return QStringLiteral("Zero KB");
+    if (std::llabs(count) < 1000)
+        return std::llabs(count) == 1 ? QStringLiteral("%1 byte").arg(count) : QStringLiteral("%1 bytes").arg(count);
+    static const char *const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    static const int decimals[] = {0, 1, 2, 2, 2, 2};
+    double value = double(count) / 1000.0;
+    int unit = 0;
+    while (unit < 5) {
+        const double scale = std::pow(10.0, decimals[unit]);
+        if (std::abs(std::round(value * scale) / scale) < 1000.0)
+            break;
+        value /= 1000.0;
+        ++unit;
+    }
+    const QLocale locale;
+    QString text = locale.toString(value, 'f', decimals[unit]);
+    if (decimals[unit] > 0) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(locale.decimalPoint()))
+            text.chop(locale.decimalPoint().size());
+    }
+    return text + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString latencyNumber(double milliseconds)
+{
+    return fixed(milliseconds, milliseconds < 10 ? 1 : 0);
 }
 
 } // namespace Fmt

@@ -112,6 +112,9 @@ private Q_SLOTS:
         QTest::addRow("24-hour") << germany << QTime(21, 5, 7) << QStringLiteral("21:05") << QStringLiteral("21:05:07");
         QTest::addRow("24-hour early, two digits") << germany << QTime(7, 5, 7) << QStringLiteral("07:05") << QStringLiteral("07:05:07");
         QTest::addRow("full-stop separator") << finland << QTime(7, 5, 7) << QStringLiteral("07.05") << QStringLiteral("07.05.07");
+        // The C locale's short pattern carries seconds: they go with their separator.
+        QTest::addRow("seconds in the short pattern") << QLocale::c() << QTime(21, 5, 7) << QStringLiteral("21:05")
+                                                      << QStringLiteral("21:05:07");
         QTest::addRow("words between the fields") << canada << QTime(21, 5, 7) << QStringLiteral("21 h 05")
                                                   << QStringLiteral("21 h 05 min 07 s");
     }
@@ -127,6 +130,29 @@ private Q_SLOTS:
         const QDateTime date = QDateTime(QDate(2024, 6, 15), time, Qt::LocalTime).toUTC();
         QCOMPARE(Fmt::clock(date), clock);
         QCOMPARE(Fmt::clockSeconds(date), clockSeconds);
+    }
+
+    void bytes_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("zero") << qint64(0) << QStringLiteral("Zero KB");
+        QTest::addRow("one byte") << qint64(1) << QStringLiteral("1 byte");
+        QTest::addRow("bytes") << qint64(999) << QStringLiteral("999 bytes");
+        QTest::addRow("kilobytes, whole") << qint64(12'345) << QStringLiteral("12 KB");
+        QTest::addRow("megabytes, one decimal") << qint64(1'550'000) << QStringLiteral("1.6 MB");
+        QTest::addRow("gigabytes, two decimals") << qint64(12'345'678'900) << QStringLiteral("12.35 GB");
+        QTest::addRow("trailing zeros dropped") << qint64(900'000'000'000) << QStringLiteral("900 GB");
+        QTest::addRow("terabytes") << qint64(3'100'000'000'000) << QStringLiteral("3.1 TB");
+        QTest::addRow("rounding up a unit") << qint64(999'999'000) << QStringLiteral("1 GB");
+    }
+
+    void bytes()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(Fmt::bytes(count), expected);
     }
 
     void span_data()

@@ -1,0 +1,510 @@
+#include "BoardLine.h"
+
+#include "BoardColumns.h"
+#include "BusySpinner.h"
+#include "HoldToggle.h"
+#include "ManagerTexts.h"
+
+#include <CapacityRule.h>
+#include <DemoAnchors.h>
+#include <Fmt.h>
+#include <LineActionButton.h>
+#include <LineShape.h>
+#include <NumericText.h>
+#include <PlainText.h>
+#include <ProtoTag.h>
+#include <ShareStore.h>
+#include <SignalLine.h>
+#include <Symbols.h>
+#include <Theme.h>
+#include <Trace.h>
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+
+constexpr double VerticalPadding = 12;
+constexpr double LineHeight = 30;
+constexpr double ActionGap = 6;
+
+QFont nameFont() { return Theme::Typo::heading(); }
+QFont monoFont(double size) { return Theme::systemFont(size, QFont::Normal, true); }
+QFont captionFont()
+{
+    QFont font = Theme::Typo::kicker();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    return font;
+}
+
+double lineHeightOf(const QFont &font)
+{
+    return std::ceil(QFontMetricsF(font).height());
+}
+
+// The "…" button: the symbol alone, faint until the pointer is over the row.
+class EllipsisButton : public QAbstractButton
+{
+public:
+    explicit EllipsisButton(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setFixedSize(20, 22);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip(ManagerTexts::moreActions());
+        setAccessibleName(ManagerTexts::moreActions());
+    }
+    void setRowHover(bool hover)
+    {
+        if (hover != m_rowHover) {
+            m_rowHover = hover;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_rowHover || hasFocus() ? 1.0 : 0.6);
+        const double glyph = Symbols::pixelSize(11);
+        Symbols::paint(&painter, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph),
+                       QStringLiteral("ellipsis"), Theme::ink2.resolve(this));
+    }
+
+private:
+    bool m_rowHover = false;
+};
+
+} // namespace
+
+struct BoardLine::Geometry
+{
+    BoardColumns columns;
+    QRectF name;
+    QRectF path;
+    QRectF line;
+    QRectF caption;
+    QRectF error;
+    QRectF host;
+    QRectF latency;
+    QRectF average;
+    QRectF space;
+    QRectF spaceRule;
+    QPointF tagCentre;
+    double actionsMid = 0;
+};
+
+BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_tag(new ProtoTag(spec.proto, std::nullopt, false, this))
+    , m_line(new SignalLine(this))
+    , m_capacity(new CapacityRule(0.0, std::nullopt, this))
+    , m_latency(new NumericText(QString(), this))
+    , m_spinner(new BusySpinner(this))
+    , m_connect(new LineActionButton(QStringLiteral("power"), QString(), true, this))
+    , m_open(new LineActionButton(QStringLiteral("folder"), QString(), false, this))
+    , m_eject(new LineActionButton(QStringLiteral("eject"), QString(), false, this))
+    , m_hold(new HoldToggle(spec.keepConnected, this))
+    , m_menuButton(new EllipsisButton(this))
+{
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(m_latency, &NumericText::changed, this, [this] { update(); });
+
+    connect(m_connect, &QAbstractButton::clicked, this, [this] { m_store.mount(m_values.spec); });
+    connect(m_open, &QAbstractButton::clicked, this, [this] { m_store.open(m_values.spec); });
+    connect(m_eject, &QAbstractButton::clicked, this, [this] { m_store.unmount(m_values.spec, false); });
+    connect(m_hold, &QAbstractButton::clicked, this,
+            [this] { m_store.setKeepConnected(m_values.spec, !m_values.spec.keepConnected); });
+    connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
+        QMenu *menu = buildMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    });
+
+    m_values = valuesOf(store, spec, QDateTime::currentDateTimeUtc());
+    m_values.caption.clear(); // force the first apply()
+    refresh(spec);
+}
+
+BoardLine::Values BoardLine::valuesOf(const ShareStore &store, const ShareSpec &spec, const QDateTime &now)
+{
+    Values v;
+    v.spec = spec;
+    v.status = store.status(spec);
+    v.caption = v.status.caption(now);
+    const auto tracker = store.servers().constFind(spec.serverKey());
+    if (tracker != store.servers().constEnd()) {
+        v.samples = tracker->samples;
+        v.lastLatency = tracker->lastLatency();
+        v.averageLatency = tracker->averageLatency();
+    }
+    if (v.status.continuity() == LineContinuity::broken)
+        v.stamp = store.gapStamp(spec);
+    const auto runtime = store.runtime().constFind(spec.id);
+    if (runtime != store.runtime().constEnd()) {
+        v.hasVolume = runtime->volume.has_value();
+        v.busy = runtime->busy;
+        const bool shown = v.status.kind != ShareStatus::Kind::connected && v.status.kind != ShareStatus::Kind::connecting;
+        if (runtime->lastError && shown)
+            v.error = runtime->lastError;
+        if (runtime->volume && runtime->health && runtime->health->isHealthy() && runtime->health->total > 0) {
+            v.total = runtime->health->total;
+            v.available = runtime->health->available;
+        }
+    }
+    return v;
+}
+
+void BoardLine::refresh(const ShareSpec &spec)
+{
+    Values next = valuesOf(m_store, spec, QDateTime::currentDateTimeUtc());
+    if (next == m_values)
+        return;
+    m_values = std::move(next);
+    apply();
+}
+
+void BoardLine::apply()
+{
+    const Values &v = m_values;
+    const bool active = v.status.kind != ShareStatus::Kind::idle;
+    m_tag->setProto(v.spec.proto);
+    m_tag->setActive(active);
+    m_line->setParams(SignalLine::Params{v.samples, v.status.continuity(), 40, v.stamp, 1.7, 4});
+    m_latency->setText(Fmt::ms(v.lastLatency));
+    if (v.total)
+        m_capacity->setUsed(1.0 - double(*v.available) / double(*v.total));
+    m_capacity->setVisible(v.total.has_value());
+
+    const bool busy = v.busy || v.status.kind == ShareStatus::Kind::connecting;
+    m_spinner->setVisible(busy);
+    m_open->setVisible(!busy && v.hasVolume);
+    m_eject->setVisible(!busy && v.hasVolume);
+    m_connect->setVisible(!busy && !v.hasVolume);
+    m_open->setHelp(ManagerTexts::openHelp(v.spec.name));
+    m_open->setToolTip(PlainText::tooltip(m_open->help()));
+    m_eject->setHelp(v.status.kind == ShareStatus::Kind::stale ? ManagerTexts::staleEjectHelp()
+                                                               : ManagerTexts::ejectHelp(v.spec.name));
+    m_eject->setToolTip(PlainText::tooltip(m_eject->help()));
+    m_connect->setHelp(ManagerTexts::connectHelp(v.spec.name));
+    m_connect->setToolTip(PlainText::tooltip(m_connect->help()));
+    m_hold->setOn(v.spec.keepConnected);
+    if (accessibleName() != v.spec.name) {
+        demoAnchor(this, QStringLiteral("board-") + v.spec.name);
+        demoAnchor(m_connect, QStringLiteral("boardConnect-") + v.spec.name);
+    }
+    setAccessibleName(v.spec.name);
+    setAccessibleDescription(v.status.label());
+    place();
+    update();
+}
+
+QString BoardLine::pathText() const
+{
+    return QStringLiteral("/") + m_values.spec.path;
+}
+
+QString BoardLine::latencyText() const
+{
+    return Fmt::ms(m_values.lastLatency);
+}
+
+QString BoardLine::averageText() const
+{
+    return QStringLiteral("avg ")
+        + (m_values.averageLatency ? Fmt::latencyNumber(*m_values.averageLatency) : QStringLiteral("—"));
+}
+
+QString BoardLine::spaceText() const
+{
+    if (m_values.total)
+        return Fmt::bytes(*m_values.available) + QStringLiteral(" free");
+    return m_values.hasVolume ? ManagerTexts::sizeUnknown() : ManagerTexts::notMounted();
+}
+
+QString BoardLine::spaceHelp() const
+{
+    if (!m_values.total)
+        return {};
+    return Fmt::bytes(*m_values.available) + QStringLiteral(" free of ") + Fmt::bytes(*m_values.total);
+}
+
+BoardLine::Geometry BoardLine::geometry() const
+{
+    Geometry g;
+    g.columns = BoardColumns::forWidth(width());
+    const double contentTop = VerticalPadding;
+    const double contentHeight = height() - 2 * VerticalPadding;
+    const double mid = contentTop + contentHeight / 2;
+
+    // Identity: name over path, the badge's centre 4 points above the name's baseline.
+    const double nameH = lineHeightOf(nameFont());
+    const double pathH = lineHeightOf(monoFont(10.5));
+    const double identityTop = mid - (nameH + 3 + pathH) / 2;
+    const QSize tag = m_tag->sizeHint();
+    const double textX = g.columns.identityX + tag.width() + 10;
+    const double identityRight = g.columns.identityX + BoardColumns::identityWidth;
+    g.name = QRectF(textX, identityTop, identityRight - textX, nameH);
+    g.path = QRectF(textX, g.name.bottom() + 3, identityRight - textX, pathH);
+    const double nameBaseline = g.name.top() + QFontMetricsF(nameFont()).ascent();
+    g.tagCentre = QPointF(g.columns.identityX + tag.width() / 2.0, nameBaseline - 4);
+
+    // Line column: the signal line, then caption, error and host.
+    const double captionH = lineHeightOf(captionFont());
+    const double lineTop = mid - (LineHeight + 5 + captionH) / 2;
+    g.line = QRectF(g.columns.lineX, lineTop, g.columns.lineWidth, LineHeight);
+    const double rowTop = g.line.bottom() + 5;
+    const double captionW = std::ceil(QFontMetricsF(captionFont()).horizontalAdvance(m_values.caption));
+    g.caption = QRectF(g.columns.lineX, rowTop, captionW, captionH);
+    const double lineRight = g.columns.lineX + g.columns.lineWidth;
+    const double hostW = std::ceil(QFontMetricsF(monoFont(10.5)).horizontalAdvance(m_values.spec.host));
+    double errorW = 0;
+    if (m_values.error) {
+        const double wanted = std::ceil(QFontMetricsF(Theme::Typo::small()).horizontalAdvance(*m_values.error));
+        // The host gives way first; the error keeps what is left after the caption.
+        const double room = lineRight - g.caption.right() - Theme::Space::s - 4;
+        errorW = qBound(0.0, wanted, room);
+    }
+    g.error = QRectF(g.caption.right() + Theme::Space::s, rowTop, errorW, captionH);
+    const double hostLeftLimit = (m_values.error ? g.error.right() : g.caption.right()) + Theme::Space::s + 4;
+    const double hostShown = qMax(0.0, qMin(hostW, lineRight - hostLeftLimit));
+    g.host = QRectF(lineRight - hostShown, rowTop, hostShown, captionH);
+
+    // Figures: latency and average on one baseline, then the space block.
+    const double figureH = lineHeightOf(Theme::Typo::figure());
+    const double spaceH = lineHeightOf(monoFont(10.5));
+    const double blockH = figureH + 4 + spaceH + 3 + 4;
+    const double figuresTop = mid - blockH / 2;
+    const double latencyW = std::ceil(QFontMetricsF(Theme::Typo::figure()).horizontalAdvance(latencyText())) + 2;
+    g.latency = QRectF(g.columns.figuresX, figuresTop, latencyW, figureH);
+    g.average = QRectF(g.latency.right() + 6, figuresTop,
+                       qMax(0.0, g.columns.figuresX + BoardColumns::figuresWidth - g.latency.right() - 6), figureH);
+    g.space = QRectF(g.columns.figuresX, g.latency.bottom() + 4, BoardColumns::figuresWidth, spaceH);
+    g.spaceRule = QRectF(g.columns.figuresX, g.space.bottom() + 3, BoardColumns::figuresWidth, 3);
+    g.actionsMid = mid;
+    return g;
+}
+
+void BoardLine::place()
+{
+    const Geometry g = geometry();
+    const QSize tag = m_tag->sizeHint();
+    m_tag->setGeometry(int(std::lround(g.tagCentre.x() - tag.width() / 2.0)),
+                       int(std::lround(g.tagCentre.y() - tag.height() / 2.0)), tag.width(), tag.height());
+    m_line->setGeometry(g.line.toRect());
+    const int ruleH = m_capacity->sizeHint().height();
+    m_capacity->setGeometry(int(g.spaceRule.left()), int(std::lround(g.spaceRule.center().y() - ruleH / 2.0)),
+                            int(g.spaceRule.width()), ruleH);
+
+    // Actions, right to left: the menu, the switch, then the main control(s).
+    double right = g.columns.actionsX + BoardColumns::actionsWidth;
+    const auto put = [&](QWidget *widget) {
+        const QSize size = widget->size();
+        right -= size.width();
+        widget->move(int(std::lround(right)), int(std::lround(g.actionsMid - size.height() / 2.0)));
+        right -= ActionGap;
+    };
+    m_menuButton->resize(m_menuButton->sizeHint().expandedTo(QSize(20, 22)));
+    put(m_menuButton);
+    put(m_hold);
+    for (QWidget *widget : {static_cast<QWidget *>(m_eject), static_cast<QWidget *>(m_open),
+                            static_cast<QWidget *>(m_connect), static_cast<QWidget *>(m_spinner)}) {
+        widget->resize(widget->sizeHint());
+        if (!widget->isHidden())
+            put(widget);
+    }
+}
+
+QSize BoardLine::sizeHint() const
+{
+    const double lineColumn = LineHeight + 5 + lineHeightOf(captionFont());
+    const double identity = lineHeightOf(nameFont()) + 3 + lineHeightOf(monoFont(10.5));
+    const double figures = lineHeightOf(Theme::Typo::figure()) + 4 + lineHeightOf(monoFont(10.5)) + 3 + 4;
+    const double content = qMax(lineColumn, qMax(identity, figures));
+    return QSize(int(BoardColumns::minimumWidth()), int(std::ceil(content + 2 * VerticalPadding)));
+}
+
+QSize BoardLine::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void BoardLine::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void BoardLine::setHover(bool hover)
+{
+    if (hover == m_hover)
+        return;
+    m_hover = hover;
+    static_cast<EllipsisButton *>(m_menuButton)->setRowHover(hover);
+    update();
+}
+
+void BoardLine::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setHover(true);
+}
+
+void BoardLine::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHover(false);
+}
+
+void BoardLine::paintEvent(QPaintEvent *)
+{
+    ++m_paints;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Appearance appearance = Theme::appearance(this);
+    if (m_hover)
+        painter.fillRect(rect(), Theme::wash.resolve(appearance));
+    const Geometry g = geometry();
+    const auto text = [&painter](const QRectF &box, const QFont &font, const QColor &color, const QString &value,
+                                 Qt::TextElideMode elide) {
+        if (box.width() <= 0)
+            return;
+        painter.setFont(font);
+        painter.setPen(color);
+        const QString shown = QFontMetricsF(font).elidedText(value, elide, box.width() + 0.5);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    };
+    const QColor ink = Theme::ink.resolve(appearance);
+    const QColor ink2 = Theme::ink2.resolve(appearance);
+    const QColor ink3 = Theme::ink3.resolve(appearance);
+
+    text(g.name, nameFont(), ink, m_values.spec.name, Qt::ElideRight);
+    text(g.path, monoFont(10.5), ink3, pathText(), Qt::ElideMiddle);
+
+    text(g.caption.adjusted(0, 0, 2, 0), captionFont(), ink2, m_values.caption, Qt::ElideNone);
+    if (m_values.error)
+        text(g.error, Theme::Typo::small(), ink3, *m_values.error, Qt::ElideRight);
+    text(g.host, monoFont(10.5), ink3, m_values.spec.host, Qt::ElideMiddle);
+
+    painter.setFont(Theme::Typo::figure());
+    painter.setPen(m_values.lastLatency ? ink : ink3);
+    m_latency->paint(&painter, g.latency, Qt::AlignLeft | Qt::AlignVCenter);
+    // The average sits on the latency's baseline.
+    const double baseline = g.latency.top() + QFontMetricsF(Theme::Typo::figure()).ascent();
+    painter.setFont(monoFont(10));
+    painter.setPen(ink3);
+    painter.drawText(QPointF(g.average.left(), baseline), averageText());
+
+    text(g.space, monoFont(10.5), m_values.total ? ink2 : ink3, spaceText(), Qt::ElideRight);
+    if (!m_values.total)
+        LineShape::dotted(&painter, g.spaceRule, Theme::rule.resolve(appearance), 1.5, 3);
+}
+
+void BoardLine::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = buildMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+bool BoardLine::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const Geometry g = geometry();
+        const QPointF at = help->pos();
+        QString tip;
+        const QRectF identity(g.name.left(), g.name.top(), g.name.width(), g.path.bottom() - g.name.top());
+        if (identity.contains(at))
+            tip = m_values.spec.displayURL();
+        else if (m_values.error && g.error.contains(at))
+            tip = *m_values.error;
+        else if (m_values.total && QRectF(g.space.topLeft(), g.spaceRule.bottomRight()).contains(at))
+            tip = spaceHelp();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), PlainText::tooltip(tip), this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+QMenu *BoardLine::buildMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    const QUuid id = m_values.spec.id;
+    // Every action looks the line up again: it may have been edited or removed meanwhile.
+    const auto withSpec = [this, id](auto run) {
+        return [this, id, run] {
+            for (const ShareSpec &spec : m_store.shares()) {
+                if (spec.id == id) {
+                    run(spec);
+                    return;
+                }
+            }
+        };
+    };
+    connect(menu->addAction(ManagerTexts::edit()), &QAction::triggered, this,
+            withSpec([this](const ShareSpec &spec) { m_store.setEditor(ShareEditorRequest::make(spec)); }));
+    QAction *keep = menu->addAction(ManagerTexts::keepConnected());
+    keep->setCheckable(true);
+    keep->setChecked(m_values.spec.keepConnected);
+    connect(keep, &QAction::toggled, this, [this, id](bool on) {
+        for (const ShareSpec &spec : m_store.shares()) {
+            if (spec.id == id)
+                m_store.setKeepConnected(spec, on);
+        }
+    });
+    connect(menu->addAction(ManagerTexts::copyAddress()), &QAction::triggered, this,
+            withSpec([this](const ShareSpec &spec) { m_store.copyAddress(spec); }));
+    if (m_store.isMounted(m_values.spec)) {
+        connect(menu->addAction(ManagerTexts::forceEject()), &QAction::triggered, this,
+                withSpec([this](const ShareSpec &spec) { m_store.unmount(spec, true); }));
+    }
+    menu->addSeparator();
+    connect(menu->addAction(ManagerTexts::removeFromQuillmere()), &QAction::triggered, this, [this] { confirmRemove(); });
+    return menu;
+}
+
+QMessageBox *BoardLine::confirmRemove()
+{
+    auto *box = new QMessageBox(window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(ManagerTexts::removeTitle(m_values.spec.name));
+    box->setInformativeText(m_store.isMounted(m_values.spec) ? ManagerTexts::removeMounted()
+                                                             : ManagerTexts::removeUnmounted());
+    QPushButton *remove = box->addButton(ManagerTexts::remove(), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(ManagerTexts::cancel(), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    const QUuid id = m_values.spec.id;
+    connect(remove, &QPushButton::clicked, &m_store, [store = &m_store, id] {
+        for (const ShareSpec &spec : store->shares()) {
+            if (spec.id == id) {
+                store->deleteShare(spec);
+                return;
+            }
+        }
+    });
+    box->open();
+    return box;
+}
