@@ -37,11 +37,61 @@ QFont hostFont()
     return Theme::systemFont(10.5, QFont::Normal, true);
 }
 
+// A small indeterminate spinner; it turns only while shown.
+class Spinner : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent)
+        : QWidget(parent)
+        , m_turn(new QVariantAnimation(this))
+    {
+        m_turn->setStartValue(0.0);
+        m_turn->setEndValue(360.0);
+        m_turn->setDuration(900);
+        m_turn->setLoopCount(-1);
+        QObject::connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_angle = value.toDouble();
+            update();
+        });
+        setAccessibleName(EditorTexts::listening);
+        setFixedSize(12, 12);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (!Motion::reduceMotion())
+            m_turn->start();
+    }
+
+    void hideEvent(QHideEvent *event) override
+    {
+        m_turn->stop();
+        QWidget::hideEvent(event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setPen(QPen(Theme::ruleStrong.resolve(this), 1.5));
+        painter.drawEllipse(circle);
+        painter.setPen(QPen(Theme::ink2.resolve(this), 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(circle, int(-m_angle * 16), 100 * 16);
+    }
+
+private:
+    QVariantAnimation *m_turn;
+    double m_angle = 0;
+};
+
 } // namespace
 
 StationList::StationList(QWidget *parent)
     : QWidget(parent)
-    , m_spinner(new BusySpinner(this))
+    , m_spinner(new Spinner(this))
     , m_body(new QStackedWidget(this))
     , m_emptyText(new InkLabel(EditorTexts::listening, Theme::Typo::small(), Theme::ink3))
     , m_rowsHost(new QWidget)
@@ -259,49 +309,4 @@ void StationRow::paintEvent(QPaintEvent *)
         painter.setPen(QPen(Theme::blue.opacity(0.6).resolve(appearance), 1.0));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
-}
-
-BusySpinner::BusySpinner(QWidget *parent)
-    : QWidget(parent)
-    , m_turn(new QVariantAnimation(this))
-{
-    m_turn->setStartValue(0.0);
-    m_turn->setEndValue(360.0);
-    m_turn->setDuration(900);
-    m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_angle = value.toDouble();
-        update();
-    });
-    setAccessibleName(EditorTexts::listening);
-}
-
-QSize BusySpinner::sizeHint() const
-{
-    // A small control's spinner at 0.7 of its size.
-    return {12, 12};
-}
-
-void BusySpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!Motion::reduceMotion())
-        m_turn->start();
-}
-
-void BusySpinner::hideEvent(QHideEvent *event)
-{
-    m_turn->stop();
-    QWidget::hideEvent(event);
-}
-
-void BusySpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    painter.setPen(QPen(Theme::ruleStrong.resolve(this), 1.5));
-    painter.drawEllipse(circle);
-    painter.setPen(QPen(Theme::ink2.resolve(this), 1.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(circle, int(-m_angle * 16), 100 * 16);
 }

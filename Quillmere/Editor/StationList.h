@@ -11,7 +11,6 @@
 
 #include <optional>
 
-class BusySpinner;
 class InkLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -49,7 +48,7 @@ private:
     QList<DiscoveredServer> m_servers;
     std::optional<ShareAddress> m_current;
     bool m_browsing = false;
-    BusySpinner *m_spinner;
+    QWidget *m_spinner;
     QStackedWidget *m_body;
     InkLabel *m_emptyText;
     QWidget *m_rowsHost;
@@ -81,24 +80,4 @@ private:
     DiscoveredServer m_server;
     bool m_last = false;
     bool m_picked = false;
-};
-
-// A small indeterminate spinner; it turns only while shown.
-class BusySpinner : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit BusySpinner(QWidget *parent = nullptr);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    class QVariantAnimation *m_turn;
-    double m_angle = 0;
 };

@@ -1,6 +1,7 @@
 #include "ManagerSheets.h"
 
 // Each sheet's surface adds its include here, on a line of its own.
+#include <Onboarding.h>
 #include <OnboardingView.h>
 #include <ShareEditor.h>
 
@@ -14,6 +15,11 @@ QDialog *buildEditor(ShareStore &store, const std::optional<ShareSpec> &original
 QDialog *buildWelcome(ShareStore &store, int startPage, QWidget *window)
 {
     return new OnboardingView(store, startPage, window);
+}
+
+void raiseWelcomeWhenDue(ShareStore &store, QWidget *window)
+{
+    Onboarding::raiseWhenDue(store, window);
 }
 
 } // namespace ManagerSheets

@@ -72,6 +72,7 @@ ManagerWindow::ManagerWindow(ShareStore &store, const QString &settingsFile, QWi
 
     connect(&store, &ShareStore::editorChanged, this, &ManagerWindow::editorChanged);
     connect(&store, &ShareStore::showWelcomeChanged, this, &ManagerWindow::welcomeChanged);
+    ManagerSheets::raiseWelcomeWhenDue(store, this);
 }
 
 ManagerWindow::~ManagerWindow() = default;

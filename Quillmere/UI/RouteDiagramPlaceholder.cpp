@@ -19,18 +19,28 @@ void RouteDiagramPlaceholder::setLive(const QList<bool> &live)
     update();
 }
 
+QPointF RouteDiagramPlaceholder::linkEnd(int i, QSizeF size)
+{
+    return {size.width() - 24, (0.18 + 0.32 * i) * size.height()};
+}
+
+QPointF RouteDiagramPlaceholder::macCentre(QSizeF size)
+{
+    return {19, size.height() / 2};
+}
+
 void RouteDiagramPlaceholder::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);
-    const double w = width();
-    const double h = height();
-    const QPointF from(24, h / 2);
+    const QSizeF size = this->size();
+    const double w = size.width();
+    const QPointF from = macCentre(size) + QPointF(5, 0);
 
     for (int i = 0; i < 3; ++i) {
-        const double y = (0.18 + 0.32 * i) * h;
-        const QPointF to(w - 24, y);
+        const QPointF to = linkEnd(i, size);
+        const double y = to.y();
         const double midX = (from.x() + to.x()) / 2;
         QPainterPath link(from);
         link.cubicTo(QPointF(midX, from.y()), QPointF(midX, to.y()), to);
@@ -50,7 +60,7 @@ void RouteDiagramPlaceholder::paintEvent(QPaintEvent *)
         }
         painter.strokePath(link, pen);
 
-        const QRectF node(w - 24, y - 5, 10, 10);
+        const QRectF node(to.x(), y - 5, 10, 10);
         painter.setPen(QPen((isLive(i) ? Theme::blue : Theme::ink3).resolve(appearance), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(node.adjusted(0.75, 0.75, -0.75, -0.75));
@@ -63,5 +73,6 @@ void RouteDiagramPlaceholder::paintEvent(QPaintEvent *)
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::ink2.resolve(appearance));
-    painter.drawEllipse(QRectF(14, h / 2 - 5, 10, 10));
+    const QPointF mac = macCentre(size);
+    painter.drawEllipse(QRectF(mac.x() - 5, mac.y() - 5, 10, 10));
 }

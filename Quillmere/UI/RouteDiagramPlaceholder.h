@@ -17,6 +17,10 @@ public:
     QList<bool> live() const { return m_live; }
     void setLive(const QList<bool> &live);
 
+    // Where link i ends (its station node is centred 5 points further right).
+    static QPointF linkEnd(int i, QSizeF size);
+    static QPointF macCentre(QSizeF size);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
