@@ -1,7 +1,7 @@
 // The editor's nearby list against a real avahi-daemon, in a network namespace of the
 // test's own: a published SMB service shows as a station, and picking it fills the bar.
+#include "../Services/AvahiSandbox.h"
 #include "../Services/NetworkNamespace.h"
-#include "../Services/PrivateBus.h"
 #include "../Store/FakeServices.h"
 
 #include "AddressBar.h"
@@ -11,40 +11,9 @@
 #include "ShareEditor.h"
 #include "StationList.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QFile>
+#include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
-
-namespace {
-
-const char avahiConfig[] = R"([server]
-host-name=quillmere-test
-use-ipv4=yes
-use-ipv6=no
-allow-interfaces=lo
-enable-dbus=yes
-[wide-area]
-enable-wide-area=no
-[publish]
-publish-hinfo=no
-publish-workstation=no
-)";
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished(5000);
-}
-
-} // namespace
 
 class TestEditorNearbyLive : public QObject
 {
@@ -52,50 +21,22 @@ class TestEditorNearbyLive : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void publishedServerFillsTheAddress();
 
 private:
-    PrivateBus m_bus;
-    QProcess m_avahi;
-    QProcess m_publisher;
+    AvahiSandbox m_avahi;
 };
 
 void TestEditorNearbyLive::initTestCase()
 {
     if (!inOwnNetworkNamespace())
         QSKIP("needs network and mount namespaces of its own");
-    for (const char *tool : {"avahi-daemon", "avahi-publish", "ip"})
-        QVERIFY2(!QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}).isEmpty(), tool);
-    QCOMPARE(QProcess::execute("ip", {"link", "set", "lo", "up", "multicast", "on"}), 0);
-    QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().toUtf8());
-
-    const QString config = m_bus.folder() + "/avahi-daemon.conf";
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(avahiConfig);
-    file.close();
-    m_avahi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_avahi.setStandardOutputFile(QProcess::nullDevice());
-    m_avahi.start("avahi-daemon", {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f", config});
-    QVERIFY(m_avahi.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QDBusConnection::systemBus().interface()->isServiceRegistered("org.freedesktop.Avahi").value(), 20000);
-}
-
-void TestEditorNearbyLive::cleanupTestCase()
-{
-    stop(m_publisher);
-    stop(m_avahi);
+    QVERIFY2(m_avahi.start(), qPrintable(m_avahi.error()));
 }
 
 void TestEditorNearbyLive::publishedServerFillsTheAddress()
 {
-    m_publisher.setProcessChannelMode(QProcess::MergedChannels);
-    m_publisher.start("avahi-publish", {"-s", "Quillmere Test NAS", "_smb._tcp", "4450"});
-    QVERIFY(m_publisher.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor([this] { return m_publisher.readAll().contains("Established"); }, 20000));
+    QVERIFY(m_avahi.publish("Quillmere Test NAS", "_smb._tcp", 4450));
 
     StoreFixture fixture;
     auto store = fixture.make();

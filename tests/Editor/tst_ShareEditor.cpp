@@ -58,6 +58,14 @@ struct EditorFixture
         return shown.join(u'|');
     }
     QString prompt() const { return editor->passwordField()->placeholderText(); }
+    // A saved line "team" on nas.local for ann, whose password "old-secret" is in the keyring.
+    ShareSpec savedLine() const
+    {
+        const ShareSpec line = makeShare(QStringLiteral("team"), QStringLiteral("nas.local"), QStringLiteral("team"));
+        store->upsert(line, QStringLiteral("old-secret"));
+        fixture.keychain->saves.clear();
+        return line;
+    }
 };
 
 // A click on the box itself, as a user aims at it.
@@ -240,9 +248,7 @@ void TestShareEditor::saveAddsWithoutConnecting()
 void TestShareEditor::editingKeepsTheLineAndItsSavedPassword()
 {
     EditorFixture f;
-    const ShareSpec line = makeShare(QStringLiteral("team"), QStringLiteral("nas.local"), QStringLiteral("team"));
-    f.store->upsert(line, QStringLiteral("old-secret"));
-    f.fixture.keychain->saves.clear();
+    const ShareSpec line = f.savedLine();
 
     ShareEditor &editor = f.open(line);
     QCOMPARE(editor.title(), QStringLiteral("Edit Line"));
@@ -270,9 +276,7 @@ void TestShareEditor::editingKeepsTheLineAndItsSavedPassword()
 void TestShareEditor::savedPasswordFollowsTheTypedIdentity()
 {
     EditorFixture f;
-    const ShareSpec line = makeShare(QStringLiteral("team"), QStringLiteral("nas.local"), QStringLiteral("team"));
-    f.store->upsert(line, QStringLiteral("old-secret"));
-    f.fixture.keychain->saves.clear();
+    const ShareSpec line = f.savedLine();
     ShareEditor &editor = f.open(line);
     QCOMPARE(f.prompt(), QStringLiteral("Saved in keyring"));
 
