@@ -9,6 +9,7 @@
 #include "InkLabel.h"
 #include "Kicker.h"
 #include "LineMark.h"
+#include "Motion.h"
 #include "PartsStrip.h"
 #include "PrimaryButtonStyle.h"
 #include "ProtocolSwitch.h"
@@ -22,6 +23,8 @@
 #include "ThemedPalette.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -280,6 +283,11 @@ QWidget *ShareEditor::buildFields()
     note->addWidget(m_passwordNote, 1);
     passwordColumn->addLayout(note);
     m_passwordRow = row(EditorTexts::passwordRow, password, 7);
+    auto *opacity = new QGraphicsOpacityEffect(m_passwordRow);
+    opacity->setOpacity(1.0);
+    m_passwordRow->setGraphicsEffect(opacity);
+    m_passwordFade = new QPropertyAnimation(opacity, "opacity", this);
+    connect(m_passwordFade, &QPropertyAnimation::finished, this, [this] { m_passwordRow->setVisible(m_passwordShown); });
     column->addWidget(m_passwordRow);
 
     auto *hold = new QWidget;
@@ -401,7 +409,7 @@ void ShareEditor::refresh()
 
     m_name->setPlaceholderText(parts.parsed ? ShareSpec::defaultName(parts.parsed->path, parts.parsed->host)
                                             : EditorTexts::namePrompt);
-    m_passwordRow->setVisible(parts.showsPassword());
+    showPasswordRow(parts.showsPassword());
     m_password->setEnabled(!m_draft.askEveryTime);
     m_passwordNote->setText(parts.parsed && parts.parsed->hadPassword ? EditorTexts::passwordInAddress
                                                                       : EditorTexts::passwordsStayInKeyring);
@@ -416,6 +424,25 @@ void ShareEditor::refresh()
     noteInput();
     checkKeyring();
     refreshPasswordPrompt();
+}
+
+// The password row fades in and out; the rows below it move once it is in or gone.
+void ShareEditor::showPasswordRow(bool shown)
+{
+    if (shown == m_passwordShown)
+        return;
+    m_passwordShown = shown;
+    m_passwordFade->stop();
+    if (!isVisible()) {
+        m_passwordRow->setVisible(shown);
+        return;
+    }
+    auto *opacity = static_cast<QGraphicsOpacityEffect *>(m_passwordRow->graphicsEffect());
+    Motion::configure(m_passwordFade, Motion::effective(Motion::spring()));
+    m_passwordFade->setStartValue(opacity->opacity());
+    m_passwordFade->setEndValue(shown ? 1.0 : 0.0);
+    m_passwordRow->setVisible(true);
+    m_passwordFade->start();
 }
 
 void ShareEditor::refreshPasswordPrompt()

@@ -90,6 +90,7 @@ private:
     void refresh();
     void noteInput();
     void refreshPasswordPrompt();
+    void showPasswordRow(bool shown);
     void checkKeyring();
     void syncServers();
 
@@ -110,6 +111,8 @@ private:
     ProtocolSwitch *m_protocols = nullptr;
     QLineEdit *m_name = nullptr;
     QWidget *m_passwordRow = nullptr;
+    bool m_passwordShown = true;
+    class QPropertyAnimation *m_passwordFade = nullptr;
     QLineEdit *m_password = nullptr;
     QCheckBox *m_askEveryTime = nullptr;
     InkLabel *m_passwordNote = nullptr;

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -339,10 +340,11 @@ void TestShareEditor::nfsHidesThePasswordRow()
     ShareEditor &editor = f.open();
     tick(editor.askEveryTimeBox());
     f.type(QStringLiteral("nfs://filer/export"));
-    QVERIFY(!editor.passwordRow()->isVisible());
+    QTRY_VERIFY(!editor.passwordRow()->isVisible());
     QVERIFY(editor.draft().askEveryTime);
     f.replace(QStringLiteral("smb://filer/export"));
     QVERIFY(editor.passwordRow()->isVisible());
+    QTRY_COMPARE(static_cast<QGraphicsOpacityEffect *>(editor.passwordRow()->graphicsEffect())->opacity(), 1.0);
     QVERIFY(editor.askEveryTimeBox()->isChecked());
 }
 
