@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -345,10 +346,11 @@ void ShareEditor::showEvent(QShowEvent *event)
         demoTyping = [this](const QString &text) { setAddress(text, false); };
     else
         m_browser->start();
-    // Typing goes to the address at once, after the text of an edited line.
-    m_addressBar->field()->setFocus(Qt::OtherFocusReason);
-    m_addressBar->field()->deselect();
-    m_addressBar->field()->end(false);
+    // Typing goes to the address at once, after the text of an edited line. The dialog
+    // focuses its first field as if tabbed into (all selected) once it is shown.
+    QLineEdit *field = m_addressBar->field();
+    field->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, field, [field] { field->end(false); });
 }
 
 void ShareEditor::hideEvent(QHideEvent *event)
