@@ -7,11 +7,10 @@
 #include <ShareStore.h>
 #include <Theme.h>
 
-#include <QDesktopServices>
+#include <Desktop.h>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPushButton>
-#include <QUrl>
 
 #include <cmath>
 
@@ -37,7 +36,7 @@ ElsewhereRow::ElsewhereRow(ShareStore &store, const MountedVolume &volume, QWidg
     for (QPushButton *button : {m_open, m_save})
         button->setAutoDefault(false);
     connect(m_open, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_volume.mountPoint)); });
+            [this] { m_store.services().desktop->openFolder(m_volume.mountPoint); });
     connect(m_save, &QPushButton::clicked, this, [this] { m_store.upsert(specFor(m_volume), std::nullopt); });
     setAccessibleName(volume.displayName());
 }

@@ -57,6 +57,7 @@ ManagerWindow::ManagerWindow(ShareStore &store, const QString &settingsFile, QWi
     , m_view(new ManagerView(store, this))
     , m_sheets(new SheetHost(this))
     , m_frameDebounce(new QTimer(this))
+    , m_builders{ManagerSheets::buildEditor, ManagerSheets::buildWelcome}
 {
     setWindowTitle(QStringLiteral("Quillmere"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -241,7 +242,7 @@ void ManagerWindow::editorChanged()
     m_sheets->present({editorSheet,
                        [this, id, original](QWidget *window) {
                            setProperty("quillmere.editorRequest", id);
-                           return ManagerSheets::buildEditor(m_store, original, window);
+                           return m_builders.editor ? m_builders.editor(m_store, original, window) : nullptr;
                        },
                        [this] {
                            setProperty("quillmere.editorRequest", QUuid());
@@ -260,8 +261,8 @@ void ManagerWindow::welcomeChanged()
         return;
     m_sheets->present({welcomeSheet,
                        [this](QWidget *window) {
-                           return ManagerSheets::buildWelcome(m_store, ManagerSheets::welcomeSnapshotPage.value_or(0),
-                                                              window);
+                           const int page = ManagerSheets::welcomeSnapshotPage.value_or(0);
+                           return m_builders.welcome ? m_builders.welcome(m_store, page, window) : nullptr;
                        },
                        [this] {
                            if (!m_sheets->has(welcomeSheet) && m_store.showWelcome())

@@ -10,6 +10,7 @@
 #include <optional>
 
 class ManagerView;
+class QDialog;
 class QAction;
 class QTimer;
 class SheetHost;
@@ -52,6 +53,14 @@ public:
     ShareStore &store() const { return m_store; }
     ManagerView *view() const { return m_view; }
     SheetHost *sheets() const { return m_sheets; }
+    // How the window builds its sheets; ManagerSheets' builders unless replaced (tests).
+    struct SheetBuilders
+    {
+        std::function<QDialog *(ShareStore &, const std::optional<ShareSpec> &, QWidget *)> editor;
+        std::function<QDialog *(ShareStore &, int, QWidget *)> welcome;
+    };
+    void setSheetBuilders(SheetBuilders builders) { m_builders = std::move(builders); }
+
     // The action of a menu command by its title ("New Line…", "Lines", …), for tests.
     QAction *action(const QString &title) const;
 
@@ -81,4 +90,5 @@ private:
     QTimer *m_frameDebounce;
     bool m_frameRestored = false;
     QHash<QString, QAction *> m_actions;
+    SheetBuilders m_builders;
 };

@@ -130,7 +130,9 @@ public:
     void apply(const LinkMachine::Event &event, const QUuid &id);
     void refreshMounts();
     // One probe pass over every server, then the health check; `done` runs after both.
+    // While a pass runs, another one is skipped (`done` runs at once).
     void probeAll(std::function<void()> done = {});
+    bool isProbing() const { return m_probing; }
 
     // Demo data.
     void loadDemo();
@@ -210,6 +212,7 @@ private:
     bool m_demoMode = false;
     bool m_loading = false;
     bool m_started = false;
+    bool m_probing = false;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
     QDateTime m_lastProbe;

@@ -257,6 +257,19 @@ void ShareStore::probeAll(std::function<void()> done)
             done();
         return;
     }
+    // Two passes at once would feed each server's tracker twice per round and could mark
+    // it down after one real failure: a pass asked for while one runs is skipped.
+    if (m_probing) {
+        if (done)
+            done();
+        return;
+    }
+    m_probing = true;
+    done = [this, done = std::move(done)] {
+        m_probing = false;
+        if (done)
+            done();
+    };
     m_lastProbe = now();
     auto pass = std::make_shared<ProbePass>();
     QHash<QString, qsizetype> index;

@@ -114,9 +114,8 @@ int KeyedList::ruleCountBefore(int index) const
 
 int KeyedList::rowHeight(QWidget *row, int width) const
 {
-    if (row->hasHeightForWidth())
-        return row->heightForWidth(width);
-    return row->sizeHint().height();
+    const int wanted = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    return qBound(row->minimumHeight(), wanted, row->maximumHeight());
 }
 
 int KeyedList::heightForWidth(int width) const

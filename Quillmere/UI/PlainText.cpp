@@ -1,6 +1,5 @@
 #include "PlainText.h"
 
-#include <QTextDocument>
 
 namespace PlainText {
 
@@ -10,7 +9,7 @@ QString tooltip(const QString &text)
         return text;
     // Tooltips guess whether they hold rich text; wrapping escaped text in a paragraph makes
     // the guess certain and the escapes show as the characters they stand for.
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString actionText(const QString &text)

@@ -7,7 +7,6 @@
 #include <ShareStore.h>
 
 #include <QEvent>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
 
@@ -114,15 +113,16 @@ void ToastOverlay::animate(ToastView *card, MotionValue *presence, double target
         }
         return;
     }
-    connect(presence, &MotionValue::valueChanged, card, [this, card](double value) { place(card, value); });
-    if (deleteAtEnd) {
+    if (deleteAtEnd)
         card->setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(presence->animation(), &QVariantAnimation::finished, card, [card, presence] {
-            if (presence->value() <= 0.0)
-                card->deleteLater();
-        });
-    }
+    connect(presence, &MotionValue::valueChanged, card, [this, card, presence](double value) {
+        place(card, value);
+        if (value <= 0.0 && presence->target() <= 0.0)
+            card->deleteLater();
+    });
     presence->animateTo(target, *animation);
+    if (deleteAtEnd && !presence->isAnimating() && presence->value() <= 0.0)
+        card->deleteLater(); // it had not come in yet
 }
 
 void ToastOverlay::place(ToastView *card, double presence)

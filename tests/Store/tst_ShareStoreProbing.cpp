@@ -16,6 +16,13 @@ private:
         fixture.probe->answerAll(answers);
     }
 
+    // Lets the health checks of the running pass end without an answer (timed out).
+    static void timeOutHealthChecks(StoreFixture &fixture)
+    {
+        while (!fixture.staleCheck->calls.isEmpty())
+            fixture.staleCheck->answer(std::nullopt);
+    }
+
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -58,10 +65,10 @@ private Q_SLOTS:
         QCOMPARE(store->events().size(), mounted);
 
         pass(fixture, *store, {});
-        fixture.staleCheck->calls.clear();
+        timeOutHealthChecks(fixture);
         QCOMPARE(store->status(a).kind, ShareStatus::Kind::connected); // one miss is noise
         pass(fixture, *store, {});
-        fixture.staleCheck->calls.clear();
+        timeOutHealthChecks(fixture);
         QCOMPARE(store->status(a).kind, ShareStatus::Kind::serverDown);
         QCOMPARE(store->status(b).kind, ShareStatus::Kind::serverDown);
         QVERIFY(messages(*store).contains(QStringLiteral("nas.local stopped answering")));
@@ -129,6 +136,39 @@ private Q_SLOTS:
         fixture.staleCheck->answer(VolumeHealth::healthy(1000, 300));
         QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
         QCOMPARE(store->events().first().message, QStringLiteral("Back online"));
+    }
+
+    // Ctrl+R while a pass runs: a second pass at once would record a second miss for the
+    // same round and mark a server down after one real failure.
+    void aPassAskedForWhileOneRunsIsSkipped()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a"))};
+        fixture.mountTable->changed();
+
+        bool firstDone = false;
+        store->probeAll([&] { firstDone = true; });
+        QVERIFY(store->isProbing());
+        bool secondDone = false;
+        store->probeAll([&] { secondDone = true; });
+        QVERIFY(secondDone); // told at once that nothing more will happen
+        QCOMPARE(fixture.probe->started, 1);
+
+        fixture.probe->answerAll({});
+        QVERIFY(store->isProbing()); // the pass goes on with its health check
+        store->probeAll();
+        QCOMPARE(fixture.probe->started, 1);
+        timeOutHealthChecks(fixture);
+        QVERIFY(firstDone);
+        QVERIFY(!store->isProbing());
+        QCOMPARE(store->servers().value(spec.serverKey()).consecutiveFailures, 1);
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+
+        store->probeAll(); // once it has ended, the next pass runs
+        QCOMPARE(fixture.probe->started, 2);
     }
 
     void anAnswerForAVolumeThatMovedIsDropped()

@@ -1,0 +1,412 @@
+// The Lines board read back as a user sees it: the demo lines' figures, the page summary,
+// the row menu, removing a line, and saving a volume mounted elsewhere.
+#include "ManagerTesting.h"
+
+#include <BoardHeader.h>
+#include <BoardLine.h>
+#include <BusySpinner.h>
+#include <CapacityRule.h>
+#include <ElsewhereRow.h>
+#include <EmptyLines.h>
+#include <Fmt.h>
+#include <HoldToggle.h>
+#include <KeyedList.h>
+#include <LineActionButton.h>
+#include <LinesPage.h>
+#include <PageHeader.h>
+#include <SignalLine.h>
+
+#include <QPushButton>
+
+namespace {
+
+struct PageFixture
+{
+    StoreFixture store;
+    std::unique_ptr<ShareStore> shares = store.make();
+    std::unique_ptr<LinesPage> page;
+
+    void build()
+    {
+        page = std::make_unique<LinesPage>(*shares);
+        page->resize(884, 660);
+        page->show();
+    }
+};
+
+QMessageBox *openBox(QWidget *window)
+{
+    return window->findChild<QMessageBox *>();
+}
+
+} // namespace
+
+class tst_LinesPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void demoFigures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("latency");
+        QTest::addColumn<QString>("average");
+        QTest::addColumn<QString>("space");
+        QTest::addColumn<QString>("spaceHelp");
+        QTest::addColumn<int>("percentUsed");
+        QTest::addColumn<bool>("stamped");
+        QTest::addColumn<bool>("mounted");
+        QTest::addRow("connected") << "Projects" << "LIVE" << "3.5 ms" << "avg 2.5" << "3.1 TB free"
+                                   << "3.1 TB free of 8 TB" << 61 << false << true;
+        QTest::addRow("nearly full") << "Media Library" << "LIVE" << "3.5 ms" << "avg 2.5" << "900 GB free"
+                                     << "900 GB free of 8 TB" << 89 << false << true;
+        QTest::addRow("server down") << "Finance" << "SERVER DOWN" << "—" << "avg 39" << "not mounted" << ""
+                                     << -1 << true << false;
+        QTest::addRow("stale") << "Cold Archive" << "NOT RESPONDING" << "8.4 ms" << "avg 6.2" << "6 TB free"
+                               << "6 TB free of 20 TB" << 70 << true << true;
+        QTest::addRow("not mounted") << "Client Drop" << "NOT MOUNTED" << "101 ms" << "avg 85" << "not mounted" << ""
+                                     << -1 << false << false;
+    }
+
+    void demoFigures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, latency);
+        QFETCH(QString, average);
+        QFETCH(QString, space);
+        QFETCH(QString, spaceHelp);
+        QFETCH(int, percentUsed);
+        QFETCH(bool, stamped);
+        QFETCH(bool, mounted);
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        BoardLine *line = f.page->line(name);
+        QVERIFY(line);
+        QCOMPARE(line->values().caption, caption);
+        QCOMPARE(line->latencyText(), latency);
+        QCOMPARE(line->averageText(), average);
+        QCOMPARE(line->spaceText(), space);
+        QCOMPARE(line->spaceHelp(), spaceHelp);
+        QCOMPARE(line->capacityRule()->isVisibleTo(line), percentUsed >= 0);
+        if (percentUsed >= 0)
+            QCOMPARE(CapacityRule::percent(line->capacityRule()->used()), percentUsed);
+        const std::optional<QString> stamp = line->signalLine()->params().stamp;
+        QCOMPARE(stamp.has_value(), stamped);
+        if (stamped) {
+            const ShareSpec spec = *f.shares->share(name);
+            QCOMPARE(*stamp, QStringLiteral("▼ ") + Fmt::clock(*f.shares->dropStamp(spec)));
+        }
+        QCOMPARE(line->openButton()->isVisibleTo(line), mounted);
+        QCOMPARE(line->ejectButton()->isVisibleTo(line), mounted);
+        QCOMPARE(line->connectButton()->isVisibleTo(line), !mounted);
+        QCOMPARE(line->openButton()->help(), QStringLiteral("Open ") + name + QStringLiteral(" in the file manager"));
+        QCOMPARE(line->connectButton()->help(), QStringLiteral("Connect ") + name);
+        QCOMPARE(line->ejectButton()->help(), caption == QLatin1String("NOT RESPONDING")
+                                                  ? QStringLiteral("Not responding; Quillmere will force the eject")
+                                                  : QStringLiteral("Eject ") + name);
+
+        std::unique_ptr<QMenu> menu(line->buildMenu(nullptr));
+        QStringList expected = {QStringLiteral("Edit…"), QStringLiteral("Keep Connected"), QStringLiteral("Copy Address")};
+        if (mounted)
+            expected.append(QStringLiteral("Force Eject"));
+        expected += {QStringLiteral("-"), QStringLiteral("Remove from Quillmere…")};
+        QCOMPARE(menuTexts(menu.get()), expected);
+        QCOMPARE(menuAction(menu.get(), QStringLiteral("Keep Connected"))->isChecked(), line->values().spec.keepConnected);
+    }
+
+    // Latency figures from single probes: one decimal below 10, none from 10 up; a failed
+    // last probe shows "—" while the average stays.
+    void latencyFigures()
+    {
+        PageFixture f;
+        f.shares->loadDemo();
+        f.shares->clearDemo();
+        const ShareSpec spec = ShareSpec::make(QUuid::createUuid(), QStringLiteral("Scans"), ShareProtocol::smb,
+                                               QStringLiteral("scan.local"), std::nullopt, QString(),
+                                               QStringLiteral("ann"), false, false);
+        f.shares->upsert(spec, std::nullopt);
+        f.build();
+        BoardLine *line = f.page->line(QStringLiteral("Scans"));
+        QCOMPARE(line->pathText(), QStringLiteral("/"));
+        QCOMPARE(line->latencyText(), QStringLiteral("—"));
+        QCOMPARE(line->averageText(), QStringLiteral("avg —"));
+        QCOMPARE(line->values().caption, QStringLiteral("NOT MOUNTED"));
+        QVERIFY(!line->signalLine()->params().stamp);
+
+        f.shares->demoProbe(spec, 9.96);
+        QCOMPARE(line->latencyText(), QStringLiteral("10.0 ms"));
+        QCOMPARE(line->averageText(), QStringLiteral("avg 10.0"));
+        f.shares->demoProbe(spec, 10.84);
+        QCOMPARE(line->latencyText(), QStringLiteral("11 ms"));
+        QCOMPARE(line->averageText(), QStringLiteral("avg 10")); // 10.4
+        f.shares->demoProbe(spec, std::nullopt);
+        QCOMPARE(line->latencyText(), QStringLiteral("—"));
+        QCOMPARE(line->averageText(), QStringLiteral("avg 10"));
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<int>("connected");
+        QTest::addColumn<int>("idle");
+        QTest::addColumn<int>("down");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("nothing saved") << 0 << 0 << 0 << QString() << QStringLiteral("No lines yet");
+        QTest::addRow("all idle, a route") << 0 << 2 << 0 << QStringLiteral("Home")
+                                           << QStringLiteral("0 of 2 live · route Home");
+        QTest::addRow("attention") << 2 << 1 << 1 << QString() << QStringLiteral("2 of 4 live · 1 need attention");
+    }
+
+    void summary()
+    {
+        QFETCH(int, connected);
+        QFETCH(int, idle);
+        QFETCH(int, down);
+        QFETCH(QString, route);
+        QFETCH(QString, expected);
+        StoreFixture fixture;
+        auto store = fixture.make();
+        store->loadDemo();
+        store->clearDemo();
+        QList<ShareSpec> shares;
+        for (int i = 0; i < connected + idle + down; ++i) {
+            shares.append(makeShare(QStringLiteral("L%1").arg(i), QStringLiteral("h%1.local").arg(i)));
+            store->upsert(shares.last(), std::nullopt);
+        }
+        for (int i = 0; i < connected; ++i)
+            store->demoMounted(shares.at(i), 1, 1);
+        for (int i = 0; i < connected; ++i)
+            store->apply(LinkMachine::Event::mountAppeared(), shares.at(i).id);
+        for (int i = connected + idle; i < shares.size(); ++i) {
+            store->apply(LinkMachine::Event::mountAppeared(), shares.at(i).id);
+            store->apply(LinkMachine::Event::mountStale(), shares.at(i).id);
+        }
+        if (!route.isEmpty()) {
+            const Profile profile{QUuid::createUuid(), route, QStringLiteral("house"), {}, false};
+            store->setProfiles({profile});
+            store->setActiveProfileID(profile.id);
+        }
+        QCOMPARE(LinesPage::summaryOf(*store), expected);
+        // An active id that names no route adds nothing.
+        store->setActiveProfileID(QUuid::createUuid());
+        QVERIFY(!LinesPage::summaryOf(*store).contains(QStringLiteral("route")));
+    }
+
+    void emptyState()
+    {
+        PageFixture f;
+        f.build();
+        QVERIFY(f.page->showsEmptyState());
+        QCOMPARE(f.page->header()->summary(), QStringLiteral("No lines yet"));
+        QVERIFY(!f.page->connectAllButton()->isEnabled());
+        QVERIFY(f.page->addLineButton()->shortcut().isEmpty());
+        QCOMPARE(f.page->addLineButton()->toolTip(), QStringLiteral("Add a file server share (Ctrl+N)"));
+        QCOMPARE(f.page->connectAllButton()->toolTip(),
+                 QStringLiteral("Connect every saved share that isn’t mounted (Shift+Ctrl+K)"));
+        QTest::mouseClick(f.page->emptyState()->addButton(), Qt::LeftButton);
+        const QUuid first = f.shares->editor()->id;
+        QVERIFY(!f.shares->editor()->spec);
+        QTest::mouseClick(f.page->addLineButton(), Qt::LeftButton);
+        QVERIFY(f.shares->editor()->id != first);
+    }
+
+    void boardHeaderSpan_data()
+    {
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<QString>("span");
+        QTest::addRow("default") << 15.0 << QStringLiteral("LAST 10 MIN");
+        QTest::addRow("fastest") << 5.0 << QStringLiteral("LAST 3 MIN");
+        QTest::addRow("ten seconds") << 10.0 << QStringLiteral("LAST 7 MIN");
+        QTest::addRow("a minute") << 60.0 << QStringLiteral("LAST 40 MIN");
+    }
+
+    void boardHeaderSpan()
+    {
+        QFETCH(double, interval);
+        QFETCH(QString, span);
+        PageFixture f;
+        StoreSettings(f.store.settingsFile()).setProbeInterval(interval);
+        f.shares->loadDemo();
+        f.build();
+        BoardHeader *header = f.page->boardHeader();
+        header->resize(1000, header->height());
+        QCOMPARE(header->signalLabels(), (QStringList{QStringLiteral("THIS COMPUTER"), span, QStringLiteral("SERVER")}));
+        header->resize(480, header->height());
+        QVERIFY(header->isCompact());
+        QCOMPARE(header->signalLabels().size(), 2);
+        QCOMPARE(header->signalLabels().first(), QStringLiteral("COMPUTER"));
+    }
+
+    // The board's rows: a rule before each line; rows stay the same widgets as the store
+    // republishes, and a changed row repaints alone.
+    void rowsStayAndRepaintAlone()
+    {
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        QCOMPARE(f.page->board()->keys().size(), 6);
+        BoardLine *projects = f.page->line(QStringLiteral("Projects"));
+        BoardLine *finance = f.page->line(QStringLiteral("Finance"));
+        QTRY_VERIFY(projects->paintCount() > 0);
+        const int projectsPaints = projects->paintCount();
+        const int financePaints = finance->paintCount();
+        f.shares->demoProbe(*f.shares->share(QStringLiteral("Finance")), 41.0);
+        QCOMPARE(f.page->line(QStringLiteral("Projects")), projects);
+        QTRY_VERIFY(finance->paintCount() > financePaints);
+        QCOMPARE(projects->paintCount(), projectsPaints);
+    }
+
+    void keepConnectedSwitch()
+    {
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        BoardLine *backups = f.page->line(QStringLiteral("Backups"));
+        QVERIFY(!backups->holdToggle()->isOn());
+        QCOMPARE(backups->holdToggle()->toolTip(), HoldToggle::helpText(false));
+        QCOMPARE(backups->holdToggle()->accessibleDescription(), QStringLiteral("Off"));
+        QTest::mouseClick(backups->holdToggle(), Qt::LeftButton);
+        QVERIFY(f.shares->share(QStringLiteral("Backups"))->keepConnected);
+        QVERIFY(backups->holdToggle()->isOn());
+        QCOMPARE(backups->holdToggle()->accessibleDescription(), QStringLiteral("On"));
+        QCOMPARE(backups->holdToggle()->toolTip(),
+                 QStringLiteral("Keep connected is on: Quillmere reconnects this line after drops, sleep and network changes"));
+    }
+
+    void menuActions()
+    {
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        BoardLine *projects = f.page->line(QStringLiteral("Projects"));
+        std::unique_ptr<QMenu> menu(projects->buildMenu(nullptr));
+        menuAction(menu.get(), QStringLiteral("Edit…"))->trigger();
+        QCOMPARE(f.shares->editor()->spec->name, QStringLiteral("Projects"));
+        menuAction(menu.get(), QStringLiteral("Copy Address"))->trigger();
+        QCOMPARE(f.shares->toast()->text, QStringLiteral("Address copied"));
+        menuAction(menu.get(), QStringLiteral("Keep Connected"))->trigger();
+        QVERIFY(!f.shares->share(QStringLiteral("Projects"))->keepConnected);
+    }
+
+    void removeFlow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("mounted") << QStringLiteral("Backups")
+                                 << QStringLiteral("It stays mounted for now, but Quillmere stops watching and "
+                                                   "reconnecting it. Its saved password is kept in your keyring.");
+        QTest::addRow("not mounted") << QStringLiteral("Finance")
+                                     << QStringLiteral("Quillmere stops watching and reconnecting it. Nothing on the "
+                                                       "server is touched.");
+    }
+
+    void removeFlow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        BoardLine *line = f.page->line(name);
+        std::unique_ptr<QMenu> menu(line->buildMenu(nullptr));
+
+        menuAction(menu.get(), QStringLiteral("Remove from Quillmere…"))->trigger();
+        QMessageBox *box = openBox(f.page.get());
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Remove “") + name + QStringLiteral("” from Quillmere?"));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->informativeText(), message);
+        QTest::mouseClick(boxButton(box, QStringLiteral("Cancel")), Qt::LeftButton);
+        QVERIFY(f.shares->share(name));
+
+        menuAction(menu.get(), QStringLiteral("Remove from Quillmere…"))->trigger();
+        QTRY_COMPARE(f.page->findChildren<QMessageBox *>().size(), 1);
+        box = openBox(f.page.get());
+        QTest::mouseClick(boxButton(box, QStringLiteral("Remove")), Qt::LeftButton);
+        QVERIFY(!f.shares->share(name));
+        QCOMPARE(f.shares->toast()->text, QStringLiteral("Removed “") + name + QStringLiteral("” from Quillmere"));
+        QCOMPARE(f.page->board()->keys().size(), 5);
+        QTRY_VERIFY(!f.page->line(name));
+    }
+
+    // A name that looks like markup is shown as typed in the dialog.
+    void removeDialogShowsNamesAsTyped()
+    {
+        PageFixture f;
+        const ShareSpec spec = makeShare(QStringLiteral("<b>R&D</b>"));
+        f.shares->upsert(spec, std::nullopt);
+        f.build();
+        QMessageBox *box = f.page->line(spec.name)->confirmRemove();
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), QStringLiteral("Remove “<b>R&D</b>” from Quillmere?"));
+        box->reject();
+    }
+
+    // "Save to Quillmere" turns a volume mounted elsewhere into a kept line that claims it.
+    void saveToQuillmere()
+    {
+        PageFixture f;
+        const MountedVolume volume =
+            MountedVolume::make(QStringLiteral("/media/Media"), QStringLiteral("smbfs"), QStringLiteral("//ann@nas.local/Media"));
+        f.store.mountTable->volumes = {volume};
+        f.shares->start();
+        f.build();
+        QVERIFY(!f.page->showsEmptyState());
+        QCOMPARE(f.page->header()->summary(), QStringLiteral("No lines yet"));
+        QVERIFY(!f.page->connectAllButton()->isEnabled());
+        QCOMPARE(f.page->elsewhere()->keys(), QStringList{QStringLiteral("/media/Media")});
+        auto *row = static_cast<ElsewhereRow *>(f.page->elsewhere()->row(QStringLiteral("/media/Media")));
+        QCOMPARE(row->sourceText(), QStringLiteral("nas.local/Media"));
+
+        QTest::mouseClick(row->openButton(), Qt::LeftButton);
+        QCOMPARE(f.store.desktop->opened, QStringList{QStringLiteral("/media/Media")});
+
+        QTest::mouseClick(row->saveButton(), Qt::LeftButton);
+        const std::optional<ShareSpec> saved = f.shares->share(QStringLiteral("Media"));
+        QVERIFY(saved);
+        QCOMPARE(saved->proto, ShareProtocol::smb);
+        QCOMPARE(saved->host, QStringLiteral("nas.local"));
+        QCOMPARE(saved->path, QStringLiteral("Media"));
+        QCOMPARE(saved->user, QStringLiteral("ann"));
+        QVERIFY(!saved->port);
+        QVERIFY(saved->keepConnected);
+        QVERIFY(!saved->askEveryTime);
+        QVERIFY(f.shares->isMounted(*saved));
+        QCOMPARE(f.shares->toast()->text, QStringLiteral("Added “Media”"));
+        QVERIFY(f.page->elsewhere()->isEmpty());
+        QVERIFY(f.page->line(QStringLiteral("Media")));
+        QCOMPARE(f.page->header()->summary(), QStringLiteral("1 of 1 live"));
+    }
+
+    void savedVolumeWithoutAProtocolIsSmb()
+    {
+        const MountedVolume volume =
+            MountedVolume::make(QStringLiteral("/media/x"), QStringLiteral("fuse.sshfs"), QStringLiteral("ann@box:/srv/x"));
+        QVERIFY(!volume.proto);
+        QCOMPARE(ElsewhereRow::specFor(volume).proto, ShareProtocol::smb);
+    }
+
+    void busyShowsTheSpinner()
+    {
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        const ShareSpec drop = *f.shares->share(QStringLiteral("Client Drop"));
+        f.shares->mount(drop); // demo mode: the machine goes to mounting
+        BoardLine *line = f.page->line(QStringLiteral("Client Drop"));
+        QVERIFY(line->spinner()->isVisibleTo(line));
+        QVERIFY(!line->connectButton()->isVisibleTo(line));
+    }
+};
+
+QTEST_MAIN(tst_LinesPage)
+#include "tst_LinesPage.moc"

@@ -1,0 +1,298 @@
+// The manager window as a user drives it: menus and their keys, pages, sheets, its frame.
+#include "ManagerTesting.h"
+
+#include <LinesPage.h>
+#include <ManagerSidebar.h>
+#include <ManagerView.h>
+#include <ManagerWindow.h>
+#include <PageHeader.h>
+#include <PageHost.h>
+#include <SheetHost.h>
+#include <SidebarRow.h>
+
+#include <QDialog>
+#include <QMenuBar>
+#include <QShortcut>
+
+namespace {
+
+// A window on a store with fakes, its settings file in the fixture's folder.
+struct WindowFixture
+{
+    StoreFixture store;
+    std::unique_ptr<ShareStore> shares = store.make();
+    std::unique_ptr<ManagerWindow> window = std::make_unique<ManagerWindow>(*shares, store.settingsFile());
+
+    void showActive()
+    {
+        window->present(std::nullopt, false, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+} // namespace
+
+class tst_ManagerWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void menus()
+    {
+        WindowFixture f;
+        QStringList titles;
+        for (QAction *menu : f.window->menuBar()->actions())
+            titles.append(menu->text().remove(QLatin1Char('&')));
+        QCOMPARE(titles, (QStringList{QStringLiteral("Quillmere"), QStringLiteral("File"), QStringLiteral("Go"),
+                                      QStringLiteral("Help")}));
+        const QList<QAction *> menus = f.window->menuBar()->actions();
+        QCOMPARE(menuTexts(menus.at(0)->menu()),
+                 (QStringList{QStringLiteral("Check for Updates…"), QStringLiteral("-"), QStringLiteral("Settings…"),
+                              QStringLiteral("-"), QStringLiteral("Quit Quillmere")}));
+        QCOMPARE(menuTexts(menus.at(1)->menu()), (QStringList{QStringLiteral("New Line…"), QStringLiteral("Connect All"),
+                                                             QStringLiteral("Check Servers Now")}));
+        QCOMPARE(menuTexts(menus.at(2)->menu()), (QStringList{QStringLiteral("Lines"), QStringLiteral("Routes"),
+                                                             QStringLiteral("Signal Log"), QStringLiteral("Settings")}));
+        QCOMPARE(menuTexts(menus.at(3)->menu()), QStringList{QStringLiteral("Welcome to Quillmere…")});
+        QCOMPARE(f.window->action(QStringLiteral("Settings…"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+        QCOMPARE(f.window->action(QStringLiteral("Quit Quillmere"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(f.window->action(QStringLiteral("Connect All"))->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+K")));
+        QCOMPARE(f.window->action(QStringLiteral("Check Servers Now"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    }
+
+    // The two commands the application fills in are called through the hooks.
+    void hooks()
+    {
+        WindowFixture f;
+        int updates = 0;
+        int settings = 0;
+        ManagerWindow::hooks() = {[&] { ++updates; }, [&] { ++settings; }};
+        f.window->action(QStringLiteral("Check for Updates…"))->trigger();
+        f.window->action(QStringLiteral("Settings…"))->trigger();
+        QCOMPARE(updates, 1);
+        QCOMPARE(settings, 1);
+        ManagerWindow::hooks() = {};
+        f.window->action(QStringLiteral("Settings…"))->trigger(); // empty hooks do nothing
+    }
+
+    void ctrlDigitsSwitchPages()
+    {
+        WindowFixture f;
+        f.showActive();
+        const QList<std::pair<Qt::Key, ManagerPage>> keys = {{Qt::Key_3, ManagerPage::activity},
+                                                             {Qt::Key_2, ManagerPage::profiles},
+                                                             {Qt::Key_4, ManagerPage::settings},
+                                                             {Qt::Key_1, ManagerPage::shares}};
+        for (const auto &[key, page] : keys) {
+            QTest::keyClick(f.window.get(), key, Qt::ControlModifier);
+            QCOMPARE(f.shares->page(), page);
+            QCOMPARE(f.window->view()->pageHost()->page(), page);
+            QVERIFY(f.window->view()->sidebar()->row(page)->isSelected());
+        }
+        // A page that is not built yet shows its header.
+        QTest::keyClick(f.window.get(), Qt::Key_2, Qt::ControlModifier);
+        auto *header = f.window->view()->pageHost()->pageView()->findChild<PageHeader *>();
+        QVERIFY(header);
+        QCOMPARE(header->title(), QStringLiteral("Routes"));
+        // The sidebar sets the same page.
+        QTest::mouseClick(f.window->view()->sidebar()->row(ManagerPage::shares), Qt::LeftButton);
+        QCOMPARE(f.shares->page(), ManagerPage::shares);
+        QVERIFY(qobject_cast<LinesPage *>(f.window->view()->pageHost()->pageView()));
+    }
+
+    // Ctrl+N is bound once in the window, to "New Line…": pressed on another page it opens the
+    // Lines page with a new-line request.
+    void ctrlNOpensANewLineFromAnyPage()
+    {
+        WindowFixture f;
+        f.showActive();
+        int bindings = 0;
+        for (const QAction *action : f.window->findChildren<QAction *>())
+            bindings += action->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+N")));
+        for (const QShortcut *shortcut : f.window->findChildren<QShortcut *>())
+            bindings += shortcut->key() == QKeySequence(QStringLiteral("Ctrl+N"));
+        QCOMPARE(bindings, 1);
+
+        f.shares->setPage(ManagerPage::activity);
+        QTest::keyClick(f.window.get(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(f.shares->page(), ManagerPage::shares);
+        // No editor exists in this build: the request is cleared as its sheet could not open.
+        QVERIFY(!f.shares->editor());
+
+        QList<QUuid> seen;
+        f.window->setSheetBuilders({[&](ShareStore &store, const std::optional<ShareSpec> &spec, QWidget *parent) {
+                                        seen.append(store.editor()->id);
+                                        Q_UNUSED(spec);
+                                        return new QDialog(parent);
+                                    },
+                                    {}});
+        QTest::keyClick(f.window.get(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(f.shares->editor());
+        QCOMPARE(seen.size(), 1);
+    }
+
+    void showArguments()
+    {
+        WindowFixture f;
+        f.window->present(ManagerPage::profiles, false, std::nullopt);
+        f.window->present(std::nullopt, false, std::nullopt);
+        QCOMPARE(f.shares->page(), ManagerPage::profiles);
+        QVERIFY(!f.shares->editor());
+
+        const ShareSpec line = makeShare(QStringLiteral("Projects"));
+        f.shares->setEditor(std::nullopt);
+        f.window->setSheetBuilders({[](ShareStore &, const std::optional<ShareSpec> &, QWidget *parent) {
+                                        return new QDialog(parent);
+                                    },
+                                    {}});
+        f.window->present(ManagerPage::shares, true, line);
+        QCOMPARE(f.shares->editor()->spec, line); // the edit wins over the new line
+        const QUuid first = f.shares->editor()->id;
+        f.window->present(ManagerPage::shares, true, std::nullopt);
+        QVERIFY(f.shares->editor()->id != first);
+    }
+
+    // "New Line…" or "Edit…" while the editor holds typed input keeps that editor open and
+    // in front; an untouched editor is replaced.
+    void anEditorWithInputIsKept()
+    {
+        WindowFixture f;
+        f.showActive();
+        QList<std::optional<ShareSpec>> opened;
+        f.window->setSheetBuilders({[&](ShareStore &, const std::optional<ShareSpec> &spec, QWidget *parent) {
+                                        opened.append(spec);
+                                        return new QDialog(parent);
+                                    },
+                                    {}});
+        const ShareSpec line = makeShare(QStringLiteral("Projects"));
+        f.window->action(QStringLiteral("New Line…"))->trigger();
+        QPointer<QDialog> editor = f.window->sheets()->current();
+        QVERIFY(editor);
+
+        f.shares->setEditor(ShareEditorRequest::make(line)); // "Edit…" on an untouched editor
+        QTRY_VERIFY(!editor);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), line);
+
+        editor = f.window->sheets()->current();
+        editor->setProperty(SheetHost::hasInputProperty, true);
+        f.window->action(QStringLiteral("New Line…"))->trigger();
+        QCOMPARE(f.window->sheets()->current(), editor.data());
+        QCOMPARE(opened.size(), 2);
+
+        editor->reject();
+        QVERIFY(!f.window->sheets()->current());
+        QVERIFY(!f.shares->editor()); // closing the kept editor clears the request
+    }
+
+    void welcomeFromTheHelpMenu()
+    {
+        WindowFixture f;
+        int pages = -1;
+        f.window->setSheetBuilders({{}, [&](ShareStore &, int page, QWidget *parent) {
+                                        pages = page;
+                                        return new QDialog(parent);
+                                    }});
+        f.shares->setPage(ManagerPage::activity);
+        f.window->action(QStringLiteral("Welcome to Quillmere…"))->trigger();
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.shares->page(), ManagerPage::activity);
+        QVERIFY(f.shares->showWelcome());
+        QCOMPARE(pages, 0);
+        QDialog *welcome = f.window->sheets()->current();
+        QVERIFY(welcome);
+        welcome->accept();
+        QVERIFY(!f.shares->showWelcome());
+    }
+
+    void closeHidesAndShowBringsBackTheSameWindow()
+    {
+        WindowFixture f;
+        f.window->present(ManagerPage::shares, false, std::nullopt);
+        QCOMPARE(f.window->size(), ManagerWindow::defaultSize);
+        QCOMPARE(f.window->minimumSize(), ManagerWindow::minimumClientSize);
+        f.shares->setPage(ManagerPage::profiles);
+        QWidget *view = f.window->view();
+        QVERIFY(f.window->close());
+        QVERIFY(!f.window->isVisible());
+        f.window->present(std::nullopt, false, std::nullopt);
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.window->view(), view);
+        QCOMPARE(f.window->view()->pageHost()->page(), ManagerPage::profiles);
+    }
+
+    // The frame is kept on close and comes back in a new window (a new run); never in demo mode.
+    void frameIsKept()
+    {
+        StoreFixture store;
+        auto shares = store.make();
+        {
+            ManagerWindow window(*shares, store.settingsFile());
+            window.present(ManagerPage::shares, false, std::nullopt);
+            window.setGeometry(40, 60, 1000, 600);
+            window.close();
+        }
+        QCOMPARE(ManagerWindow::savedFrame(store.settingsFile()), QRect(40, 60, 1000, 600));
+        {
+            ManagerWindow window(*shares, store.settingsFile());
+            window.present(ManagerPage::shares, false, std::nullopt);
+            QCOMPARE(window.geometry(), QRect(40, 60, 1000, 600));
+        }
+
+        StoreFixture demo;
+        auto demoShares = demo.make();
+        demoShares->loadDemo();
+        ManagerWindow window(*demoShares, demo.settingsFile());
+        window.present(ManagerPage::shares, false, std::nullopt);
+        window.setGeometry(10, 10, 900, 600);
+        window.close();
+        QVERIFY(!QFile::exists(demo.settingsFile()));
+    }
+
+    void savedFrame_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("sound");
+        QTest::addRow("four numbers") << QStringLiteral("1 2 900 600") << true;
+        QTest::addRow("three numbers") << QStringLiteral("1 2 900") << false;
+        QTest::addRow("a word") << QStringLiteral("1 2 wide 600") << false;
+        QTest::addRow("no size") << QStringLiteral("1 2 0 600") << false;
+    }
+
+    void savedFrame()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, sound);
+        StoreFixture store;
+        QSettings(store.settingsFile(), QSettings::IniFormat).setValue(ManagerWindow::frameKey, stored);
+        QCOMPARE(ManagerWindow::savedFrame(store.settingsFile()).has_value(), sound);
+    }
+
+    // Ctrl+R asks for a pass; a second one while the first runs does not start another.
+    void checkServersNow()
+    {
+        WindowFixture f;
+        f.shares->upsert(makeShare(QStringLiteral("A")), std::nullopt);
+        f.window->action(QStringLiteral("Check Servers Now"))->trigger();
+        f.window->action(QStringLiteral("Check Servers Now"))->trigger();
+        QTRY_COMPARE(f.store.probe->started, 1);
+        QTest::qWait(20);
+        QCOMPARE(f.store.probe->started, 1);
+    }
+
+    void sidebarBadge()
+    {
+        WindowFixture f;
+        f.window->present(ManagerPage::profiles, false, std::nullopt);
+        SidebarRow *lines = f.window->view()->sidebar()->row(ManagerPage::shares);
+        QCOMPARE(lines->badge(), 0);
+        f.shares->loadDemo(); // a line down and a stale one
+        QCOMPARE(lines->badge(), 2);
+        QCOMPARE(f.window->view()->sidebar()->row(ManagerPage::profiles)->badge(), 0);
+    }
+};
+
+QTEST_MAIN(tst_ManagerWindow)
+#include "tst_ManagerWindow.moc"

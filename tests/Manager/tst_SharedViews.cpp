@@ -1,0 +1,273 @@
+// The view pieces every surface shares: toasts, the keyed list, the sheet host, the signal
+// strip and the plain-text helpers.
+#include "ManagerTesting.h"
+
+#include <KeyedList.h>
+#include <PageHeader.h>
+#include <PlainText.h>
+#include <SheetHost.h>
+#include <SignalStrip.h>
+#include <ToastOverlay.h>
+#include <ToastView.h>
+
+#include <QDialog>
+#include <QPointer>
+#include <QHBoxLayout>
+#include <QTextDocument>
+#include <QToolTip>
+
+class tst_SharedViews : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Shown, replaced by the next toast, gone 2.4 s after the last one, or at a click.
+    void toastLifecycle()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        QWidget host;
+        host.resize(600, 400);
+        ToastOverlay overlay(&host, *store, ToastOverlay::Edge::top, 12);
+        host.show();
+        QVERIFY(!overlay.card());
+
+        store->showToast(QStringLiteral("Address copied"), QStringLiteral("doc.on.doc.fill"), ToastTint::blue);
+        QPointer<ToastView> first = overlay.card();
+        QVERIFY(first);
+        QCOMPARE(first->toast().text, QStringLiteral("Address copied"));
+        QCOMPARE(first->cardRect().translated(first->pos()).top(), 12.0);
+        QVERIFY(first->isVisible());
+
+        fixture.clock->advance(2.0);
+        store->showToast(QStringLiteral("Added “Media”"), QStringLiteral("checkmark.circle.fill"), ToastTint::blue);
+        QVERIFY(overlay.card() != first);
+        QCOMPARE(overlay.card()->toast().text, QStringLiteral("Added “Media”"));
+        QTRY_VERIFY(!first); // the replaced card is gone
+
+        fixture.clock->advance(2.39); // the new toast restarted the 2.4 seconds
+        QVERIFY(overlay.card());
+        fixture.clock->advance(0.01);
+        QVERIFY(!store->toast());
+        QVERIFY(!overlay.card());
+
+        store->showToast(QStringLiteral("Route: Home"), QStringLiteral("house"), ToastTint::blue);
+        ToastView *card = overlay.card();
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center().toPoint());
+        QVERIFY(!store->toast());
+        QVERIFY(!overlay.card());
+        fixture.clock->advance(3); // the pending clear finds nothing to clear
+        QVERIFY(!store->toast());
+    }
+
+    void toastTextIsPlainAndCutAfterTwoLines()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        QWidget host;
+        host.resize(260, 200);
+        ToastOverlay overlay(&host, *store, ToastOverlay::Edge::bottom, 52);
+        host.show();
+        const QString name = QStringLiteral("<b>R&D</b> ") + QString(60, QLatin1Char('x')) + QStringLiteral(" tail words");
+        store->showToast(QStringLiteral("Removed “") + name + QStringLiteral("” from Quillmere"), QStringLiteral("trash"),
+                         ToastTint::ink2);
+        ToastView *card = overlay.card();
+        QVERIFY(card);
+        QVERIFY(card->cardRect().width() <= 260 - 32);
+        const QStringList lines = card->shownLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.first().startsWith(QStringLiteral("Removed “<b>R&D</b>")));
+        QVERIFY(lines.last().endsWith(QStringLiteral("…")));
+        // Bottom edge: the card's foot sits 52 points above the host's.
+        QCOMPARE(card->cardRect().translated(card->pos()).bottom(), 200.0 - 52);
+    }
+
+    // While the tray popup shows, the window's overlay stays empty; it follows the popup's
+    // showing and hiding even when the store publishes nothing.
+    void toastYieldsToTheVisiblePopup()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        QWidget host;
+        host.resize(600, 400);
+        ToastOverlay overlay(&host, *store, ToastOverlay::Edge::top, 12);
+        host.show();
+        QWidget popup;
+        store->popoverWindow = &popup;
+
+        store->showToast(QStringLiteral("Address copied"), QStringLiteral("doc.on.doc.fill"), ToastTint::blue);
+        QVERIFY(overlay.card()); // a popup that is not shown does not count
+
+        popup.show();
+        QVERIFY(!overlay.card());
+        popup.hide();
+        QVERIFY(overlay.card());
+        QCOMPARE(overlay.card()->toast().text, QStringLiteral("Address copied"));
+
+        popup.show();
+        store->showToast(QStringLiteral("Route: Home"), QStringLiteral("house"), ToastTint::blue);
+        QVERIFY(!overlay.card());
+        // The popup's own overlay hangs from its bottom edge and is never quiet.
+        ToastOverlay popupOverlay(&popup, *store, ToastOverlay::Edge::bottom, 52);
+        QVERIFY(popupOverlay.card());
+    }
+
+    // Rows stay the same widgets across inserts, removals and reorders.
+    void keyedListKeepsRows()
+    {
+        int made = 0;
+        KeyedList list([&made](const QString &key) {
+            ++made;
+            auto *row = new QWidget;
+            row->setObjectName(key);
+            row->setFixedHeight(20);
+            return row;
+        });
+        list.setRules(KeyedList::Rules::beforeEach);
+        list.resize(300, 200);
+        list.show();
+        list.setKeys({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        QCOMPARE(made, 3);
+        QPointer<QWidget> a = list.row(QStringLiteral("a"));
+        QPointer<QWidget> b = list.row(QStringLiteral("b"));
+        QPointer<QWidget> c = list.row(QStringLiteral("c"));
+        QCOMPARE(list.heightForWidth(300), 3 * 21);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setFocus();
+        QCOMPARE(list.focusWidget(), b.data());
+
+        list.setKeys({QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("b")});
+        QCOMPARE(made, 4);
+        QCOMPARE(list.row(QStringLiteral("c")), c.data());
+        QCOMPARE(list.row(QStringLiteral("b")), b.data());
+        QCOMPARE(list.focusWidget(), b.data());
+        QCOMPARE(list.keys(), (QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("b")}));
+        QVERIFY(c->y() < list.row(QStringLiteral("d"))->y());
+        QVERIFY(list.row(QStringLiteral("d"))->y() < b->y());
+        QTRY_VERIFY(!a); // the row that left is deleted
+
+        list.setRules(KeyedList::Rules::between);
+        QCOMPARE(list.heightForWidth(300), 3 * 20 + 2);
+        list.setKeys({});
+        QVERIFY(list.isEmpty());
+        QCOMPARE(list.heightForWidth(300), 0);
+    }
+
+    // One sheet at a time; a request of another kind waits; a new request of the same kind
+    // replaces an untouched sheet but never one that holds input.
+    void sheetHostOneAtATime()
+    {
+        QWidget window;
+        window.show();
+        SheetHost host(&window);
+        QStringList closed;
+        const auto request = [&](const QString &kind, const QString &name) {
+            return SheetHost::Request{kind,
+                                      [name](QWidget *parent) {
+                                          auto *dialog = new QDialog(parent);
+                                          dialog->setObjectName(name);
+                                          return dialog;
+                                      },
+                                      [&closed, name] { closed.append(name); }};
+        };
+
+        QCOMPARE(host.present(request(QStringLiteral("editor"), QStringLiteral("e1"))), SheetHost::Outcome::presented);
+        QDialog *first = host.current();
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->windowModality(), Qt::WindowModal);
+        QCOMPARE(first->parentWidget(), &window);
+
+        QCOMPARE(host.present(request(QStringLiteral("welcome"), QStringLiteral("w1"))), SheetHost::Outcome::waiting);
+        QCOMPARE(host.current(), first);
+        QVERIFY(host.has(QStringLiteral("welcome")));
+
+        // Same kind, nothing typed: replaced at once, ahead of the waiting welcome.
+        QCOMPARE(host.present(request(QStringLiteral("editor"), QStringLiteral("e2"))), SheetHost::Outcome::replacing);
+        QCOMPARE(closed, QStringList{QStringLiteral("e1")});
+        QCOMPARE(host.current()->objectName(), QStringLiteral("e2"));
+
+        // Typed input: kept and brought forward; the new request is dropped.
+        host.current()->setProperty(SheetHost::hasInputProperty, true);
+        QCOMPARE(host.present(request(QStringLiteral("editor"), QStringLiteral("e3"))), SheetHost::Outcome::keptOpen);
+        QCOMPARE(host.current()->objectName(), QStringLiteral("e2"));
+
+        host.current()->accept();
+        QCOMPARE(closed, (QStringList{QStringLiteral("e1"), QStringLiteral("e2")}));
+        QCOMPARE(host.currentKind(), QStringLiteral("welcome"));
+        host.dismiss(QStringLiteral("welcome"));
+        QVERIFY(!host.current());
+        QCOMPARE(closed.last(), QStringLiteral("w1"));
+
+        // A surface that does not exist yet: closed at once, the next one opens.
+        host.present({QStringLiteral("editor"), [](QWidget *) -> QDialog * { return nullptr; },
+                      [&closed] { closed.append(QStringLiteral("none")); }});
+        QCOMPARE(closed.last(), QStringLiteral("none"));
+        QVERIFY(!host.current());
+    }
+
+    void signalStrip()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        SignalStrip strip(*store);
+        strip.resize(196, strip.sizeHint().height());
+        strip.show();
+        QCOMPARE(strip.countText(), QStringLiteral("0/0"));
+        QCOMPARE(strip.downText(), QString());
+
+        store->loadDemo();
+        QCOMPARE(strip.countText(), QStringLiteral("3/6"));
+        QCOMPARE(strip.downText(), QStringLiteral("2 down"));
+        const QList<SignalStrip::Segment> segments = strip.content().segments;
+        QCOMPARE(segments.size(), 6);
+        QCOMPARE(segments.at(0).help, QStringLiteral("Projects: Connected"));
+        QCOMPARE(segments.at(2).continuity, LineContinuity::broken);
+        QCOMPARE(segments.at(4).help, QStringLiteral("Cold Archive: Not responding"));
+        QCOMPARE(segments.at(5).continuity, LineContinuity::dotted);
+
+        store->setPage(ManagerPage::shares);
+        QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(3, 3)); // the padding counts too
+        QCOMPARE(store->page(), ManagerPage::activity);
+    }
+
+    void pageHeaderKeepsTrailingControlsOnTheSummaryLine()
+    {
+        PageHeader header(QStringLiteral("Lines"), QStringLiteral("3 of 5 live"));
+        auto *button = new QWidget;
+        button->setFixedSize(90, 28);
+        header.trailingLayout()->addWidget(button);
+        header.resize(800, header.sizeHint().height());
+        header.show();
+        QTRY_COMPARE(header.trailing()->geometry().right(), 800 - 28 - 1);
+        QCOMPARE(header.height(), header.sizeHint().height());
+        // The summary line is the lower half of the header; the controls' middle sits there.
+        const int middle = header.trailing()->geometry().center().y();
+        QVERIFY2(middle > header.height() / 2, qPrintable(QString::number(middle)));
+        header.setSummary(QStringLiteral("4 of 5 live"));
+        QCOMPARE(header.summary(), QStringLiteral("4 of 5 live"));
+    }
+
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("markup") << QStringLiteral("<b>Finance</b>");
+        QTest::addRow("entity") << QStringLiteral("R&amp;D");
+        QTest::addRow("spaces kept") << QStringLiteral("a  b");
+    }
+
+    void plainText()
+    {
+        QFETCH(QString, text);
+        const QString tip = PlainText::tooltip(text);
+        QVERIFY(Qt::mightBeRichText(tip));
+        QTextDocument document;
+        document.setHtml(tip);
+        QCOMPARE(document.toPlainText(), text);
+        QCOMPARE(PlainText::actionText(QStringLiteral("R&D & Co")), QStringLiteral("R&&D && Co"));
+    }
+};
+
+QTEST_MAIN(tst_SharedViews)
+#include "tst_SharedViews.moc"
