@@ -353,6 +353,7 @@ void OnboardingView::go(int target)
     }
     m_leaving->setGraphicsEffect(new QGraphicsOpacityEffect(m_leaving));
     m_current->setGraphicsEffect(new QGraphicsOpacityEffect(m_current));
+    placePages(0.0);
     Motion::configure(m_transition, Motion::effective(Motion::spring()));
     m_transition->start();
 }

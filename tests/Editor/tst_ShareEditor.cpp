@@ -5,6 +5,7 @@
 #include "FakeServerBrowser.h"
 
 #include "AddressBar.h"
+#include "DemoAnchors.h"
 #include "InkLabel.h"
 #include "PartsStrip.h"
 #include "ProtocolSwitch.h"
@@ -124,6 +125,8 @@ void TestShareEditor::opensEmptyForANewLine()
              QStringLiteral("Paste or type smb://, afp://, nfs://, https:// (WebDAV) or \\\\server\\share"));
     QCOMPARE(editor.preview()->params().continuity, LineContinuity::dotted);
     QCOMPARE(f.browser->starts, 1);
+    QVERIFY(DemoAnchors::shared().frame(QStringLiteral("addressBar")));
+    QVERIFY(DemoAnchors::shared().frame(QStringLiteral("saveConnect")));
 }
 
 void TestShareEditor::typingAndPastingShowTheParts()

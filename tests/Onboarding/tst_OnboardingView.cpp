@@ -56,6 +56,7 @@ private Q_SLOTS:
     void lastPageHandsOverToTheEditorWhenThereAreNoLines();
     void pagesShowTheirTextsAndDetails();
     void notificationRequestIsMadeOnce();
+    void pagesSlideByDirection();
     void dotsShowPassedCurrentAndAhead();
     void demoSamples();
     void heroForEveryIndex();
@@ -247,6 +248,23 @@ void TestOnboardingView::notificationRequestIsMadeOnce()
     QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Requested"));
     QVERIFY(!findAsk()->isEnabled());
     QVERIFY(guide.askedNotifications());
+}
+
+void TestOnboardingView::pagesSlideByDirection()
+{
+    qputenv("QUILLMERE_REDUCE_MOTION", "0");
+    GuideFixture f;
+    OnboardingView &guide = f.open(1);
+    guide.go(2);
+    QCOMPARE(guide.currentPage()->x(), guide.width());
+    QTRY_COMPARE(guide.currentPage()->x(), 0);
+    guide.go(1);
+    QCOMPARE(guide.currentPage()->x(), -guide.width());
+    QTRY_COMPARE(guide.currentPage()->x(), 0);
+
+    qputenv("QUILLMERE_REDUCE_MOTION", "1");
+    guide.go(2);
+    QCOMPARE(guide.currentPage()->x(), 0);
 }
 
 void TestOnboardingView::dotsShowPassedCurrentAndAhead()
