@@ -51,7 +51,7 @@ ProtocolButton::ProtocolButton(ShareProtocol proto, QWidget *parent)
     , m_proto(proto)
 {
     setText(AddressParts::shortCode(proto));
-    setToolTip(EditorTexts::useProtocol(proto.label(), proto.urlScheme()).toHtmlEscaped());
+    setToolTip(EditorTexts::useProtocol(proto.label(), proto.urlScheme()));
     setAccessibleName(EditorTexts::useProtocol(proto.label(), proto.urlScheme()));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "InkLabel.h"
 #include "Kicker.h"
 #include "Motion.h"
+#include "PlainText.h"
 #include "RouteDiagramPlaceholder.h"
 #include "Theme.h"
 
@@ -240,8 +241,8 @@ void StationRow::setServer(const DiscoveredServer &server, bool last, bool picke
     m_server = server;
     m_last = last;
     m_picked = picked;
-    setText(server.name);
-    setToolTip(EditorTexts::useServer(server.name).toHtmlEscaped());
+    // No setText(): a button's text would turn an "&" in the name into a shortcut.
+    setToolTip(PlainText::tooltip(EditorTexts::useServer(server.name)));
     setAccessibleName(EditorTexts::useServer(server.name));
     updateGeometry();
     update();

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -422,7 +423,7 @@ void TestShareEditor::nearbyServersFillTheAddress()
     QCOMPARE(stations->rows().at(1)->hostText(), QStringLiteral("resolving…"));
     QVERIFY(!stations->rows().at(0)->isLast());
     QVERIFY(stations->rows().at(1)->isLast());
-    QCOMPARE(stations->rows().at(0)->toolTip(), QStringLiteral("Use Studio"));
+    QCOMPARE(QTextDocumentFragment::fromHtml(stations->rows().at(0)->toolTip()).toPlainText(), QStringLiteral("Use Studio"));
 
     f.type(QStringLiteral("smb://ann@x/Media"));
     editor.nameField()->setFocus();
@@ -439,6 +440,12 @@ void TestShareEditor::nearbyServersFillTheAddress()
     QCOMPARE(stations->rows().at(0), afpRow);
     QCOMPARE(stations->rows().at(1)->hostText(), QStringLiteral("STUDIO.local"));
     QVERIFY(stations->rows().at(1)->isPicked());
+
+    // A name is shown as advertised, markup characters included.
+    f.browser->found({{QStringLiteral("<b>Lab</b> & Co"), ShareProtocol::smb, std::nullopt, std::nullopt}});
+    QCOMPARE(stations->rows().first()->accessibleName(), QStringLiteral("Use <b>Lab</b> & Co"));
+    QCOMPARE(QTextDocumentFragment::fromHtml(stations->rows().first()->toolTip()).toPlainText(),
+             QStringLiteral("Use <b>Lab</b> & Co"));
 
     editor.reject();
     QCOMPARE(f.browser->isBrowsing(), false);
