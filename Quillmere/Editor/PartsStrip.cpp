@@ -2,11 +2,13 @@
 
 #include "BoardPanel.h"
 #include "Kicker.h"
+#include "Motion.h"
 #include "Theme.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -51,7 +53,14 @@ void PartsStrip::paintEvent(QPaintEvent *)
 
 PartCell::PartCell(QWidget *parent)
     : QWidget(parent)
+    , m_fade(new QVariantAnimation(this))
 {
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_valueOpacity = value.toDouble();
+        update();
+    });
 }
 
 QFont PartCell::valueFont()
@@ -64,7 +73,14 @@ void PartCell::setCell(const AddressParts::Cell &cell)
     if (cell == m_cell)
         return;
     const bool widthChanged = cell.wide != m_cell.wide || cell.label != m_cell.label || cell.shown() != m_cell.shown();
+    const bool valueChanged = cell.shown() != m_cell.shown();
     m_cell = cell;
+    // A new value fades in.
+    if (valueChanged && isVisible()) {
+        m_fade->stop();
+        Motion::configure(m_fade, Motion::effective(Motion::snappy()));
+        m_fade->start();
+    }
     setAccessibleName(cell.label);
     setAccessibleDescription(cell.shown());
     setSizePolicy(cell.wide ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -108,10 +124,12 @@ void PartCell::paintEvent(QPaintEvent *)
 
     painter.setFont(valueFont());
     painter.setPen((m_cell.faint() ? Theme::ink3 : Theme::ink).resolve(this));
+    painter.setOpacity(std::clamp(m_valueOpacity, 0.0, 1.0));
     const QRectF valueRect(cellPaddingX, labelRect.bottom() + labelGap, textWidth, valueMetrics.height());
     painter.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      valueMetrics.elidedText(m_cell.shown(), Qt::ElideMiddle, textWidth));
 
+    painter.setOpacity(1.0);
     if (!m_cell.last)
         painter.fillRect(QRectF(width() - 1, 0, 1, height()), Theme::rule.resolve(this));
 }

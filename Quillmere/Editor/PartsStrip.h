@@ -47,4 +47,6 @@ private:
     static QFont valueFont();
 
     AddressParts::Cell m_cell;
+    class QVariantAnimation *m_fade;
+    double m_valueOpacity = 1.0;
 };

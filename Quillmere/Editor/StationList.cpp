@@ -177,7 +177,8 @@ void StationList::relayout()
     for (qsizetype i = 0; i < m_servers.size(); ++i) {
         const DiscoveredServer &server = m_servers.at(i);
         StationRow *row = m_rows.take(server.id());
-        if (!row) {
+        const bool inserted = !row;
+        if (inserted) {
             row = new StationRow(m_rowsHost);
             connect(row, &QAbstractButton::clicked, this, [this, row] { Q_EMIT picked(row->server()); });
         }
@@ -186,6 +187,8 @@ void StationList::relayout()
         m_rowsLayout->removeWidget(row);
         m_rowsLayout->insertWidget(int(i), row);
         row->show();
+        if (inserted && isVisible())
+            row->appear();
         kept.insert(server.id(), row);
     }
     for (StationRow *gone : std::as_const(m_rows))
@@ -248,6 +251,21 @@ void StationRow::setServer(const DiscoveredServer &server, bool last, bool picke
     update();
 }
 
+void StationRow::appear()
+{
+    auto *animation = new QVariantAnimation(this);
+    Motion::configure(animation, Motion::effective(Motion::spring()));
+    m_rises = !Motion::reduceMotion();
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_shown = value.toDouble();
+        update();
+    });
+    m_shown = 0.0;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 QString StationRow::hostText() const
 {
     return m_server.host.value_or(EditorTexts::resolving);
@@ -265,6 +283,9 @@ void StationRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);
+    painter.setOpacity(std::clamp(m_shown, 0.0, 1.0));
+    if (m_rises)
+        painter.translate(0, (1.0 - m_shown) * 8);
 
     // The node column: a ring 3 points down, then the connector to the next station.
     const QRectF node(0, 3, nodeSide, nodeSide);

@@ -66,6 +66,8 @@ public:
 
     const DiscoveredServer &server() const { return m_server; }
     void setServer(const DiscoveredServer &server, bool last, bool picked);
+    // Fades in (and, unless motion is reduced, rises 8 points) as a new station.
+    void appear();
     bool isLast() const { return m_last; }
     bool isPicked() const { return m_picked; }
     // The second line: the host once resolved.
@@ -80,4 +82,6 @@ private:
     DiscoveredServer m_server;
     bool m_last = false;
     bool m_picked = false;
+    double m_shown = 1.0; // 0 … 1 while appearing
+    bool m_rises = false;
 };
