@@ -37,18 +37,36 @@ constexpr double VerticalPadding = 12;
 constexpr double LineHeight = 30;
 constexpr double ActionGap = 6;
 
-QFont nameFont() { return Theme::Typo::heading(); }
-QFont monoFont(double size) { return Theme::systemFont(size, QFont::Normal, true); }
-QFont captionFont()
+// The row's fonts, made once: every row draws with the same few.
+struct Fonts
 {
-    QFont font = Theme::Typo::kicker();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    return font;
+    QFont name = Theme::Typo::heading();
+    QFont mono = Theme::systemFont(10.5, QFont::Normal, true);
+    QFont average = Theme::systemFont(10, QFont::Normal, true);
+    QFont caption = [] {
+        QFont font = Theme::Typo::kicker();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        return font;
+    }();
+    QFont small = Theme::Typo::small();
+    QFont figure = Theme::Typo::figure();
+    QFontMetricsF nameMetrics{name};
+    QFontMetricsF monoMetrics{mono};
+    QFontMetricsF captionMetrics{caption};
+    QFontMetricsF smallMetrics{small};
+    QFontMetricsF figureMetrics{figure};
+};
+
+const Fonts &fonts()
+{
+    static const Fonts made;
+    return made;
 }
 
-double lineHeightOf(const QFont &font)
+
+double lineHeightOf(const QFontMetricsF &metrics)
 {
-    return std::ceil(QFontMetricsF(font).height());
+    return std::ceil(metrics.height());
 }
 
 // The "…" button: the symbol alone, faint until the pointer is over the row.
@@ -138,6 +156,8 @@ BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
     m_values.caption.clear(); // force the first apply()
     refresh(spec);
 }
+
+BoardLine::~BoardLine() = default;
 
 BoardLine::Values BoardLine::valuesOf(const ShareStore &store, const ShareSpec &spec, const QDateTime &now)
 {
@@ -251,29 +271,30 @@ BoardLine::Geometry BoardLine::geometry() const
     const double mid = contentTop + contentHeight / 2;
 
     // Identity: name over path, the badge's centre 4 points above the name's baseline.
-    const double nameH = lineHeightOf(nameFont());
-    const double pathH = lineHeightOf(monoFont(10.5));
+    const Fonts &f = fonts();
+    const double nameH = lineHeightOf(f.nameMetrics);
+    const double pathH = lineHeightOf(f.monoMetrics);
     const double identityTop = mid - (nameH + 3 + pathH) / 2;
     const QSize tag = m_tag->sizeHint();
     const double textX = g.columns.identityX + tag.width() + 10;
     const double identityRight = g.columns.identityX + BoardColumns::identityWidth;
     g.name = QRectF(textX, identityTop, identityRight - textX, nameH);
     g.path = QRectF(textX, g.name.bottom() + 3, identityRight - textX, pathH);
-    const double nameBaseline = g.name.top() + QFontMetricsF(nameFont()).ascent();
+    const double nameBaseline = g.name.top() + f.nameMetrics.ascent();
     g.tagCentre = QPointF(g.columns.identityX + tag.width() / 2.0, nameBaseline - 4);
 
     // Line column: the signal line, then caption, error and host.
-    const double captionH = lineHeightOf(captionFont());
+    const double captionH = lineHeightOf(f.captionMetrics);
     const double lineTop = mid - (LineHeight + 5 + captionH) / 2;
     g.line = QRectF(g.columns.lineX, lineTop, g.columns.lineWidth, LineHeight);
     const double rowTop = g.line.bottom() + 5;
-    const double captionW = std::ceil(QFontMetricsF(captionFont()).horizontalAdvance(m_values.caption));
+    const double captionW = std::ceil(f.captionMetrics.horizontalAdvance(m_values.caption));
     g.caption = QRectF(g.columns.lineX, rowTop, captionW, captionH);
     const double lineRight = g.columns.lineX + g.columns.lineWidth;
-    const double hostW = std::ceil(QFontMetricsF(monoFont(10.5)).horizontalAdvance(m_values.spec.host));
+    const double hostW = std::ceil(f.monoMetrics.horizontalAdvance(m_values.spec.host));
     double errorW = 0;
     if (m_values.error) {
-        const double wanted = std::ceil(QFontMetricsF(Theme::Typo::small()).horizontalAdvance(*m_values.error));
+        const double wanted = std::ceil(f.smallMetrics.horizontalAdvance(*m_values.error));
         // The host gives way first; the error keeps what is left after the caption.
         const double room = lineRight - g.caption.right() - Theme::Space::s - 4;
         errorW = qBound(0.0, wanted, room);
@@ -284,11 +305,11 @@ BoardLine::Geometry BoardLine::geometry() const
     g.host = QRectF(lineRight - hostShown, rowTop, hostShown, captionH);
 
     // Figures: latency and average on one baseline, then the space block.
-    const double figureH = lineHeightOf(Theme::Typo::figure());
-    const double spaceH = lineHeightOf(monoFont(10.5));
+    const double figureH = lineHeightOf(f.figureMetrics);
+    const double spaceH = lineHeightOf(f.monoMetrics);
     const double blockH = figureH + 4 + spaceH + 3 + 4;
     const double figuresTop = mid - blockH / 2;
-    const double latencyW = std::ceil(QFontMetricsF(Theme::Typo::figure()).horizontalAdvance(latencyText())) + 2;
+    const double latencyW = std::ceil(f.figureMetrics.horizontalAdvance(latencyText())) + 2;
     g.latency = QRectF(g.columns.figuresX, figuresTop, latencyW, figureH);
     g.average = QRectF(g.latency.right() + 6, figuresTop,
                        qMax(0.0, g.columns.figuresX + BoardColumns::figuresWidth - g.latency.right() - 6), figureH);
@@ -300,7 +321,8 @@ BoardLine::Geometry BoardLine::geometry() const
 
 void BoardLine::place()
 {
-    const Geometry g = geometry();
+    m_geometry = std::make_unique<Geometry>(geometry());
+    const Geometry &g = *m_geometry;
     const QSize tag = m_tag->sizeHint();
     m_tag->setGeometry(int(std::lround(g.tagCentre.x() - tag.width() / 2.0)),
                        int(std::lround(g.tagCentre.y() - tag.height() / 2.0)), tag.width(), tag.height());
@@ -330,9 +352,10 @@ void BoardLine::place()
 
 QSize BoardLine::sizeHint() const
 {
-    const double lineColumn = LineHeight + 5 + lineHeightOf(captionFont());
-    const double identity = lineHeightOf(nameFont()) + 3 + lineHeightOf(monoFont(10.5));
-    const double figures = lineHeightOf(Theme::Typo::figure()) + 4 + lineHeightOf(monoFont(10.5)) + 3 + 4;
+    const Fonts &f = fonts();
+    const double lineColumn = LineHeight + 5 + lineHeightOf(f.captionMetrics);
+    const double identity = lineHeightOf(f.nameMetrics) + 3 + lineHeightOf(f.monoMetrics);
+    const double figures = lineHeightOf(f.figureMetrics) + 4 + lineHeightOf(f.monoMetrics) + 3 + 4;
     const double content = qMax(lineColumn, qMax(identity, figures));
     return QSize(int(BoardColumns::minimumWidth()), int(std::ceil(content + 2 * VerticalPadding)));
 }
@@ -377,38 +400,43 @@ void BoardLine::paintEvent(QPaintEvent *)
     const Appearance appearance = Theme::appearance(this);
     if (m_hover)
         painter.fillRect(rect(), Theme::wash.resolve(appearance));
-    const Geometry g = geometry();
-    const auto text = [&painter](const QRectF &box, const QFont &font, const QColor &color, const QString &value,
-                                 Qt::TextElideMode elide) {
+    if (!m_geometry)
+        place();
+    const Geometry &g = *m_geometry;
+    const Fonts &f = fonts();
+    const auto text = [&painter](const QRectF &box, const QFont &font, const QFontMetricsF &metrics,
+                                 const QColor &color, const QString &value, Qt::TextElideMode elide) {
         if (box.width() <= 0)
             return;
         painter.setFont(font);
         painter.setPen(color);
-        const QString shown = QFontMetricsF(font).elidedText(value, elide, box.width() + 0.5);
+        const QString shown = elide == Qt::ElideNone || metrics.horizontalAdvance(value) <= box.width() + 0.5
+            ? value
+            : metrics.elidedText(value, elide, box.width() + 0.5);
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     };
     const QColor ink = Theme::ink.resolve(appearance);
     const QColor ink2 = Theme::ink2.resolve(appearance);
     const QColor ink3 = Theme::ink3.resolve(appearance);
 
-    text(g.name, nameFont(), ink, m_values.spec.name, Qt::ElideRight);
-    text(g.path, monoFont(10.5), ink3, pathText(), Qt::ElideMiddle);
+    text(g.name, f.name, f.nameMetrics, ink, m_values.spec.name, Qt::ElideRight);
+    text(g.path, f.mono, f.monoMetrics, ink3, pathText(), Qt::ElideMiddle);
 
-    text(g.caption.adjusted(0, 0, 2, 0), captionFont(), ink2, m_values.caption, Qt::ElideNone);
+    text(g.caption.adjusted(0, 0, 2, 0), f.caption, f.captionMetrics, ink2, m_values.caption, Qt::ElideNone);
     if (m_values.error)
-        text(g.error, Theme::Typo::small(), ink3, *m_values.error, Qt::ElideRight);
-    text(g.host, monoFont(10.5), ink3, m_values.spec.host, Qt::ElideMiddle);
+        text(g.error, f.small, f.smallMetrics, ink3, *m_values.error, Qt::ElideRight);
+    text(g.host, f.mono, f.monoMetrics, ink3, m_values.spec.host, Qt::ElideMiddle);
 
-    painter.setFont(Theme::Typo::figure());
+    painter.setFont(f.figure);
     painter.setPen(m_values.lastLatency ? ink : ink3);
     m_latency->paint(&painter, g.latency, Qt::AlignLeft | Qt::AlignVCenter);
     // The average sits on the latency's baseline.
-    const double baseline = g.latency.top() + QFontMetricsF(Theme::Typo::figure()).ascent();
-    painter.setFont(monoFont(10));
+    const double baseline = g.latency.top() + f.figureMetrics.ascent();
+    painter.setFont(f.average);
     painter.setPen(ink3);
     painter.drawText(QPointF(g.average.left(), baseline), averageText());
 
-    text(g.space, monoFont(10.5), m_values.total ? ink2 : ink3, spaceText(), Qt::ElideRight);
+    text(g.space, f.mono, f.monoMetrics, m_values.total ? ink2 : ink3, spaceText(), Qt::ElideRight);
     if (!m_values.total)
         LineShape::dotted(&painter, g.spaceRule, Theme::rule.resolve(appearance), 1.5, 3);
 }

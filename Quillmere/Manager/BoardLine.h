@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class BusySpinner;
@@ -52,6 +53,7 @@ public:
     };
 
     BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent = nullptr);
+    ~BoardLine() override;
 
     static Values valuesOf(const ShareStore &store, const ShareSpec &spec, const QDateTime &now);
     const Values &values() const { return m_values; }
@@ -103,6 +105,7 @@ private:
 
     ShareStore &m_store;
     Values m_values;
+    std::unique_ptr<Geometry> m_geometry; // as placed for the current size and values
     bool m_hover = false;
     int m_paints = 0;
     ProtoTag *m_tag;

@@ -396,8 +396,25 @@ QSize SignalLine::sizeHint() const
 void SignalLine::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const double phase = m_marching ? phaseAt(m_clock()) : 0.0;
-    paint(&painter, m_params, QSizeF(size()), phase, Theme::appearance(this));
+    const Appearance appearance = Theme::appearance(this);
+    if (m_marching) {
+        paint(&painter, m_params, QSizeF(size()), phaseAt(m_clock()), appearance);
+        return;
+    }
+    // A still line is drawn once per change of its samples, size or appearance; repaints in
+    // between (hover, a neighbour's update) only copy it.
+    const qreal ratio = devicePixelRatioF();
+    if (m_cache.isNull() || m_cacheParams != m_params || m_cacheAppearance != appearance
+        || m_cache.size() != size() * ratio || m_cache.devicePixelRatio() != ratio) {
+        m_cache = QPixmap(size() * ratio);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::transparent);
+        QPainter cachePainter(&m_cache);
+        paint(&cachePainter, m_params, QSizeF(size()), 0.0, appearance);
+        m_cacheParams = m_params;
+        m_cacheAppearance = appearance;
+    }
+    painter.drawPixmap(0, 0, m_cache);
 }
 
 void SignalLine::showEvent(QShowEvent *event)

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -99,4 +100,7 @@ private:
     Params m_params;
     std::function<double()> m_clock;
     bool m_marching = false;
+    QPixmap m_cache;
+    Params m_cacheParams;
+    Appearance m_cacheAppearance = Appearance::light;
 };

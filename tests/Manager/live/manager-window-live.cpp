@@ -1,0 +1,147 @@
+// The manager window on a real X server with a window manager, one run of the application:
+//   manager-window-live first <settings file>   shows, closes through the window manager,
+//                                               reopens, moves and closes the window
+//   manager-window-live second <settings file>  shows it again, as a restarted application
+// Prints what it saw, one "key value" per line, and exits 1 at the first failed check.
+#include <ManagerWindow.h>
+#include <ShareStore.h>
+#include <StoreEnvironment.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTextStream>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream out(stdout);
+
+[[noreturn]] void fail(const QString &what)
+{
+    out << "failed " << what << Qt::endl;
+    std::exit(1);
+}
+
+xcb_connection_t *connection()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return found;
+}
+
+// What the X server says of the window: mapped or not, and its size.
+struct ServerView
+{
+    bool mapped = false;
+    QSize size;
+};
+
+ServerView serverView(QWidget *window)
+{
+    const auto id = xcb_window_t(window->winId());
+    ServerView view;
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), id), nullptr);
+    if (attributes)
+        view.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), nullptr);
+    if (geometry)
+        view.size = QSize(geometry->width, geometry->height);
+    free(geometry);
+    return view;
+}
+
+// The window manager's frame around the window: it reparented and decorated it.
+bool managed(QWidget *window)
+{
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), 0, xcb_window_t(window->winId()), extents, XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    const bool found = reply && xcb_get_property_value_length(reply) == 16;
+    free(reply);
+    return found;
+}
+
+// Asks the window manager to close the window, as its close button does.
+void closeThroughTheWindowManager(QWidget *window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom("_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2; // a pager or a user's tool asks
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+    xcb_send_event(connection(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection());
+}
+
+void expectShown(ManagerWindow *window, const QString &step)
+{
+    if (!QTest::qWaitFor([&] { return serverView(window).mapped && managed(window); }, 10000))
+        fail(step + QStringLiteral(" not mapped"));
+    const ServerView view = serverView(window);
+    out << step << " " << view.size.width() << "x" << view.size.height() << Qt::endl;
+}
+
+void expectClosed(ManagerWindow *window, const QString &step)
+{
+    closeThroughTheWindowManager(window);
+    if (!QTest::qWaitFor([&] { return !window->isVisible() && !serverView(window).mapped; }, 10000))
+        fail(step + QStringLiteral(" still shown"));
+    out << step << " hidden" << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = app.arguments();
+    if (args.size() != 3 || !connection())
+        fail(QStringLiteral("usage: first|second <settings file>, on xcb"));
+    const QString settings = args.at(2);
+
+    StoreEnvironment environment = StoreEnvironment::standard();
+    environment.settingsFile = settings;
+    ShareStore store(environment);
+    ManagerWindow window(store, settings);
+
+    window.present(ManagerPage::shares, false, std::nullopt);
+    expectShown(&window, QStringLiteral("shown"));
+    const QRect first = window.geometry();
+    out << "geometry " << first.x() << " " << first.y() << " " << first.width() << " " << first.height() << Qt::endl;
+    if (args.at(1) == QLatin1String("second"))
+        return 0;
+
+    QWidget *view = window.centralWidget();
+    store.setPage(ManagerPage::profiles);
+    expectClosed(&window, QStringLiteral("closed"));
+    window.present(std::nullopt, false, std::nullopt);
+    expectShown(&window, QStringLiteral("reopened"));
+    out << "same " << (window.centralWidget() == view && store.page() == ManagerPage::profiles ? "yes" : "no") << Qt::endl;
+
+    window.setGeometry(QRect(QPoint(150, 120), QSize(960, 600)));
+    if (!QTest::qWaitFor([&] { return serverView(&window).size == QSize(960, 600); }, 10000))
+        fail(QStringLiteral("resize not applied"));
+    const QRect moved = window.geometry();
+    out << "moved " << moved.x() << " " << moved.y() << " " << moved.width() << " " << moved.height() << Qt::endl;
+    expectClosed(&window, QStringLiteral("closed-again"));
+    return 0;
+}
