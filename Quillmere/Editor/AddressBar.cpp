@@ -3,7 +3,7 @@
 #include "EditorTexts.h"
 #include "Motion.h"
 #include "SymbolButton.h"
-#include "Symbols.h"
+#include "SymbolGlyph.h"
 #include "Theme.h"
 
 #include <QEvent>
@@ -15,25 +15,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-// The link symbol in front of the field.
-class LinkGlyph : public QWidget
-{
-public:
-    explicit LinkGlyph(QWidget *parent)
-        : QWidget(parent)
-    {
-        const int side = Symbols::pixelSize(12);
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        Symbols::paint(&painter, QRectF(rect()), QStringLiteral("link"), Theme::ink3.resolve(this));
-    }
-};
 
 QColor mix(const QColor &a, const QColor &b, double t)
 {
@@ -71,7 +52,7 @@ AddressBar::AddressBar(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(int(Theme::Space::s));
-    row->addWidget(new LinkGlyph(this));
+    row->addWidget(new SymbolGlyph(QStringLiteral("link"), 12, Theme::ink3, this));
     row->addWidget(m_field, 1);
     row->addWidget(m_clear);
 

@@ -11,14 +11,13 @@
 #include "LineMark.h"
 #include "Motion.h"
 #include "PartsStrip.h"
-#include "PrimaryButtonStyle.h"
 #include "ProtocolSwitch.h"
-#include "QuietButtonStyle.h"
+#include "SheetButton.h"
 #include "SheetHost.h"
 #include "ShareStore.h"
 #include "SignalLine.h"
 #include "StationList.h"
-#include "Symbols.h"
+#include "SymbolGlyph.h"
 #include "Theme.h"
 #include "ThemedPalette.h"
 
@@ -63,37 +62,6 @@ protected:
         painter.fillRect(rect(), Theme::rule.resolve(this));
     }
 };
-
-// The small lock in front of the password note.
-class LockGlyph : public QWidget
-{
-public:
-    explicit LockGlyph(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        const int side = Symbols::pixelSize(10);
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        Symbols::paint(&painter, QRectF(rect()), QStringLiteral("lock"), Theme::ink3.resolve(this));
-    }
-};
-
-QPushButton *button(const QString &text, bool primary, QWidget *parent)
-{
-    auto *made = new QPushButton(text, parent);
-    if (primary)
-        PrimaryButtonStyle::apply(made);
-    else
-        QuietButtonStyle::apply(made);
-    // Only the default button takes Return; a focused button never becomes the default.
-    made->setAutoDefault(false);
-    return made;
-}
 
 } // namespace
 
@@ -278,7 +246,7 @@ QWidget *ShareEditor::buildFields()
     passwordColumn->addWidget(m_askEveryTime);
     auto *note = new QHBoxLayout;
     note->setSpacing(5);
-    note->addWidget(new LockGlyph, 0, Qt::AlignTop);
+    note->addWidget(new SymbolGlyph(QStringLiteral("lock"), 10, Theme::ink3), 0, Qt::AlignTop);
     m_passwordNote = new InkLabel(QString(), Theme::Typo::small(), Theme::ink3);
     m_passwordNote->setWordWrap(true);
     note->addWidget(m_passwordNote, 1);
@@ -317,16 +285,16 @@ QWidget *ShareEditor::buildButtons()
     row->setContentsMargins(formInset, 14, formInset, 14);
     row->setSpacing(int(Theme::Space::s));
 
-    m_cancel = button(EditorTexts::cancel, false, bar);
+    m_cancel = makeSheetButton(EditorTexts::cancel, false, bar);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(m_cancel);
     row->addStretch(1);
 
-    m_save = button(EditorTexts::save, false, bar);
+    m_save = makeSheetButton(EditorTexts::save, false, bar);
     connect(m_save, &QPushButton::clicked, this, [this] { commit(false); });
     row->addWidget(m_save);
 
-    m_saveConnect = button(QString(EditorTexts::saveConnect).replace(u'&', QStringLiteral("&&")), true, bar);
+    m_saveConnect = makeSheetButton(QString(EditorTexts::saveConnect).replace(u'&', QStringLiteral("&&")), true, bar);
     m_saveConnect->setDefault(true);
     demoAnchor(m_saveConnect, QStringLiteral("saveConnect"));
     m_saveConnect->setToolTip(EditorTexts::saveConnectTip);

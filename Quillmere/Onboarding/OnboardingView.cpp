@@ -6,9 +6,8 @@
 #include "Motion.h"
 #include "OnboardingTexts.h"
 #include "PageDots.h"
-#include "PrimaryButtonStyle.h"
-#include "QuietButtonStyle.h"
 #include "ShareStore.h"
+#include "SheetButton.h"
 #include "Symbols.h"
 #include "Theme.h"
 #include "ThemedPalette.h"
@@ -104,17 +103,6 @@ protected:
         painter.fillRect(bar, Theme::live(bar.topLeft(), bar.topRight(), Theme::appearance(this)));
     }
 };
-
-QPushButton *styledButton(const QString &text, bool primary, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    if (primary)
-        PrimaryButtonStyle::apply(button);
-    else
-        QuietButtonStyle::apply(button);
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 
@@ -271,7 +259,7 @@ QWidget *OnboardingView::notificationRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto *ask = styledButton(QString(), false, row);
+    auto *ask = makeSheetButton(QString(), false, row);
     const auto label = [this, ask] {
         ask->setText(m_askedNotifications ? OnboardingTexts::notificationsRequested
                                           : OnboardingTexts::allowNotifications);
@@ -304,10 +292,10 @@ QWidget *OnboardingView::buildFooter()
     m_skip = new TextButton(OnboardingTexts::skip, footer);
     connect(m_skip, &QAbstractButton::clicked, this, &QDialog::reject);
     row->addWidget(m_skip);
-    m_back = styledButton(OnboardingTexts::back, false, footer);
+    m_back = makeSheetButton(OnboardingTexts::back, false, footer);
     connect(m_back, &QPushButton::clicked, this, [this] { go(m_page - 1); });
     row->addWidget(m_back);
-    m_primary = styledButton(OnboardingTexts::next, true, footer);
+    m_primary = makeSheetButton(OnboardingTexts::next, true, footer);
     m_primary->setDefault(true);
     connect(m_primary, &QPushButton::clicked, this, [this] {
         if (m_page < pages().size() - 1)

@@ -6,7 +6,7 @@
 #include "OnboardingView.h"
 #include "RouteDiagramPlaceholder.h"
 #include "SignalLine.h"
-#include "Symbols.h"
+#include "SymbolGlyph.h"
 #include "Theme.h"
 
 #include <QHBoxLayout>
@@ -49,32 +49,6 @@ private:
     QString m_text;
 };
 
-// A symbol in a Theme colour, drawn at a text size.
-class Glyph : public QWidget
-{
-public:
-    Glyph(const QString &symbol, double points, ThemeColor color, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_symbol(symbol)
-        , m_color(color)
-    {
-        const int side = Symbols::pixelSize(points);
-        setFixedSize(side, side);
-        setAccessibleName(symbol);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        Symbols::paint(&painter, QRectF(rect()), m_symbol, m_color.resolve(this));
-    }
-
-private:
-    QString m_symbol;
-    ThemeColor m_color;
-};
-
 QWidget *rowsStack(const QList<QWidget *> &rows)
 {
     auto *stack = new QWidget;
@@ -108,7 +82,7 @@ QWidget *boardPage()
 
 QWidget *holdPage()
 {
-    auto *arrow = new Glyph(QStringLiteral("arrow.down"), 11, Theme::ink3);
+    auto *arrow = new SymbolGlyph(QStringLiteral("arrow.down"), 11, Theme::ink3);
     return rowsStack({
         WelcomeBoard::heroLine(QStringLiteral("SMB"), QStringLiteral("Finance"), samples(38.0, 9.0, 26),
                                LineContinuity::broken, QStringLiteral("▼ 09:41")),
@@ -137,7 +111,7 @@ QWidget *routePage()
     auto *computer = new QVBoxLayout;
     computer->setSpacing(3);
     computer->addStretch(1);
-    computer->addWidget(new Glyph(QStringLiteral("laptopcomputer"), 18, Theme::ink2), 0, Qt::AlignHCenter);
+    computer->addWidget(new SymbolGlyph(QStringLiteral("laptopcomputer"), 18, Theme::ink2), 0, Qt::AlignHCenter);
     computer->addWidget(new Kicker(OnboardingTexts::thisComputer, Theme::ink3), 0, Qt::AlignHCenter);
     computer->addStretch(1);
     row->addLayout(computer);
