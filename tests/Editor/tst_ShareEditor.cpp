@@ -92,6 +92,7 @@ private Q_SLOTS:
     void saveAddsWithoutConnecting();
     void editingKeepsTheLineAndItsSavedPassword();
     void savedPasswordFollowsTheTypedIdentity();
+    void lateKeyringAnswerForAnotherUserIsDropped();
     void askEveryTimePassesNoPassword();
     void passwordNeverReachesTheFiles();
     void nfsHidesThePasswordRow();
@@ -293,6 +294,8 @@ void TestShareEditor::savedPasswordFollowsTheTypedIdentity()
     QCOMPARE(f.prompt(), QStringLiteral("Optional"));
     f.replace(QStringLiteral("smb://ann@nas.local/other"));
     QCOMPARE(f.prompt(), QStringLiteral("Saved in keyring"));
+    QTest::mouseClick(editor.addressBar()->clearButton(), Qt::LeftButton);
+    QCOMPARE(f.prompt(), QStringLiteral("Optional"));
 
     f.replace(QStringLiteral("smb://bob@nas.local/team"));
     QTest::keyClicks(editor.passwordField(), QStringLiteral("bobs"));
@@ -300,6 +303,41 @@ void TestShareEditor::savedPasswordFollowsTheTypedIdentity()
     QCOMPARE(f.fixture.keychain->saves.size(), 1);
     QCOMPARE(f.fixture.keychain->saves.first().second.user, QStringLiteral("bob"));
     QCOMPARE(f.fixture.keychain->items.value(FakeKeychain::key(line)), QStringLiteral("old-secret"));
+}
+
+void TestShareEditor::lateKeyringAnswerForAnotherUserIsDropped()
+{
+    // A keyring that answers only when the test says so.
+    class SlowKeychain : public FakeKeychain
+    {
+    public:
+        QList<std::pair<QString, FlagDone>> asked;
+        void hasPassword(const ShareSpec &spec, QObject *, FlagDone done) override
+        {
+            asked.append({spec.user, std::move(done)});
+        }
+    };
+    auto slow = std::make_shared<SlowKeychain>();
+    EditorFixture f;
+    StoreEnvironment environment = f.fixture.environment();
+    environment.services.keychain = slow;
+    f.store = std::make_unique<ShareStore>(environment);
+
+    ShareEditor &editor = f.open();
+    f.type(QStringLiteral("smb://ann@nas.local/team"));
+    f.replace(QStringLiteral("smb://bob@nas.local/team"));
+    QCOMPARE(slow->asked.last().first, QStringLiteral("bob"));
+    const auto answerFor = [&](const QString &user, bool saved) {
+        for (auto &[asked, done] : slow->asked) {
+            if (asked == user)
+                done(saved);
+        }
+    };
+    answerFor(QStringLiteral("ann"), true);
+    QCOMPARE(f.prompt(), QStringLiteral("Optional"));
+    QVERIFY(!editor.hadPassword());
+    answerFor(QStringLiteral("bob"), true);
+    QCOMPARE(f.prompt(), QStringLiteral("Saved in keyring"));
 }
 
 void TestShareEditor::askEveryTimePassesNoPassword()
