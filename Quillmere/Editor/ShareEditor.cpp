@@ -65,15 +65,6 @@ protected:
 
 } // namespace
 
-// Whom the keyring is asked about: the typed server, user and protocol.
-struct ShareEditor::Identity
-{
-    QString host;
-    QString user;
-    QString proto;
-    bool operator==(const Identity &) const = default;
-};
-
 std::function<void(const QString &text)> ShareEditor::demoTyping;
 
 ShareEditor::ShareEditor(ShareStore &store, const std::optional<ShareSpec> &original, QWidget *parent,
@@ -435,11 +426,9 @@ void ShareEditor::checkKeyring()
     std::optional<Identity> identity;
     if (parsed)
         identity = Identity{parsed->host, parsed->user, parsed->proto.rawValue()};
-    if (m_checkedIdentity && identity && *m_checkedIdentity == *identity)
+    if (m_checkedIdentity == identity)
         return;
-    if (!m_checkedIdentity && !identity && m_keyringAsk > 0)
-        return;
-    m_checkedIdentity = identity ? std::make_unique<Identity>(*identity) : nullptr;
+    m_checkedIdentity = identity;
     const quint64 ask = ++m_keyringAsk;
     m_hadPassword = false;
     if (!parsed)

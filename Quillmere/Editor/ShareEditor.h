@@ -76,7 +76,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    struct Identity;
+    // Whom the keyring is asked about: the typed server, user and protocol.
+    struct Identity
+    {
+        QString host;
+        QString user;
+        QString proto;
+        bool operator==(const Identity &) const = default;
+    };
 
     QWidget *buildForm();
     QWidget *buildAddressGroup();
@@ -99,7 +106,8 @@ private:
     std::unique_ptr<ServerBrowser> m_browser;
     ShareDraft m_draft;
     bool m_hadPassword = false;
-    std::unique_ptr<Identity> m_checkedIdentity;
+    // The identity last asked about (none: the address did not parse), once asked.
+    std::optional<std::optional<Identity>> m_checkedIdentity;
     quint64 m_keyringAsk = 0;
     bool m_populated = false;
     bool m_committed = false;

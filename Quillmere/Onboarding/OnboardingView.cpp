@@ -156,10 +156,8 @@ OnboardingView::OnboardingView(ShareStore &store, int startPage, QWidget *parent
     m_pageHost = new QWidget(this);
     m_pageHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(m_pageHost, 1);
-    auto *rule = new QWidget(this);
-    rule->setFixedHeight(1);
-    rule->setObjectName(QStringLiteral("footerRule"));
-    column->addWidget(rule);
+    // Room for the rule over the footer, drawn by paintEvent().
+    column->addSpacing(1);
     column->addWidget(buildFooter());
 
     m_current = content(m_page);
