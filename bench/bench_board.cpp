@@ -5,11 +5,14 @@
 #include <LinesPage.h>
 #include <ManagerWindow.h>
 #include <ShareStore.h>
+#include <SignalLine.h>
 #include <StoreEnvironment.h>
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QDebug>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -65,6 +68,23 @@ qint64 residentKiB()
     return -1;
 }
 
+// Notes when and what repaints.
+class PaintLog : public QObject
+{
+public:
+    QElapsedTimer clock;
+    QStringList seen;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen.append(QStringLiteral("%1 ms %2 %3 %4")
+                            .arg(clock.elapsed())
+                            .arg(watched->metaObject()->className(), static_cast<QWidget *>(watched)->accessibleName())
+                            .arg(QDebug::toString(static_cast<QPaintEvent *>(event)->rect())));
+        return false;
+    }
+};
+
 int running(QObject *root)
 {
     int count = 0;
@@ -119,6 +139,10 @@ private Q_SLOTS:
                 store->apply(LinkMachine::Event::tick(), spec.id);
         });
         loop.start();
+        PaintLog log;
+        log.clock.start();
+        for (BoardLine *line : lines)
+            line->installEventFilter(&log);
         const double cpuBefore = processSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -130,6 +154,8 @@ private Q_SLOTS:
             repainted += lines.at(i)->paintCount() != paints.at(i);
         qInfo("20 connected lines, window open: %.2f %% of one core over %.0f s; rows repainted: %d",
               percent, wall.elapsed() / 1000.0, repainted);
+        if (repainted)
+            qInfo().noquote() << log.seen.join(QLatin1Char('\n'));
         QVERIFY(percent < 1.0);
         QCOMPARE(repainted, 0);
     }
@@ -141,11 +167,24 @@ private Q_SLOTS:
         ManagerWindow window(*store, dir.filePath(QStringLiteral("settings.conf")));
         window.present(ManagerPage::shares, false, std::nullopt);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Lines waiting to connect draw marching dashes while they are shown.
+        for (const ShareSpec &spec : store->shares().mid(10, 3))
+            store->mount(spec);
+        QTRY_VERIFY(!window.findChildren<SignalLine *>().isEmpty());
+        int marching = 0;
+        for (const SignalLine *line : window.findChildren<SignalLine *>())
+            marching += line->isMarching();
+        QVERIFY(marching > 0);
+
         window.close();
         QTest::qWait(1000);
         const int count = running(&window);
-        qInfo("window hidden: %d timers or animations running in it", count);
+        marching = 0;
+        for (const SignalLine *line : window.findChildren<SignalLine *>())
+            marching += line->isMarching();
+        qInfo("window hidden: %d timers or animations running in it, %d lines marching", count, marching);
         QCOMPARE(count, 0);
+        QCOMPARE(marching, 0);
     }
 
     void memoryWithTheWindowOpen()

@@ -152,6 +152,8 @@ BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
         menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
     });
 
+    m_capacity->hide();
+    m_spinner->hide();
     m_values = valuesOf(store, spec, QDateTime::currentDateTimeUtc());
     m_values.caption.clear(); // force the first apply()
     refresh(spec);
@@ -205,8 +207,13 @@ void BoardLine::apply()
     m_tag->setActive(active);
     m_line->setParams(SignalLine::Params{v.samples, v.status.continuity(), 40, v.stamp, 1.7, 4});
     m_latency->setText(Fmt::ms(v.lastLatency));
-    if (v.total)
-        m_capacity->setUsed(1.0 - double(*v.available) / double(*v.total));
+    if (v.total) {
+        const double used = 1.0 - double(*v.available) / double(*v.total);
+        const bool firstShown = m_capacity->isHidden();
+        m_capacity->setUsed(used);
+        if (firstShown) // a bar that appears starts at its value; later changes ease
+            m_capacity->fill()->setTarget(CapacityRule::fillFraction(used), nullptr);
+    }
     m_capacity->setVisible(v.total.has_value());
 
     const bool busy = v.busy || v.status.kind == ShareStatus::Kind::connecting;

@@ -4,6 +4,7 @@
 #include <Onboarding.h>
 #include <OnboardingView.h>
 #include <ShareEditor.h>
+#include <ShareStore.h>
 
 namespace ManagerSheets {
 
@@ -17,9 +18,9 @@ QDialog *buildWelcome(ShareStore &store, int startPage, QWidget *window)
     return new OnboardingView(store, startPage, window);
 }
 
-void raiseWelcomeWhenDue(ShareStore &store, QWidget *window)
+bool welcomeDue(ShareStore &store)
 {
-    Onboarding::raiseWhenDue(store, window);
+    return Onboarding::shouldShow(store.settings());
 }
 
 } // namespace ManagerSheets

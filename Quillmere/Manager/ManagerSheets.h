@@ -22,8 +22,9 @@ QDialog *buildEditor(ShareStore &store, const std::optional<ShareSpec> &original
 // The welcome guide, opened at `startPage` (0...3).
 QDialog *buildWelcome(ShareStore &store, int startPage, QWidget *window);
 
-// Raises the welcome guide 0.4 s after `window` comes on screen, while it is due.
-void raiseWelcomeWhenDue(ShareStore &store, QWidget *window);
+// Whether the welcome guide opens by itself when the window appears: the guide's own rule
+// (not in the developer modes, not once it has been seen).
+bool welcomeDue(ShareStore &store);
 
 // The page the welcome guide opens at; set only by the snapshot mode.
 inline std::optional<int> welcomeSnapshotPage;

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSettings>
 #include <QTimer>
 
@@ -57,7 +58,7 @@ ManagerWindow::ManagerWindow(ShareStore &store, const QString &settingsFile, QWi
     , m_view(new ManagerView(store, this))
     , m_sheets(new SheetHost(this))
     , m_frameDebounce(new QTimer(this))
-    , m_builders{ManagerSheets::buildEditor, ManagerSheets::buildWelcome}
+    , m_builders{ManagerSheets::buildEditor, ManagerSheets::buildWelcome, ManagerSheets::welcomeDue}
 {
     setWindowTitle(QStringLiteral("Quillmere"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -73,7 +74,6 @@ ManagerWindow::ManagerWindow(ShareStore &store, const QString &settingsFile, QWi
 
     connect(&store, &ShareStore::editorChanged, this, &ManagerWindow::editorChanged);
     connect(&store, &ShareStore::showWelcomeChanged, this, &ManagerWindow::welcomeChanged);
-    ManagerSheets::raiseWelcomeWhenDue(store, this);
 }
 
 ManagerWindow::~ManagerWindow() = default;
@@ -212,6 +212,19 @@ void ManagerWindow::closeEvent(QCloseEvent *event)
 {
     saveFrame();
     event->accept(); // hidden, never deleted: the next show() brings back this window
+}
+
+void ManagerWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return; // the window manager's own show (a restore), not a new appearance
+    if (m_builders.welcomeDue && m_builders.welcomeDue(m_store)) {
+        QTimer::singleShot(welcomeDelayMs, this, [this] {
+            if (isVisible())
+                m_store.setShowWelcome(true);
+        });
+    }
 }
 
 void ManagerWindow::moveEvent(QMoveEvent *event)

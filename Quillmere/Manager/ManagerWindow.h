@@ -58,6 +58,7 @@ public:
     {
         std::function<QDialog *(ShareStore &, const std::optional<ShareSpec> &, QWidget *)> editor;
         std::function<QDialog *(ShareStore &, int, QWidget *)> welcome;
+        std::function<bool(ShareStore &)> welcomeDue;
     };
     void setSheetBuilders(SheetBuilders builders) { m_builders = std::move(builders); }
 
@@ -65,6 +66,8 @@ public:
     QAction *action(const QString &title) const;
 
     static constexpr QSize defaultSize{1080, 680};
+    // How long after the window appears the welcome guide opens by itself, when it is due.
+    static constexpr int welcomeDelayMs = 400;
     static constexpr QSize minimumClientSize{880, 520};
     static inline const QString frameKey = QStringLiteral("QuillmereManager");
     // The client geometry kept in `settingsFile` ("x y width height"), if a sound one is there.
@@ -72,6 +75,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -383,8 +383,10 @@ void OnboardingView::finishLastPage()
 
 void OnboardingView::done(int result)
 {
-    // Every way out of the guide marks it as seen.
-    m_store.settings().setDidShowWelcome(true);
+    // Every way out of the guide marks it as seen; the developer modes' demo data leaves the
+    // user's settings alone.
+    if (!m_store.demoMode())
+        m_store.settings().setDidShowWelcome(true);
     QDialog::done(result);
 }
 

@@ -1,6 +1,7 @@
 // The manager window as a user drives it: menus and their keys, pages, sheets, its frame.
 #include "ManagerTesting.h"
 
+#include <DemoAnchors.h>
 #include <LinesPage.h>
 #include <ManagerSidebar.h>
 #include <ManagerView.h>
@@ -209,6 +210,41 @@ private Q_SLOTS:
         QVERIFY(welcome);
         welcome->accept();
         QVERIFY(!f.shares->showWelcome());
+    }
+
+    // A first run opens the guide by itself a moment after the window appears; not when the
+    // guide is not due.
+    void welcomeOpensByItselfWhenDue()
+    {
+        for (const bool due : {true, false}) {
+            WindowFixture f;
+            int asked = 0;
+            f.window->setSheetBuilders({{}, [](ShareStore &, int, QWidget *parent) { return new QDialog(parent); },
+                                        [&](ShareStore &) {
+                                            ++asked;
+                                            return due;
+                                        }});
+            f.window->present(ManagerPage::shares, false, std::nullopt);
+            QCOMPARE(asked, 1);
+            QVERIFY(!f.shares->showWelcome());
+            if (due) {
+                QTRY_VERIFY(f.shares->showWelcome());
+                QVERIFY(f.window->sheets()->current());
+            } else {
+                QTest::qWait(ManagerWindow::welcomeDelayMs + 100);
+                QVERIFY(!f.shares->showWelcome());
+            }
+        }
+    }
+
+    void anchors()
+    {
+        WindowFixture f;
+        f.shares->loadDemo();
+        f.showActive();
+        for (const char *id : {"page-shares", "page-profiles", "page-activity", "page-settings", "addLine",
+                               "board-Projects", "board-Client Drop", "boardConnect-Client Drop"})
+            QVERIFY2(DemoAnchors::shared().frame(QString::fromUtf8(id)), id);
     }
 
     void closeHidesAndShowBringsBackTheSameWindow()

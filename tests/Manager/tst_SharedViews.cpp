@@ -16,6 +16,26 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+namespace {
+
+// A store on fakes and a shown host with a toast overlay on it.
+struct ToastFixture
+{
+    StoreFixture fixture;
+    std::unique_ptr<ShareStore> store = fixture.make();
+    QWidget host;
+    std::unique_ptr<ToastOverlay> overlay;
+
+    ToastFixture(QSize size, ToastOverlay::Edge edge, double padding)
+    {
+        host.resize(size);
+        overlay = std::make_unique<ToastOverlay>(&host, *store, edge, padding);
+        host.show();
+    }
+};
+
+} // namespace
+
 class tst_SharedViews : public QObject
 {
     Q_OBJECT
@@ -26,12 +46,10 @@ private Q_SLOTS:
     // Shown, replaced by the next toast, gone 2.4 s after the last one, or at a click.
     void toastLifecycle()
     {
-        StoreFixture fixture;
-        auto store = fixture.make();
-        QWidget host;
-        host.resize(600, 400);
-        ToastOverlay overlay(&host, *store, ToastOverlay::Edge::top, 12);
-        host.show();
+        ToastFixture t(QSize(600, 400), ToastOverlay::Edge::top, 12);
+        auto &store = t.store;
+        auto &fixture = t.fixture;
+        ToastOverlay &overlay = *t.overlay;
         QVERIFY(!overlay.card());
 
         store->showToast(QStringLiteral("Address copied"), QStringLiteral("doc.on.doc.fill"), ToastTint::blue);
@@ -64,12 +82,9 @@ private Q_SLOTS:
 
     void toastTextIsPlainAndCutAfterTwoLines()
     {
-        StoreFixture fixture;
-        auto store = fixture.make();
-        QWidget host;
-        host.resize(260, 200);
-        ToastOverlay overlay(&host, *store, ToastOverlay::Edge::bottom, 52);
-        host.show();
+        ToastFixture t(QSize(260, 200), ToastOverlay::Edge::bottom, 52);
+        auto &store = t.store;
+        ToastOverlay &overlay = *t.overlay;
         const QString name = QStringLiteral("<b>R&D</b> ") + QString(60, QLatin1Char('x')) + QStringLiteral(" tail words");
         store->showToast(QStringLiteral("Removed “") + name + QStringLiteral("” from Quillmere"), QStringLiteral("trash"),
                          ToastTint::ink2);
@@ -88,12 +103,9 @@ private Q_SLOTS:
     // showing and hiding even when the store publishes nothing.
     void toastYieldsToTheVisiblePopup()
     {
-        StoreFixture fixture;
-        auto store = fixture.make();
-        QWidget host;
-        host.resize(600, 400);
-        ToastOverlay overlay(&host, *store, ToastOverlay::Edge::top, 12);
-        host.show();
+        ToastFixture t(QSize(600, 400), ToastOverlay::Edge::top, 12);
+        auto &store = t.store;
+        ToastOverlay &overlay = *t.overlay;
         QWidget popup;
         store->popoverWindow = &popup;
 

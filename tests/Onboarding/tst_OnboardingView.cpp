@@ -9,6 +9,7 @@
 #include "PageDots.h"
 #include "WelcomeBoard.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void returnMovesOnAndFinishes();
     void everyWayOutMarksTheGuideSeen_data();
     void everyWayOutMarksTheGuideSeen();
+    void demoDataLeavesTheSettingAlone();
     void lastPageHandsOverToTheEditorWhenThereAreNoLines();
     void pagesShowTheirTextsAndDetails();
     void notificationRequestIsMadeOnce();
@@ -168,6 +170,15 @@ void TestOnboardingView::everyWayOutMarksTheGuideSeen()
     QVERIFY(f.seen());
     StoreSettings reread(f.fixture.settingsFile());
     QVERIFY(reread.didShowWelcome());
+}
+
+void TestOnboardingView::demoDataLeavesTheSettingAlone()
+{
+    GuideFixture f;
+    f.store->loadDemo();
+    QTest::keyClick(&f.open(3), Qt::Key_Escape);
+    QVERIFY(!f.guide->isVisible());
+    QVERIFY(!QFile::exists(f.fixture.settingsFile()));
 }
 
 void TestOnboardingView::lastPageHandsOverToTheEditorWhenThereAreNoLines()

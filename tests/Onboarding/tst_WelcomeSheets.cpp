@@ -47,10 +47,8 @@ void TestWelcomeSheets::firstRunShowsTheGuideOnce()
 {
     WindowFixture f;
     f.open();
-    f.fixture.clock->advance(0.39);
     QVERIFY(!f.store->showWelcome());
-    f.fixture.clock->advance(0.02);
-    QVERIFY(f.store->showWelcome());
+    QTRY_VERIFY(f.store->showWelcome());
     auto *guide = qobject_cast<OnboardingView *>(f.sheet());
     QVERIFY(guide);
     QCOMPARE(guide->page(), 0);
@@ -63,7 +61,7 @@ void TestWelcomeSheets::firstRunShowsTheGuideOnce()
 
     f.window->hide();
     f.window->present(std::nullopt, false, std::nullopt);
-    f.fixture.clock->advance(1);
+    QTest::qWait(ManagerWindow::welcomeDelayMs + 200);
     QVERIFY(!f.store->showWelcome());
 }
 
@@ -80,7 +78,7 @@ void TestWelcomeSheets::developerModesSuppressTheGuide()
     qputenv(variable.constData(), "");
     WindowFixture f;
     f.open();
-    f.fixture.clock->advance(1);
+    QTest::qWait(ManagerWindow::welcomeDelayMs + 200);
     qunsetenv(variable.constData());
     QVERIFY(!f.store->showWelcome());
     QVERIFY(!f.sheet());
@@ -90,7 +88,7 @@ void TestWelcomeSheets::guideHandsOverToTheEditor()
 {
     WindowFixture f;
     f.open();
-    f.fixture.clock->advance(0.4);
+    QTRY_VERIFY(qobject_cast<OnboardingView *>(f.sheet()));
     auto *guide = qobject_cast<OnboardingView *>(f.sheet());
     QVERIFY(guide);
     guide->go(3);
