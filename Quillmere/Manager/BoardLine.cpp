@@ -10,6 +10,8 @@
 #include <Fmt.h>
 #include <LineActionButton.h>
 #include <LineShape.h>
+#include <Motion.h>
+#include <MotionValue.h>
 #include <NumericText.h>
 #include <PlainText.h>
 #include <ProtoTag.h>
@@ -27,6 +29,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStaticText>
 #include <QToolTip>
 
 #include <cmath>
@@ -96,6 +99,7 @@ protected:
         QPainter painter(this);
         painter.setOpacity(m_rowHover || hasFocus() ? 1.0 : 0.6);
         const double glyph = Symbols::pixelSize(11);
+        // Symbols::paint keeps the glyph's pixmap: nothing else to cache here.
         Symbols::paint(&painter, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph),
                        QStringLiteral("ellipsis"), Theme::ink2.resolve(this));
     }
@@ -121,6 +125,31 @@ struct BoardLine::Geometry
     QRectF spaceRule;
     QPointF tagCentre;
     double actionsMid = 0;
+
+    // The row's still texts, laid out once per size and values and drawn as they are.
+    struct Run
+    {
+        QStaticText text;
+        QPointF at;
+        const QFont *font = nullptr;
+        ThemeColor color;
+    };
+    QList<Run> runs;
+
+    void add(const QRectF &box, const QFont &font, const QFontMetricsF &metrics, ThemeColor color,
+             const QString &value, Qt::TextElideMode elide)
+    {
+        if (box.width() <= 0 || value.isEmpty())
+            return;
+        const QString shown = elide == Qt::ElideNone || metrics.horizontalAdvance(value) <= box.width() + 0.5
+            ? value
+            : metrics.elidedText(value, elide, box.width() + 0.5);
+        Run run{QStaticText(shown), QPointF(box.left(), box.top() + (box.height() - metrics.height()) / 2), &font, color};
+        run.text.setTextFormat(Qt::PlainText); // names and errors come from outside
+        run.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        run.text.prepare(QTransform(), font);
+        runs.append(std::move(run));
+    }
 };
 
 BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
@@ -136,7 +165,9 @@ BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
     , m_eject(new LineActionButton(QStringLiteral("eject"), QString(), false, this))
     , m_hold(new HoldToggle(spec.keepConnected, this))
     , m_menuButton(new EllipsisButton(this))
+    , m_wash(new MotionValue(0.0, this))
 {
+    connect(m_wash, &MotionValue::valueChanged, this, [this] { update(); });
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_latency, &NumericText::changed, this, [this] { update(); });
@@ -323,6 +354,19 @@ BoardLine::Geometry BoardLine::geometry() const
     g.space = QRectF(g.columns.figuresX, g.latency.bottom() + 4, BoardColumns::figuresWidth, spaceH);
     g.spaceRule = QRectF(g.columns.figuresX, g.space.bottom() + 3, BoardColumns::figuresWidth, 3);
     g.actionsMid = mid;
+
+    g.add(g.name, f.name, f.nameMetrics, Theme::ink, m_values.spec.name, Qt::ElideRight);
+    g.add(g.path, f.mono, f.monoMetrics, Theme::ink3, pathText(), Qt::ElideMiddle);
+    g.add(g.caption.adjusted(0, 0, 2, 0), f.caption, f.captionMetrics, Theme::ink2, m_values.caption, Qt::ElideNone);
+    if (m_values.error)
+        g.add(g.error, f.small, f.smallMetrics, Theme::ink3, *m_values.error, Qt::ElideRight);
+    g.add(g.host, f.mono, f.monoMetrics, Theme::ink3, m_values.spec.host, Qt::ElideMiddle);
+    // The average sits on the latency's baseline.
+    const QFontMetricsF averageMetrics(f.average);
+    const double baseline = g.latency.top() + f.figureMetrics.ascent();
+    g.add(QRectF(g.average.left(), baseline - averageMetrics.ascent(), g.average.width(), averageMetrics.height()),
+          f.average, averageMetrics, Theme::ink3, averageText(), Qt::ElideNone);
+    g.add(g.space, f.mono, f.monoMetrics, m_values.total ? Theme::ink2 : Theme::ink3, spaceText(), Qt::ElideRight);
     return g;
 }
 
@@ -384,7 +428,7 @@ void BoardLine::setHover(bool hover)
         return;
     m_hover = hover;
     static_cast<EllipsisButton *>(m_menuButton)->setRowHover(hover);
-    update();
+    m_wash->animateTo(hover ? 1.0 : 0.0, Motion::easeOut(0.12));
 }
 
 void BoardLine::enterEvent(QEnterEvent *event)
@@ -405,45 +449,20 @@ void BoardLine::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance appearance = Theme::appearance(this);
-    if (m_hover)
-        painter.fillRect(rect(), Theme::wash.resolve(appearance));
+    if (m_wash->value() > 0.0)
+        painter.fillRect(rect(), Theme::wash.opacity(m_wash->value()).resolve(appearance));
     if (!m_geometry)
         place();
     const Geometry &g = *m_geometry;
     const Fonts &f = fonts();
-    const auto text = [&painter](const QRectF &box, const QFont &font, const QFontMetricsF &metrics,
-                                 const QColor &color, const QString &value, Qt::TextElideMode elide) {
-        if (box.width() <= 0)
-            return;
-        painter.setFont(font);
-        painter.setPen(color);
-        const QString shown = elide == Qt::ElideNone || metrics.horizontalAdvance(value) <= box.width() + 0.5
-            ? value
-            : metrics.elidedText(value, elide, box.width() + 0.5);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    };
-    const QColor ink = Theme::ink.resolve(appearance);
-    const QColor ink2 = Theme::ink2.resolve(appearance);
-    const QColor ink3 = Theme::ink3.resolve(appearance);
-
-    text(g.name, f.name, f.nameMetrics, ink, m_values.spec.name, Qt::ElideRight);
-    text(g.path, f.mono, f.monoMetrics, ink3, pathText(), Qt::ElideMiddle);
-
-    text(g.caption.adjusted(0, 0, 2, 0), f.caption, f.captionMetrics, ink2, m_values.caption, Qt::ElideNone);
-    if (m_values.error)
-        text(g.error, f.small, f.smallMetrics, ink3, *m_values.error, Qt::ElideRight);
-    text(g.host, f.mono, f.monoMetrics, ink3, m_values.spec.host, Qt::ElideMiddle);
-
+    for (const Geometry::Run &run : g.runs) {
+        painter.setFont(*run.font);
+        painter.setPen(run.color.resolve(appearance));
+        painter.drawStaticText(run.at, run.text);
+    }
     painter.setFont(f.figure);
-    painter.setPen(m_values.lastLatency ? ink : ink3);
+    painter.setPen((m_values.lastLatency ? Theme::ink : Theme::ink3).resolve(appearance));
     m_latency->paint(&painter, g.latency, Qt::AlignLeft | Qt::AlignVCenter);
-    // The average sits on the latency's baseline.
-    const double baseline = g.latency.top() + f.figureMetrics.ascent();
-    painter.setFont(f.average);
-    painter.setPen(ink3);
-    painter.drawText(QPointF(g.average.left(), baseline), averageText());
-
-    text(g.space, f.mono, f.monoMetrics, m_values.total ? ink2 : ink3, spaceText(), Qt::ElideRight);
     if (!m_values.total)
         LineShape::dotted(&painter, g.spaceRule, Theme::rule.resolve(appearance), 1.5, 3);
 }

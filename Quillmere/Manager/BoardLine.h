@@ -15,6 +15,7 @@ class BusySpinner;
 class CapacityRule;
 class HoldToggle;
 class LineActionButton;
+class MotionValue;
 class NumericText;
 class ProtoTag;
 class QAbstractButton;
@@ -118,4 +119,5 @@ private:
     LineActionButton *m_eject;
     HoldToggle *m_hold;
     QAbstractButton *m_menuButton;
+    MotionValue *m_wash; // the hover shade, 0...1
 };

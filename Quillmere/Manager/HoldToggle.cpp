@@ -1,6 +1,7 @@
 #include "HoldToggle.h"
 
 #include <Motion.h>
+#include <PaintCache.h>
 #include <Symbols.h>
 #include <Theme.h>
 
@@ -79,35 +80,47 @@ void HoldToggle::leaveEvent(QEvent *event)
 void HoldToggle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);
+    const bool focused = hasFocus();
+    if (m_bounce->state() == QAbstractAnimation::Running) {
+        drawLook(&painter, appearance, focused);
+        return;
+    }
+    const QString key = QStringLiteral("hold:%1:%2:%3:%4").arg(int(m_on)).arg(int(m_hover)).arg(int(focused)).arg(int(appearance));
+    PaintCache::paint(&painter, QPointF(0, 0), QSizeF(Width, Height), key,
+                      [&](QPainter *p) { drawLook(p, appearance, focused); });
+}
+
+void HoldToggle::drawLook(QPainter *painter, Appearance appearance, bool focused) const
+{
+    painter->setRenderHint(QPainter::Antialiasing);
     const QRectF tile(0, 0, Width, Height);
     const double radius = Theme::Radius::control;
-    painter.setPen(Qt::NoPen);
+    painter->setPen(Qt::NoPen);
     if (m_on)
-        painter.setBrush(Theme::blue.opacity(0.1).resolve(appearance));
+        painter->setBrush(Theme::blue.opacity(0.1).resolve(appearance));
     else if (m_hover)
-        painter.setBrush(Theme::wash.resolve(appearance));
+        painter->setBrush(Theme::wash.resolve(appearance));
     else
-        painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(tile, radius, radius);
+        painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(tile, radius, radius);
 
     QPen border(m_on ? Theme::blue.opacity(0.35).resolve(appearance) : Theme::rule.resolve(appearance), 1.0,
                 Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     if (!m_on)
         border.setDashPattern({2, 2});
-    painter.setPen(border);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter->setPen(border);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 
     const double bounce = m_bounce->state() == QAbstractAnimation::Running
         ? 1.0 + 0.25 * std::sin(M_PI * m_bounce->currentValue().toDouble())
         : 1.0;
     const double glyph = Symbols::pixelSize(GlyphPoints) * bounce;
     const QRectF glyphRect(tile.center().x() - glyph / 2, tile.center().y() - glyph / 2, glyph, glyph);
-    Symbols::paint(&painter, glyphRect, Glyph, (m_on ? Theme::blue : Theme::ink3).resolve(appearance));
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::blue.resolve(appearance), 1.5));
-        painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    Symbols::paint(painter, glyphRect, Glyph, (m_on ? Theme::blue : Theme::ink3).resolve(appearance));
+    if (focused) {
+        painter->setPen(QPen(Theme::blue.resolve(appearance), 1.5));
+        painter->drawRoundedRect(tile.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Theme.h>
+
 #include <QAbstractButton>
 
 class QVariantAnimation;
@@ -30,6 +32,7 @@ protected:
 
 private:
     void describe();
+    void drawLook(QPainter *painter, Appearance appearance, bool focused) const;
 
     bool m_on;
     bool m_hover = false;

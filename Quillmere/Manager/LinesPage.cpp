@@ -11,6 +11,8 @@
 #include <DemoAnchors.h>
 #include <Kicker.h>
 #include <KeyedList.h>
+#include <Motion.h>
+#include <MotionValue.h>
 #include <PageHeader.h>
 #include <PrimaryButtonStyle.h>
 #include <QuietButtonStyle.h>
@@ -18,6 +20,7 @@
 #include <Symbols.h>
 #include <Theme.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -160,6 +163,28 @@ QString LinesPage::summaryOf(const ShareStore &store)
     return summary;
 }
 
+// The empty state and the board replace each other with a fade, when the change animates.
+void LinesPage::fadeIn(QWidget *content)
+{
+    const MotionSpec *animation = Motion::current();
+    if (!animation)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(content);
+    effect->setOpacity(0.0);
+    content->setGraphicsEffect(effect);
+    auto *progress = new MotionValue(0.0, content);
+    connect(progress, &MotionValue::valueChanged, content, [content, effect, progress](double value) {
+        if (content->graphicsEffect() != effect)
+            return; // a newer fade took over
+        effect->setOpacity(qBound(0.0, value, 1.0));
+        if (value >= 1.0) {
+            content->setGraphicsEffect(nullptr);
+            progress->deleteLater();
+        }
+    });
+    progress->animateTo(1.0, Motion::effective(Motion::fade()));
+}
+
 bool LinesPage::showsEmptyState() const
 {
     return m_stack->currentWidget() == m_empty;
@@ -180,7 +205,11 @@ void LinesPage::refresh()
     const QList<MountedVolume> &volumes = m_store.otherVolumes();
     m_header->setSummary(summaryOf(m_store));
     m_connectAll->setEnabled(!shares.isEmpty());
-    m_stack->setCurrentWidget(shares.isEmpty() && volumes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll);
+    QWidget *content = shares.isEmpty() && volumes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
+    if (content != m_stack->currentWidget()) {
+        m_stack->setCurrentWidget(content);
+        fadeIn(content);
+    }
 
     m_boardHeader->setSpan(m_store.probeInterval() * SamplesShown);
     QStringList lineKeys;

@@ -39,6 +39,7 @@ public:
 
 private:
     void refresh();
+    void fadeIn(QWidget *content);
     QWidget *buildBoard(QWidget *parent);
     QWidget *buildElsewhere(QWidget *parent);
 

@@ -219,6 +219,9 @@ void ManagerWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return; // the window manager's own show (a restore), not a new appearance
+    // Requests made while the window was hidden open now that it is shown.
+    editorChanged();
+    welcomeChanged();
     if (m_builders.welcomeDue && m_builders.welcomeDue(m_store)) {
         QTimer::singleShot(welcomeDelayMs, this, [this] {
             if (isVisible())
@@ -248,6 +251,8 @@ void ManagerWindow::editorChanged()
         m_sheets->dismiss(editorSheet);
         return;
     }
+    if (!isVisible())
+        return; // a sheet opens on a shown window: showEvent() presents it
     if (property("quillmere.editorRequest").toUuid() == request->id)
         return;
     const QUuid id = request->id;
@@ -270,7 +275,7 @@ void ManagerWindow::welcomeChanged()
         m_sheets->dismiss(welcomeSheet);
         return;
     }
-    if (m_sheets->has(welcomeSheet))
+    if (m_sheets->has(welcomeSheet) || !isVisible())
         return;
     m_sheets->present({welcomeSheet,
                        [this](QWidget *window) {

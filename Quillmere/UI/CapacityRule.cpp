@@ -1,5 +1,7 @@
 #include "CapacityRule.h"
 
+#include "PaintCache.h"
+
 #include "Theme.h"
 
 #include <QPainter>
@@ -81,12 +83,22 @@ QSize CapacityRule::minimumSizeHint() const
 void CapacityRule::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(0, 0, width(), barHeight);
-    QPainterPath capsule;
-    capsule.addRoundedRect(bounds, barHeight / 2.0, barHeight / 2.0);
-    painter.setClipPath(capsule);
-    painter.fillRect(bounds, Theme::rule.resolve(this));
+    const Appearance appearance = Theme::appearance(this);
     const double fraction = qBound(0.0, m_fill->value(), 1.0);
-    painter.fillRect(QRectF(0, 0, bounds.width() * fraction, barHeight), Theme::ink2.resolve(this));
+    const QSizeF size(width(), barHeight);
+    const auto draw = [&](QPainter *p) {
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(QPointF(0, 0), size);
+        QPainterPath capsule;
+        capsule.addRoundedRect(bounds, barHeight / 2.0, barHeight / 2.0);
+        p->setClipPath(capsule);
+        p->fillRect(bounds, Theme::rule.resolve(appearance));
+        p->fillRect(QRectF(0, 0, bounds.width() * fraction, barHeight), Theme::ink2.resolve(appearance));
+    };
+    if (m_fill->isAnimating()) {
+        draw(&painter);
+        return;
+    }
+    const QString key = QStringLiteral("capacity:%1:%2").arg(qRound(fraction * 1000)).arg(int(appearance));
+    PaintCache::paint(&painter, QPointF(0, 0), size, key, draw);
 }

@@ -61,8 +61,7 @@ void KeyedList::setKeys(const QStringList &keys)
     }
     for (QWidget *gone : std::as_const(m_rows)) {
         m_entering.remove(gone);
-        gone->hide();
-        gone->deleteLater();
+        leave(gone);
     }
     m_rows = kept;
     m_keys.clear();
@@ -97,6 +96,31 @@ void KeyedList::enter(QWidget *row)
         layoutRows();
     });
     progress->animateTo(1.0, *animation);
+}
+
+void KeyedList::leave(QWidget *row)
+{
+    const MotionSpec *animation = Motion::current();
+    if (!animation) {
+        row->hide();
+        row->deleteLater();
+        return;
+    }
+    // The row fades out where it was, sliding 8 points down, over the rows that close up.
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->raise();
+    auto *effect = new QGraphicsOpacityEffect(row);
+    row->setGraphicsEffect(effect);
+    auto *progress = new MotionValue(1.0, row);
+    const QPoint from = row->pos();
+    connect(progress, &MotionValue::valueChanged, row, [row, effect, from](double value) {
+        effect->setOpacity(qBound(0.0, value, 1.0));
+        const double offset = Motion::reduceMotion() ? 0.0 : EntryTravel * (1.0 - value);
+        row->move(from.x(), from.y() + int(std::lround(offset)));
+        if (value <= 0.0)
+            row->deleteLater();
+    });
+    progress->animateTo(0.0, *animation);
 }
 
 int KeyedList::ruleCountBefore(int index) const

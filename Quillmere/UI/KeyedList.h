@@ -19,9 +19,9 @@
 // setKeys() brings the rows in line with the keys: a row whose key stays is kept as it is
 // (moved when the order changed), so focus, hover and any open menu survive; a new key
 // gets a row from the factory; a row whose key left is deleted. Inside a withMotion()
-// change new rows slide in from 8 points below while fading in (a fade alone under
-// reduce motion). Rules, when asked for, are 1-point Theme::rule hairlines drawn by the
-// list itself.
+// change new rows slide in from 8 points below while fading in, and rows that left fade
+// out sliding 8 points down before they are deleted (a fade alone under reduce motion).
+// Rules, when asked for, are 1-point Theme::rule hairlines drawn by the list itself.
 class KeyedList : public QWidget
 {
     Q_OBJECT
@@ -59,6 +59,7 @@ private:
     int rowHeight(QWidget *row, int width) const;
     void layoutRows();
     void enter(QWidget *row);
+    void leave(QWidget *row);
 
     Factory m_factory;
     Rules m_rules = Rules::none;

@@ -1,5 +1,7 @@
 #include "LineActionButton.h"
 
+#include "PaintCache.h"
+
 #include "Symbols.h"
 #include "Theme.h"
 
@@ -49,32 +51,47 @@ QSize LineActionButton::sizeHint() const
 void LineActionButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = Theme::appearance(this);
+    const bool focused = hasFocus();
+    const QString key = QStringLiteral("line-action:%1:%2:%3:%4:%5")
+                            .arg(m_symbol)
+                            .arg(int(m_prominent))
+                            .arg(int(m_hover))
+                            .arg(int(focused))
+                            .arg(int(appearance));
+    PaintCache::paint(&painter, QPointF(0, 0), QSizeF(buttonWidth, buttonHeight), key, [&](QPainter *p) {
+        drawLook(p, appearance, focused);
+    });
+}
+
+void LineActionButton::drawLook(QPainter *painter, Appearance appearance, bool focused) const
+{
+    painter->setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(0, 0, buttonWidth, buttonHeight);
     const double radius = Theme::Radius::control;
 
     if (m_hover) {
         QPainterPath fill;
         fill.addRoundedRect(bounds, radius, radius);
-        painter.fillPath(fill, Theme::wash.resolve(this));
+        painter->fillPath(fill, Theme::wash.resolve(appearance));
     }
 
     const ThemeColor stroke = m_prominent ? Theme::blue.opacity(0.55) : Theme::ruleStrong;
     QPainterPath border;
     border.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.setPen(QPen(stroke.resolve(this), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(border);
+    painter->setPen(QPen(stroke.resolve(appearance), 1.0));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(border);
 
     const int glyph = Symbols::pixelSize(glyphPoints);
     const QRectF glyphRect(bounds.center().x() - glyph / 2.0, bounds.center().y() - glyph / 2.0, glyph, glyph);
-    Symbols::paint(&painter, glyphRect, m_symbol, (m_prominent ? Theme::blue : Theme::ink2).resolve(this));
+    Symbols::paint(painter, glyphRect, m_symbol, (m_prominent ? Theme::blue : Theme::ink2).resolve(appearance));
 
-    if (hasFocus()) {
+    if (focused) {
         QPainterPath ring;
         ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-        painter.setPen(QPen(Theme::blue.opacity(0.6).resolve(this), 2.0));
-        painter.drawPath(ring);
+        painter->setPen(QPen(Theme::blue.opacity(0.6).resolve(appearance), 2.0));
+        painter->drawPath(ring);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Theme.h"
+
 #include <QAbstractButton>
 
 // The small symbol button of a line row (connect, eject, …): 24 × 22 points, outlined,
@@ -27,6 +29,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void drawLook(QPainter *painter, Appearance appearance, bool focused) const;
+
     QString m_symbol;
     QString m_help;
     bool m_prominent;

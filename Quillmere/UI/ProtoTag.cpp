@@ -1,5 +1,7 @@
 #include "ProtoTag.h"
 
+#include "PaintCache.h"
+
 #include "Theme.h"
 
 #include <QFontMetricsF>
@@ -73,18 +75,22 @@ QSize ProtoTag::sizeHint() const
 void ProtoTag::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(0, 0, tagWidth, tagHeight);
+    const Appearance appearance = Theme::appearance(this);
+    const QString text = code(m_proto, m_raw);
+    const QString key = QStringLiteral("proto-tag:%1:%2:%3").arg(text).arg(int(m_active)).arg(int(appearance));
+    PaintCache::paint(&painter, QPointF(0, 0), QSizeF(tagWidth, tagHeight), key, [&](QPainter *p) {
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(0, 0, tagWidth, tagHeight);
+        const QFont tagFont = font();
+        p->setFont(tagFont);
+        p->setPen((m_active ? Theme::ink : Theme::ink3).resolve(appearance));
+        const QString shown = QFontMetricsF(tagFont).elidedText(text, Qt::ElideRight, tagWidth);
+        p->drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine, shown);
 
-    const QFont tagFont = font();
-    painter.setFont(tagFont);
-    painter.setPen((m_active ? Theme::ink : Theme::ink3).resolve(this));
-    const QString shown = QFontMetricsF(tagFont).elidedText(code(m_proto, m_raw), Qt::ElideRight, tagWidth);
-    painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine, shown);
-
-    QPainterPath border;
-    border.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), Theme::Radius::tag - 0.5, Theme::Radius::tag - 0.5);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen((m_active ? Theme::ruleStrong : Theme::rule).resolve(this), 1.0));
-    painter.drawPath(border);
+        QPainterPath border;
+        border.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), Theme::Radius::tag - 0.5, Theme::Radius::tag - 0.5);
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen((m_active ? Theme::ruleStrong : Theme::rule).resolve(appearance), 1.0));
+        p->drawPath(border);
+    });
 }

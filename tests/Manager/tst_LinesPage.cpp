@@ -14,9 +14,12 @@
 #include <LineActionButton.h>
 #include <LinesPage.h>
 #include <PageHeader.h>
+#include <PlainText.h>
 #include <SignalLine.h>
 
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 
 namespace {
 
@@ -393,6 +396,40 @@ private Q_SLOTS:
             MountedVolume::make(QStringLiteral("/media/x"), QStringLiteral("fuse.sshfs"), QStringLiteral("ann@box:/srv/x"));
         QVERIFY(!volume.proto);
         QCOMPARE(ElsewhereRow::specFor(volume).proto, ShareProtocol::smb);
+    }
+
+    // Hovering the name shows the whole address; the free space shows the total too.
+    void tooltips()
+    {
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        BoardLine *line = f.page->line(QStringLiteral("Projects"));
+        const auto tipAt = [line](QPoint at) {
+            QHelpEvent help(QEvent::ToolTip, at, line->mapToGlobal(at));
+            QApplication::sendEvent(line, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const int middle = line->height() / 2;
+        QCOMPARE(tipAt(QPoint(90, middle - 6)), PlainText::tooltip(QStringLiteral("smb://maya@studio-nas.local/Projects")));
+        const int figures = line->width() - 16 - 112 - 16 - 106;
+        QCOMPARE(tipAt(QPoint(figures + 10, middle + 6)), PlainText::tooltip(QStringLiteral("3.1 TB free of 8 TB")));
+        QCOMPARE(line->holdToggle()->toolTip(), HoldToggle::helpText(true));
+        QCOMPARE(line->menuButton()->toolTip(), QStringLiteral("More actions"));
+    }
+
+    void hoverShadesTheRow()
+    {
+        PageFixture f;
+        f.shares->loadDemo();
+        f.build();
+        BoardLine *line = f.page->line(QStringLiteral("Projects"));
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), line->mapToGlobal(QPointF(10, 10)));
+        QApplication::sendEvent(line, &enter);
+        QVERIFY(line->isHovered());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(line, &leave);
+        QVERIFY(!line->isHovered());
     }
 
     void busyShowsTheSpinner()

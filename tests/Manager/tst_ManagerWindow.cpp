@@ -138,6 +138,32 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 1);
     }
 
+    // A new page fades in while moving up 8 points; under reduce motion it only fades.
+    void pageTransition_data()
+    {
+        QTest::addColumn<QByteArray>("reduce");
+        QTest::addColumn<int>("startY");
+        QTest::addRow("moves and fades") << QByteArray("0") << 8;
+        QTest::addRow("reduce motion: fades") << QByteArray("1") << 0;
+    }
+
+    void pageTransition()
+    {
+        QFETCH(QByteArray, reduce);
+        QFETCH(int, startY);
+        qputenv("QUILLMERE_REDUCE_MOTION", reduce);
+        WindowFixture f;
+        f.window->present(ManagerPage::shares, false, std::nullopt);
+        PageHost *host = f.window->view()->pageHost();
+        f.shares->setPage(ManagerPage::activity);
+        QWidget *page = host->pageView();
+        QCOMPARE(page->y(), startY);
+        QVERIFY(page->graphicsEffect());
+        QTRY_VERIFY(!page->graphicsEffect());
+        QCOMPARE(page->y(), 0);
+        qputenv("QUILLMERE_REDUCE_MOTION", "1");
+    }
+
     void showArguments()
     {
         WindowFixture f;
@@ -190,6 +216,23 @@ private Q_SLOTS:
         editor->reject();
         QVERIFY(!f.window->sheets()->current());
         QVERIFY(!f.shares->editor()); // closing the kept editor clears the request
+    }
+
+    // "New Line…" from the tray while the window is closed: the sheet opens on the shown window.
+    void aSheetWaitsForTheWindow()
+    {
+        WindowFixture f;
+        QList<QWidget *> parentsShown;
+        f.window->setSheetBuilders({[&](ShareStore &, const std::optional<ShareSpec> &, QWidget *parent) {
+                                        parentsShown.append(parent->isVisible() ? parent : nullptr);
+                                        return new QDialog(parent);
+                                    },
+                                    {}});
+        f.shares->setEditor(ShareEditorRequest::make(std::nullopt));
+        QVERIFY(!f.window->sheets()->current());
+        f.window->present(ManagerPage::shares, false, std::nullopt);
+        QVERIFY(f.window->sheets()->current());
+        QCOMPARE(parentsShown, QList<QWidget *>{f.window.get()});
     }
 
     void welcomeFromTheHelpMenu()

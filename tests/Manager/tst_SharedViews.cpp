@@ -3,6 +3,7 @@
 #include "ManagerTesting.h"
 
 #include <KeyedList.h>
+#include <Motion.h>
 #include <PageHeader.h>
 #include <PlainText.h>
 #include <SheetHost.h>
@@ -162,6 +163,15 @@ private Q_SLOTS:
 
         list.setRules(KeyedList::Rules::between);
         QCOMPARE(list.heightForWidth(300), 3 * 20 + 2);
+
+        // Inside an animated change a row that leaves fades out first; the others close up at once.
+        QPointer<QWidget> d = list.row(QStringLiteral("d"));
+        withMotion(Motion::spring(), [&] { list.setKeys({QStringLiteral("c"), QStringLiteral("b")}); });
+        QVERIFY(d);
+        QVERIFY(d->graphicsEffect());
+        QCOMPARE(list.keys(), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+        QCOMPARE(b->y(), 21);
+        QTRY_VERIFY(!d);
         list.setKeys({});
         QVERIFY(list.isEmpty());
         QCOMPARE(list.heightForWidth(300), 0);

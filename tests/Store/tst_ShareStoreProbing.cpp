@@ -16,6 +16,16 @@ private:
         fixture.probe->answerAll(answers);
     }
 
+    // A saved line "A" on nas.local, mounted at /media/a.
+    static ShareSpec mountedLine(StoreFixture &fixture, ShareStore &store)
+    {
+        const ShareSpec spec = makeShare(QStringLiteral("A"));
+        store.upsert(spec, std::nullopt);
+        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a"))};
+        fixture.mountTable->changed();
+        return spec;
+    }
+
     // Lets the health checks of the running pass end without an answer (timed out).
     static void timeOutHealthChecks(StoreFixture &fixture)
     {
@@ -144,10 +154,7 @@ private Q_SLOTS:
     {
         StoreFixture fixture;
         auto store = fixture.started();
-        const ShareSpec spec = makeShare(QStringLiteral("A"));
-        store->upsert(spec, std::nullopt);
-        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/a"))};
-        fixture.mountTable->changed();
+        const ShareSpec spec = mountedLine(fixture, *store);
 
         bool firstDone = false;
         store->probeAll([&] { firstDone = true; });
