@@ -1,29 +1,26 @@
 #include "ManagerSheets.h"
 
 // Each sheet's surface adds its include here, on a line of its own.
+#include <Onboarding.h>
+#include <OnboardingView.h>
+#include <ShareEditor.h>
+#include <ShareStore.h>
 
 namespace ManagerSheets {
 
 QDialog *buildEditor(ShareStore &store, const std::optional<ShareSpec> &original, QWidget *window)
 {
-    Q_UNUSED(store);
-    Q_UNUSED(original);
-    Q_UNUSED(window);
-    return nullptr; // the share editor
+    return new ShareEditor(store, original, window);
 }
 
 QDialog *buildWelcome(ShareStore &store, int startPage, QWidget *window)
 {
-    Q_UNUSED(store);
-    Q_UNUSED(startPage);
-    Q_UNUSED(window);
-    return nullptr; // the welcome guide
+    return new OnboardingView(store, startPage, window);
 }
 
 bool welcomeDue(ShareStore &store)
 {
-    Q_UNUSED(store);
-    return false; // the welcome guide
+    return Onboarding::shouldShow(store.settings());
 }
 
 } // namespace ManagerSheets

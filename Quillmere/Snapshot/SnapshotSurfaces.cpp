@@ -3,6 +3,7 @@
 // Each surface adds its include here, on a line of its own.
 #include "PopoverView.h"
 #include "SettingsWindow.h"
+#include "ShareEditor.h"
 
 #include <QVBoxLayout>
 
@@ -32,8 +33,8 @@ QWidget *settingsTab(SnapshotContext &context, int index)
 void typeIntoEditor(SnapshotContext &context, const QString &address)
 {
     Q_UNUSED(context);
-    Q_UNUSED(address);
-    // the share editor
+    if (ShareEditor::demoTyping)
+        ShareEditor::demoTyping(address);
 }
 
 } // namespace SnapshotSurfaces

@@ -119,8 +119,12 @@ private Q_SLOTS:
         f.shares->setPage(ManagerPage::activity);
         QTest::keyClick(f.window.get(), Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(f.shares->page(), ManagerPage::shares);
-        // No editor exists in this build: the request is cleared as its sheet could not open.
-        QVERIFY(!f.shares->editor());
+        // The share editor opens on the window for a new line; closing it clears the request.
+        QVERIFY(f.shares->editor());
+        QVERIFY(f.window->sheets()->current());
+        QCOMPARE(f.window->sheets()->currentKind(), QStringLiteral("editor"));
+        f.window->sheets()->current()->reject();
+        QTRY_VERIFY(!f.shares->editor());
 
         QList<QUuid> seen;
         f.window->setSheetBuilders({[&](ShareStore &store, const std::optional<ShareSpec> &spec, QWidget *parent) {

@@ -1,0 +1,131 @@
+#include "AddressBar.h"
+
+#include "EditorTexts.h"
+#include "Motion.h"
+#include "SymbolButton.h"
+#include "SymbolGlyph.h"
+#include "Theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace {
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+} // namespace
+
+AddressBar::AddressBar(QWidget *parent)
+    : QWidget(parent)
+    , m_field(new QLineEdit(this))
+    , m_clear(new SymbolButton(QStringLiteral("xmark.circle.fill"), 12, Theme::ink3, this))
+    , m_focusAnimation(new QVariantAnimation(this))
+{
+    setFixedHeight(40);
+    setAttribute(Qt::WA_Hover);
+
+    m_field->setFrame(false);
+    m_field->setAccessibleName(EditorTexts::addressKicker);
+    m_field->setPlaceholderText(EditorTexts::addressPrompt);
+    m_field->setFont(Theme::systemFont(14, QFont::Normal, true));
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The well behind the field is this bar's own drawing.
+    QPalette clear = m_field->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(clear);
+    m_field->installEventFilter(this);
+
+    m_clear->setToolTip(EditorTexts::clearAddress);
+    m_clear->setAccessibleName(EditorTexts::clearAddress);
+    m_clear->setFocusPolicy(Qt::NoFocus);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(int(Theme::Space::s));
+    row->addWidget(new SymbolGlyph(QStringLiteral("link"), 12, Theme::ink3, this));
+    row->addWidget(m_field, 1);
+    row->addWidget(m_clear);
+
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        syncClearButton();
+        Q_EMIT textEdited(text);
+    });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        m_field->clear();
+        syncClearButton();
+        Q_EMIT textEdited(QString());
+    });
+    connect(m_focusAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_focus = value.toDouble();
+        update();
+    });
+    syncClearButton();
+}
+
+QString AddressBar::text() const
+{
+    return m_field->text();
+}
+
+void AddressBar::setText(const QString &text)
+{
+    if (m_field->text() != text)
+        m_field->setText(text);
+    syncClearButton();
+}
+
+void AddressBar::syncClearButton()
+{
+    m_clear->setVisible(!m_field->text().isEmpty());
+}
+
+bool AddressBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        focusChanged(event->type() == QEvent::FocusIn);
+    return QWidget::eventFilter(watched, event);
+}
+
+void AddressBar::focusChanged(bool focused)
+{
+    const double target = focused ? 1.0 : 0.0;
+    m_focusAnimation->stop();
+    if (!isVisible()) {
+        m_focus = target;
+        update();
+        return;
+    }
+    Motion::configure(m_focusAnimation, Motion::effective(Motion::snappy()));
+    m_focusAnimation->setStartValue(m_focus);
+    m_focusAnimation->setEndValue(target);
+    m_focusAnimation->start();
+}
+
+void AddressBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    QPainterPath well;
+    well.addRoundedRect(box, 8, 8);
+    painter.fillPath(well, Theme::well.resolve(this));
+
+    const double width = 1.0 + 0.5 * m_focus;
+    const QColor color = mix(Theme::rule.resolve(this), Theme::blue.opacity(0.8).resolve(this), m_focus);
+    const double inset = width / 2;
+    QPainterPath border;
+    border.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), 8 - inset, 8 - inset);
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.strokePath(border, pen);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QAbstractButton;
+class QLineEdit;
+class QVariantAnimation;
+
+// The field the address is typed or pasted into: a link symbol, the monospaced field and,
+// while there is text, a button that clears it. The well's border turns blue while the
+// field has focus. Return is left to the dialog's default button.
+class AddressBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AddressBar(QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return m_field; }
+    QAbstractButton *clearButton() const { return m_clear; }
+    QString text() const;
+    // Replaces the text as a program does: no textEdited().
+    void setText(const QString &text);
+
+Q_SIGNALS:
+    // The user changed the text: typing, pasting or the clear button.
+    void textEdited(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void focusChanged(bool focused);
+    void syncClearButton();
+
+    QLineEdit *m_field;
+    QAbstractButton *m_clear;
+    QVariantAnimation *m_focusAnimation;
+    double m_focus = 0; // 0 unfocused … 1 focused
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+// Every text the share editor shows, in one place.
+namespace EditorTexts {
+
+inline const QString addTitle = QStringLiteral("Add a Line");
+inline const QString editTitle = QStringLiteral("Edit Line");
+
+inline const QString addressKicker = QStringLiteral("Address");
+inline const QString addressPrompt = QStringLiteral("smb://user@server/share");
+inline const QString clearAddress = QStringLiteral("Clear the address");
+inline const QString readyToSave = QStringLiteral("Ready to save");
+inline const QString addressHint =
+    QStringLiteral("Paste or type smb://, afp://, nfs://, https:// (WebDAV) or \\\\server\\share");
+
+inline const QString protocolCaption = QStringLiteral("Protocol");
+// "Use SMB (smb://)"
+inline QString useProtocol(const QString &label, const QString &scheme)
+{
+    return QStringLiteral("Use %1 (%2://)").arg(label, scheme);
+}
+
+inline const QString nameRow = QStringLiteral("Name");
+inline const QString passwordRow = QStringLiteral("Password");
+inline const QString holdRow = QStringLiteral("Hold");
+inline const QString namePrompt = QStringLiteral("Shown on the board");
+inline const QString savedInKeyring = QStringLiteral("Saved in keyring");
+inline const QString askedWhenConnecting = QStringLiteral("Asked when connecting");
+inline const QString optional = QStringLiteral("Optional");
+inline const QString askEveryTime = QStringLiteral("Ask for the password every time");
+inline const QString passwordInAddress =
+    QStringLiteral("The password in the address isn’t kept there; type it above to save it in your keyring.");
+inline const QString passwordsStayInKeyring =
+    QStringLiteral("Passwords are stored in your keyring, never in Quillmere’s files.");
+inline const QString keepConnected = QStringLiteral("Keep connected");
+inline const QString keepConnectedNote =
+    QStringLiteral("Reconnects when the server comes back, after sleep, or when you change networks.");
+
+inline const QString cancel = QStringLiteral("Cancel");
+inline const QString save = QStringLiteral("Save");
+inline const QString saveConnect = QStringLiteral("Save & Connect");
+inline const QString saveConnectTip = QStringLiteral("Save this line and connect it now (Return)");
+
+inline const QString onThisNetwork = QStringLiteral("On this network");
+inline const QString listening = QStringLiteral("Listening for file servers…");
+inline const QString noServers = QStringLiteral("No servers are advertising file sharing here.");
+inline const QString stationsFootnote = QStringLiteral("Pick a station to fill in its address, then type the share name.");
+inline const QString resolving = QStringLiteral("resolving…");
+inline QString useServer(const QString &name)
+{
+    return QStringLiteral("Use ") + name;
+}
+
+} // namespace EditorTexts

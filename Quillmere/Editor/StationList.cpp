@@ -1,0 +1,334 @@
+#include "StationList.h"
+
+#include "AddressParts.h"
+#include "EditorTexts.h"
+#include "InkLabel.h"
+#include "Kicker.h"
+#include "Motion.h"
+#include "PlainText.h"
+#include "RouteDiagramPlaceholder.h"
+#include "Theme.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <DemoAnchors.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double nodeSide = 10;
+constexpr double textGap = 10;
+constexpr double rowBottom = 12;
+
+QFont badgeFont()
+{
+    return Theme::systemFont(9, QFont::DemiBold, true);
+}
+
+QFont hostFont()
+{
+    return Theme::systemFont(10.5, QFont::Normal, true);
+}
+
+// A small indeterminate spinner; it turns only while shown.
+class Spinner : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent)
+        : QWidget(parent)
+        , m_turn(new QVariantAnimation(this))
+    {
+        m_turn->setStartValue(0.0);
+        m_turn->setEndValue(360.0);
+        m_turn->setDuration(900);
+        m_turn->setLoopCount(-1);
+        QObject::connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_angle = value.toDouble();
+            update();
+        });
+        setAccessibleName(EditorTexts::listening);
+        setFixedSize(12, 12);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (!Motion::reduceMotion())
+            m_turn->start();
+    }
+
+    void hideEvent(QHideEvent *event) override
+    {
+        m_turn->stop();
+        QWidget::hideEvent(event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setPen(QPen(Theme::ruleStrong.resolve(this), 1.5));
+        painter.drawEllipse(circle);
+        painter.setPen(QPen(Theme::ink2.resolve(this), 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(circle, int(-m_angle * 16), 100 * 16);
+    }
+
+private:
+    QVariantAnimation *m_turn;
+    double m_angle = 0;
+};
+
+} // namespace
+
+StationList::StationList(QWidget *parent)
+    : QWidget(parent)
+    , m_spinner(new Spinner(this))
+    , m_body(new QStackedWidget(this))
+    , m_emptyText(new InkLabel(EditorTexts::listening, Theme::Typo::small(), Theme::ink3))
+    , m_rowsHost(new QWidget)
+    , m_rowsLayout(new QVBoxLayout(m_rowsHost))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new Kicker(EditorTexts::onThisNetwork, Theme::ink3, this));
+    header->addStretch(1);
+    header->addWidget(m_spinner);
+    m_spinner->hide();
+    column->addLayout(header);
+
+    auto *empty = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->setSpacing(10);
+    emptyColumn->addStretch(1);
+    auto *drawing = new RouteDiagramPlaceholder({false, false, false});
+    drawing->setFixedSize(140, 56);
+    auto *dimmed = new QGraphicsOpacityEffect(drawing);
+    dimmed->setOpacity(0.8);
+    drawing->setGraphicsEffect(dimmed);
+    emptyColumn->addWidget(drawing, 0, Qt::AlignHCenter);
+    m_emptyText->setAlignment(Qt::AlignHCenter);
+    m_emptyText->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch(1);
+    m_body->addWidget(empty);
+
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    m_rowsLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_rowsHost);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_rowsHost->setAutoFillBackground(false);
+    m_body->addWidget(scroll);
+    column->addWidget(m_body, 1);
+
+    auto *footnote = new InkLabel(EditorTexts::stationsFootnote, Theme::Typo::small(), Theme::ink3, this);
+    footnote->setWordWrap(true);
+    column->addWidget(footnote);
+    relayout();
+}
+
+void StationList::setServers(const QList<DiscoveredServer> &servers)
+{
+    m_servers = servers;
+    relayout();
+}
+
+void StationList::setBrowsing(bool browsing)
+{
+    m_browsing = browsing;
+    relayout();
+}
+
+void StationList::setCurrent(const std::optional<ShareAddress> &address)
+{
+    if (address == m_current)
+        return;
+    m_current = address;
+    relayout();
+}
+
+void StationList::relayout()
+{
+    m_spinner->setVisible(m_browsing);
+    m_emptyText->setText(m_browsing ? EditorTexts::listening : EditorTexts::noServers);
+    m_body->setCurrentIndex(m_servers.isEmpty() ? 0 : 1);
+
+    // Rows are kept by server and only reordered, so a row that stays keeps its hover.
+    QHash<QString, StationRow *> kept;
+    for (qsizetype i = 0; i < m_servers.size(); ++i) {
+        const DiscoveredServer &server = m_servers.at(i);
+        StationRow *row = m_rows.take(server.id());
+        const bool inserted = !row;
+        if (inserted) {
+            row = new StationRow(m_rowsHost);
+            connect(row, &QAbstractButton::clicked, this, [this, row] { Q_EMIT picked(row->server()); });
+        }
+        row->setServer(server, i == m_servers.size() - 1, AddressParts::names(server, m_current));
+        demoAnchor(row, QStringLiteral("station-") + server.name);
+        m_rowsLayout->removeWidget(row);
+        m_rowsLayout->insertWidget(int(i), row);
+        row->show();
+        if (inserted && isVisible())
+            row->appear();
+        kept.insert(server.id(), row);
+    }
+    for (StationRow *gone : std::as_const(m_rows))
+        gone->deleteLater();
+    m_rows = kept;
+}
+
+void StationList::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::paper.resolve(this));
+}
+
+QList<StationRow *> StationList::rows() const
+{
+    QList<StationRow *> ordered;
+    for (const DiscoveredServer &server : m_servers)
+        ordered.append(m_rows.value(server.id()));
+    return ordered;
+}
+
+StationRow *StationList::row(const QString &serverName) const
+{
+    for (StationRow *row : rows()) {
+        if (row->server().name == serverName)
+            return row;
+    }
+    return nullptr;
+}
+
+QString StationList::emptyText() const
+{
+    return m_servers.isEmpty() ? m_emptyText->text() : QString();
+}
+
+bool StationList::isShowingSpinner() const
+{
+    return m_browsing;
+}
+
+StationRow::StationRow(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StationRow::setServer(const DiscoveredServer &server, bool last, bool picked)
+{
+    if (server == m_server && last == m_last && picked == m_picked)
+        return;
+    m_server = server;
+    m_last = last;
+    m_picked = picked;
+    // No setText(): a button's text would turn an "&" in the name into a shortcut.
+    setToolTip(PlainText::tooltip(EditorTexts::useServer(server.name)));
+    setAccessibleName(EditorTexts::useServer(server.name));
+    updateGeometry();
+    update();
+}
+
+void StationRow::appear()
+{
+    auto *animation = new QVariantAnimation(this);
+    Motion::configure(animation, Motion::effective(Motion::spring()));
+    m_rises = !Motion::reduceMotion();
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_shown = value.toDouble();
+        update();
+    });
+    m_shown = 0.0;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QString StationRow::hostText() const
+{
+    return m_server.host.value_or(EditorTexts::resolving);
+}
+
+QSize StationRow::sizeHint() const
+{
+    const QFontMetricsF name(Theme::Typo::bodyStrong());
+    const QFontMetricsF host(hostFont());
+    return {180, int(std::ceil(name.height() + 2 + host.height() + rowBottom))};
+}
+
+void StationRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = Theme::appearance(this);
+    painter.setOpacity(std::clamp(m_shown, 0.0, 1.0));
+    if (m_rises)
+        painter.translate(0, (1.0 - m_shown) * 8);
+
+    // The node column: a ring 3 points down, then the connector to the next station.
+    const QRectF node(0, 3, nodeSide, nodeSide);
+    if (!m_last)
+        painter.fillRect(QRectF(nodeSide / 2 - 0.5, node.bottom(), 1, height() - node.bottom()),
+                         Theme::ruleStrong.resolve(appearance));
+    if (m_picked) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::sky.resolve(appearance));
+        painter.drawEllipse(node.adjusted(2.5, 2.5, -2.5, -2.5));
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen((m_picked ? Theme::blue : Theme::ink3).resolve(appearance), 1.5));
+    painter.drawEllipse(node.adjusted(0.75, 0.75, -0.75, -0.75));
+
+    const double x = nodeSide + textGap;
+    const double textWidth = width() - x;
+    const QFontMetricsF nameMetrics(Theme::Typo::bodyStrong());
+    const QFontMetricsF badgeMetrics(badgeFont());
+    const QString badge = AddressParts::shortCode(m_server.proto);
+    const double badgeWidth = badgeMetrics.horizontalAdvance(badge);
+    const double nameWidth = std::min(nameMetrics.horizontalAdvance(m_server.name), textWidth - badgeWidth - 6);
+
+    QColor ink = Theme::ink.resolve(appearance);
+    if (isDown())
+        ink.setAlphaF(ink.alphaF() * 0.6f);
+    painter.setFont(Theme::Typo::bodyStrong());
+    painter.setPen(ink);
+    const QRectF nameRect(x, 0, nameWidth, nameMetrics.height());
+    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     nameMetrics.elidedText(m_server.name, Qt::ElideRight, nameWidth));
+    painter.setFont(badgeFont());
+    painter.setPen(Theme::ink3.resolve(appearance));
+    painter.drawText(QRectF(nameRect.right() + 6, 0, badgeWidth + 1, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, badge);
+
+    const QFontMetricsF hostMetrics(hostFont());
+    painter.setFont(hostFont());
+    painter.drawText(QRectF(x, nameRect.bottom() + 2, textWidth, hostMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     hostMetrics.elidedText(hostText(), Qt::ElideRight, textWidth));
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::blue.opacity(0.6).resolve(appearance), 1.0));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+}

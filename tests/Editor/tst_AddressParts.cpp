@@ -1,0 +1,176 @@
+// What the address group shows for a typed address, and what a pick of a nearby server writes.
+#include "AddressParts.h"
+
+#include <QTest>
+
+class TestAddressParts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cells_data();
+    void cells();
+    void status_data();
+    void status();
+    void picking_data();
+    void picking();
+    void namesTheTypedServer_data();
+    void namesTheTypedServer();
+};
+
+namespace {
+
+// "Proto=SMB|Server=nas|Port=445~|Share=team|User=guest~": ~ marks a faint value.
+QString render(const QList<AddressParts::Cell> &cells)
+{
+    QStringList shown;
+    for (const AddressParts::Cell &cell : cells)
+        shown.append(cell.label + u'=' + cell.shown() + (cell.faint() ? QStringLiteral("~") : QString()));
+    return shown.join(u'|');
+}
+
+} // namespace
+
+void TestAddressParts::cells_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("cells");
+
+    const QString none = QStringLiteral("Proto=—~|Server=—~|Port=—~|Share=—~|User=—~");
+    QTest::addRow("empty") << "" << none;
+    QTest::addRow("spaces") << "   " << none;
+    QTest::addRow("server without share") << "smb://server" << "Proto=SMB|Server=server|Port=445~|Share=—|User=guest~";
+    QTest::addRow("complete") << "smb://ann@nas.local/team" << "Proto=SMB|Server=nas.local|Port=445~|Share=team|User=ann";
+    QTest::addRow("typed default port") << "smb://nas:445/team" << "Proto=SMB|Server=nas|Port=445|Share=team|User=guest~";
+    QTest::addRow("nfs export") << "nfs://filer/export/data" << "Proto=NFS|Server=filer|Port=2049~|Export=export/data|User=—~";
+    QTest::addRow("https") << "https://dav.example/files" << "Proto=DAVS|Server=dav.example|Port=443~|Path=files|User=guest~";
+    QTest::addRow("http without path") << "http://dav.example" << "Proto=DAV|Server=dav.example|Port=80~|Path=—|User=guest~";
+    QTest::addRow("bad port") << "smb://nas:70000/team" << none;
+    QTest::addRow("ipv6 with zone") << "smb://[fe80::1%25eth0]/写真"
+                                    << "Proto=SMB|Server=[fe80::1%eth0]|Port=445~|Share=写真|User=guest~";
+    QTest::addRow("unc path") << "\\\\nas\\team" << "Proto=SMB|Server=nas|Port=445~|Share=team|User=guest~";
+    QTest::addRow("password dropped") << "smb://ann:secret@nas/team" << "Proto=SMB|Server=nas|Port=445~|Share=team|User=ann";
+}
+
+void TestAddressParts::cells()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, cells);
+    const AddressParts parts = AddressParts::of(ShareDraft{address, {}, false, true});
+    QCOMPARE(render(parts.cells), cells);
+    QVERIFY(parts.cells.last().last);
+    QCOMPARE(parts.cells.at(1).wide, true);
+    QCOMPARE(parts.cells.at(3).wide, true);
+    QVERIFY(!parts.status.contains(QStringLiteral("secret")));
+}
+
+void TestAddressParts::status_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("problem");
+    QTest::addColumn<LineContinuity>("preview");
+    QTest::addColumn<bool>("ready");
+
+    QTest::addRow("empty shows the hint")
+        << "" << "Paste or type smb://, afp://, nfs://, https:// (WebDAV) or \\\\server\\share" << false
+        << LineContinuity::dotted << false;
+    QTest::addRow("spaces") << "  " << "Type or paste an address" << true << LineContinuity::dotted << false;
+    QTest::addRow("no host") << "smb://" << "Add a server name" << true << LineContinuity::dotted << false;
+    QTest::addRow("no share") << "smb://server" << "Add the share name after the server" << true
+                              << LineContinuity::dashed << false;
+    QTest::addRow("afp no share") << "afp://server/" << "Add the share name after the server" << true
+                                  << LineContinuity::dashed << false;
+    QTest::addRow("nfs no export") << "nfs://filer" << "Add the export path after the server" << true
+                                   << LineContinuity::dashed << false;
+    QTest::addRow("ready") << "smb://server/share" << "Ready to save" << false << LineContinuity::solid << true;
+    QTest::addRow("webdav needs no path") << "http://dav.example" << "Ready to save" << false << LineContinuity::solid
+                                          << true;
+    QTest::addRow("bad port") << "smb://nas:0/x" << "“0” isn’t a port number" << true << LineContinuity::dotted << false;
+    QTest::addRow("ftp") << "FTP://host/x" << "“FTP://” isn’t a file-sharing address" << true << LineContinuity::dotted
+                         << false;
+}
+
+void TestAddressParts::status()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, status);
+    QFETCH(bool, problem);
+    QFETCH(LineContinuity, preview);
+    QFETCH(bool, ready);
+    const AddressParts parts = AddressParts::of(ShareDraft{address, {}, false, true});
+    QCOMPARE(parts.status, status);
+    QCOMPARE(parts.problem.has_value(), problem);
+    QCOMPARE(parts.statusTone, problem ? AddressParts::Tone::secondary : AddressParts::Tone::faint);
+    QCOMPARE(parts.preview, preview);
+    QCOMPARE(parts.ready, ready);
+}
+
+void TestAddressParts::picking_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ShareProtocol>("proto");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port"); // 0: unresolved
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("address");
+
+    QTest::addRow("unresolved, empty bar") << "Studio NAS" << ShareProtocol(ShareProtocol::smb) << "" << 0 << ""
+                                          << "smb://Studio NAS.local/";
+    QTest::addRow("default port omitted") << "nas" << ShareProtocol(ShareProtocol::smb) << "nas.local" << 445
+                                          << "smb://ann@old/team" << "smb://ann@nas.local/team";
+    QTest::addRow("other port kept") << "mac" << ShareProtocol(ShareProtocol::afp) << "mac.local" << 10548
+                                     << "smb://ann@old/Media" << "afp://ann@mac.local:10548/Media";
+    QTest::addRow("webdav ready at once") << "box" << ShareProtocol(ShareProtocol::webdav) << "box.local" << 80 << ""
+                                          << "http://box.local/";
+    QTest::addRow("nfs drops the user") << "filer" << ShareProtocol(ShareProtocol::nfs) << "filer.local" << 2049
+                                        << "smb://ann@old/export" << "nfs://filer.local/export";
+    QTest::addRow("ipv6 host bracketed") << "v6" << ShareProtocol(ShareProtocol::smb) << "fe80::2" << 445 << ""
+                                         << "smb://[fe80::2]/";
+    QTest::addRow("unparsable bar") << "nas" << ShareProtocol(ShareProtocol::smb) << "nas.local" << 445
+                                    << "smb://old:99999/x" << "smb://nas.local/";
+}
+
+void TestAddressParts::picking()
+{
+    QFETCH(QString, name);
+    QFETCH(ShareProtocol, proto);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, current);
+    QFETCH(QString, address);
+    DiscoveredServer server{name, proto, std::nullopt, std::nullopt};
+    if (port) {
+        server.host = host;
+        server.port = port;
+    }
+    QCOMPARE(AddressParts::picking(server, ShareAddress::parse(current).address), address);
+}
+
+void TestAddressParts::namesTheTypedServer_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("serverHost"); // empty: unresolved
+    QTest::addColumn<bool>("names");
+
+    QTest::addRow("same host") << "smb://nas.local/x" << "nas.local" << true;
+    QTest::addRow("upper case") << "smb://NAS.LOCAL/x" << "nas.local" << true;
+    QTest::addRow("without .local") << "smb://nas/x" << "nas.local." << true;
+    QTest::addRow("unresolved by name") << "smb://Studio.local/" << "" << true;
+    QTest::addRow("other host") << "smb://den/x" << "nas.local" << false;
+    QTest::addRow("nothing parses") << "" << "nas.local" << false;
+}
+
+void TestAddressParts::namesTheTypedServer()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, serverHost);
+    QFETCH(bool, names);
+    DiscoveredServer server{QStringLiteral("Studio"), ShareProtocol::smb, std::nullopt, std::nullopt};
+    if (!serverHost.isEmpty())
+        server.host = serverHost;
+    QCOMPARE(AddressParts::names(server, ShareAddress::parse(typed).address), names);
+}
+
+QTEST_GUILESS_MAIN(TestAddressParts)
+#include "tst_AddressParts.moc"

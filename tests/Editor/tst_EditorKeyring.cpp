@@ -1,0 +1,125 @@
+// The editor against the session's real keyring: a password typed into the editor goes to
+// the keyring and nowhere else, the line connects once with it, and "Saved in keyring"
+// follows the server, user and protocol typed.
+#include "../Services/KeyringItems.h"
+#include "../Store/FakeServices.h"
+#include "FakeServerBrowser.h"
+
+#include "AddressBar.h"
+#include "SecretKeychain.h"
+#include "ShareEditor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestEditorKeyring : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void passwordGoesOnlyToTheKeyring();
+
+private:
+    std::unique_ptr<ShareEditor> open(ShareStore &store, const std::optional<ShareSpec> &original = std::nullopt);
+};
+
+void TestEditorKeyring::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLMERE_TEST_SESSION_DIR"))
+        QSKIP("needs the private session of scripts/test-session");
+}
+
+std::unique_ptr<ShareEditor> TestEditorKeyring::open(ShareStore &store, const std::optional<ShareSpec> &original)
+{
+    auto editor = std::make_unique<ShareEditor>(store, original, nullptr, std::make_unique<FakeServerBrowser>());
+    editor->show();
+    editor->activateWindow();
+    if (!QTest::qWaitForWindowActive(editor.get()))
+        qWarning("the editor did not become active");
+    return editor;
+}
+
+void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
+{
+    StoreFixture fixture;
+    StoreEnvironment environment = fixture.environment();
+    environment.services.keychain = std::make_shared<SecretKeychain>();
+    ShareStore store(environment);
+    store.start();
+    const QString server = QStringLiteral("nas.quillmere.test");
+
+    // A new line: the address pasted, the password typed, "Save & Connect".
+    auto editor = open(store);
+    QApplication::clipboard()->setText(QStringLiteral("smb://ann:inaddress@") + server + QStringLiteral("/team"));
+    QTest::keyClick(editor->addressBar()->field(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Optional"));
+    QTest::keyClicks(editor->passwordField(), QStringLiteral("first-secret"));
+    QTest::mouseClick(editor->saveConnectButton(), Qt::LeftButton);
+    QVERIFY(!editor->isVisible());
+
+    QCOMPARE(store.shares().size(), 1);
+    const ShareSpec line = store.shares().first();
+    QFile file(fixture.dataFile(QStringLiteral("shares.json")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY(saved.contains(server.toUtf8()));
+    QVERIFY(!saved.contains("first-secret") && !saved.contains("inaddress"));
+    QTRY_COMPARE(keyringItems(server).size(), 1);
+    const KeyringItem item = keyringItems(server).first();
+    QCOMPARE(item.secret, QStringLiteral("first-secret"));
+    QCOMPARE(item.attributes.value(QStringLiteral("user")), QStringLiteral("ann"));
+    QCOMPARE(item.attributes.value(QStringLiteral("protocol")), QStringLiteral("smb"));
+
+    // Connected once, 0.2 s after the sheet closed, with the keyring's password.
+    QVERIFY(fixture.mounter->mounts.isEmpty());
+    fixture.clock->advance(0.2);
+    QTRY_COMPARE(fixture.mounter->mounts.size(), 1);
+    QCOMPARE(fixture.mounter->mounts.first().spec.id, line.id);
+    QCOMPARE(fixture.mounter->mounts.first().password, std::optional<QString>(QStringLiteral("first-secret")));
+    QTest::qWait(200);
+    fixture.clock->advance(1);
+    QCOMPARE(fixture.mounter->mounts.size(), 1);
+
+    // Editing: "Saved in keyring" for ann, not for bob, and again for ann.
+    editor = open(store, line);
+    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));
+    QLineEdit *field = editor->addressBar()->field();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("smb://bob@") + server + QStringLiteral("/team"));
+    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Optional"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("smb://ann@") + server + QStringLiteral("/team"));
+    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));
+
+    // Saved with the password field left empty: the keyring keeps the password.
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QCOMPARE(store.shares().size(), 1);
+    QTest::qWait(300);
+    QCOMPARE(keyringItems(server).size(), 1);
+    QCOMPARE(keyringItems(server).first().secret, QStringLiteral("first-secret"));
+
+    // A new password replaces the saved one in the same item.
+    editor = open(store, line);
+    QTest::keyClicks(editor->passwordField(), QStringLiteral("second-secret"));
+    QTest::keyClick(editor->addressBar()->field(), Qt::Key_Return);
+    QTRY_COMPARE(keyringItems(server).first().secret, QStringLiteral("second-secret"));
+    QCOMPARE(keyringItems(server).size(), 1);
+
+    // Escape with a typed password stores nothing.
+    editor = open(store);
+    QTest::keyClicks(editor->addressBar()->field(), QStringLiteral("smb://carol@other.quillmere.test/x"));
+    QTest::keyClicks(editor->passwordField(), QStringLiteral("never-kept"));
+    QTest::keyClick(editor->passwordField(), Qt::Key_Escape);
+    QVERIFY(!editor->isVisible());
+    QTest::qWait(300);
+    QVERIFY(keyringItems(QStringLiteral("other.quillmere.test")).isEmpty());
+    QCOMPARE(store.shares().size(), 1);
+}
+
+QTEST_MAIN(TestEditorKeyring)
+#include "tst_EditorKeyring.moc"

@@ -1,0 +1,513 @@
+// The share editor driven as a user drives it: typing and pasting addresses, picking a
+// server, the protocol switch, the password row, and saving with Save, Save & Connect,
+// Return and Escape.
+#include "../Store/FakeServices.h"
+#include "FakeServerBrowser.h"
+
+#include "AddressBar.h"
+#include "DemoAnchors.h"
+#include "InkLabel.h"
+#include "PartsStrip.h"
+#include "ProtocolSwitch.h"
+#include "ShareEditor.h"
+#include "SignalLine.h"
+#include "StationList.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+namespace {
+
+// An editor on a store of fakes, shown as a user would see it.
+struct EditorFixture
+{
+    StoreFixture fixture;
+    std::unique_ptr<ShareStore> store = fixture.make();
+    FakeServerBrowser *browser = nullptr;
+    std::unique_ptr<ShareEditor> editor;
+
+    ShareEditor &open(const std::optional<ShareSpec> &original = std::nullopt)
+    {
+        auto owned = std::make_unique<FakeServerBrowser>();
+        browser = owned.get();
+        editor = std::make_unique<ShareEditor>(*store, original, nullptr, std::move(owned));
+        editor->show();
+        editor->activateWindow();
+        if (!QTest::qWaitForWindowActive(editor.get()))
+            qWarning("the editor did not become active");
+        return *editor;
+    }
+
+    QLineEdit *field() const { return editor->addressBar()->field(); }
+    void type(const QString &text) const { QTest::keyClicks(field(), text); }
+    void replace(const QString &text) const
+    {
+        field()->selectAll();
+        QTest::keyClick(field(), Qt::Key_Backspace);
+        type(text);
+    }
+    QString cells() const
+    {
+        QStringList shown;
+        for (const AddressParts::Cell &cell : editor->parts()->cells())
+            shown.append(cell.label + u'=' + cell.shown());
+        return shown.join(u'|');
+    }
+    QString prompt() const { return editor->passwordField()->placeholderText(); }
+    // A saved line "team" on nas.local for ann, whose password "old-secret" is in the keyring.
+    ShareSpec savedLine() const
+    {
+        const ShareSpec line = makeShare(QStringLiteral("team"), QStringLiteral("nas.local"), QStringLiteral("team"));
+        store->upsert(line, QStringLiteral("old-secret"));
+        fixture.keychain->saves.clear();
+        return line;
+    }
+};
+
+// A click on the box itself, as a user aims at it.
+void tick(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+} // namespace
+
+class TestShareEditor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensEmptyForANewLine();
+    void typingAndPastingShowTheParts();
+    void returnCommitsOnceAndConnectsLater();
+    void returnDoesNothingUntilReady();
+    void escapeAndCancelSaveNothing();
+    void saveAddsWithoutConnecting();
+    void editingKeepsTheLineAndItsSavedPassword();
+    void savedPasswordFollowsTheTypedIdentity();
+    void lateKeyringAnswerForAnotherUserIsDropped();
+    void askEveryTimePassesNoPassword();
+    void passwordNeverReachesTheFiles();
+    void nfsHidesThePasswordRow();
+    void protocolSwitchRewritesTheScheme_data();
+    void protocolSwitchRewritesTheScheme();
+    void clearButtonEmptiesOnlyTheAddress();
+    void nearbyServersFillTheAddress();
+    void demoModeTypesAndListsDemoServers();
+};
+
+void TestShareEditor::opensEmptyForANewLine()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    QCOMPARE(editor.title(), QStringLiteral("Add a Line"));
+    QCOMPARE(f.field()->text(), QString());
+    QCOMPARE(f.field()->placeholderText(), QStringLiteral("smb://user@server/share"));
+    QVERIFY(!editor.addressBar()->clearButton()->isVisible());
+    QCOMPARE(editor.nameField()->text(), QString());
+    QCOMPARE(editor.nameField()->placeholderText(), QStringLiteral("Shown on the board"));
+    QVERIFY(!editor.askEveryTimeBox()->isChecked());
+    QVERIFY(editor.keepConnectedBox()->isChecked());
+    QVERIFY(editor.passwordRow()->isVisible());
+    QCOMPARE(f.prompt(), QStringLiteral("Optional"));
+    QCOMPARE(editor.passwordNote()->text(), QStringLiteral("Passwords are stored in your keyring, never in Quillmere’s files."));
+    QVERIFY(!editor.saveButton()->isEnabled());
+    QVERIFY(!editor.saveConnectButton()->isEnabled());
+    QVERIFY(editor.saveConnectButton()->isDefault());
+    QVERIFY(!editor.saveButton()->autoDefault() && !editor.cancelButton()->autoDefault());
+    QCOMPARE(editor.saveConnectButton()->toolTip(), QStringLiteral("Save this line and connect it now (Return)"));
+    QCOMPARE(editor.statusLine()->text(),
+             QStringLiteral("Paste or type smb://, afp://, nfs://, https:// (WebDAV) or \\\\server\\share"));
+    QCOMPARE(editor.preview()->params().continuity, LineContinuity::dotted);
+    QCOMPARE(f.browser->starts, 1);
+    QVERIFY(DemoAnchors::shared().frame(QStringLiteral("addressBar")));
+    QVERIFY(DemoAnchors::shared().frame(QStringLiteral("saveConnect")));
+}
+
+void TestShareEditor::typingAndPastingShowTheParts()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+
+    f.type(QStringLiteral("smb://server"));
+    QCOMPARE(f.cells(), QStringLiteral("Proto=SMB|Server=server|Port=445|Share=—|User=guest"));
+    QCOMPARE(editor.statusLine()->text(), QStringLiteral("Add the share name after the server"));
+    QCOMPARE(editor.preview()->params().continuity, LineContinuity::dashed);
+    QCOMPARE(editor.protocolSwitch()->active()->rawValue(), QStringLiteral("smb"));
+    QVERIFY(!editor.saveConnectButton()->isEnabled());
+
+    f.type(QStringLiteral("/share"));
+    QCOMPARE(editor.statusLine()->text(), QStringLiteral("Ready to save"));
+    QCOMPARE(editor.preview()->params().continuity, LineContinuity::solid);
+    QCOMPARE(editor.nameField()->placeholderText(), QStringLiteral("share"));
+    QVERIFY(editor.saveConnectButton()->isEnabled());
+
+    // Pasted over a selection, as from another program.
+    QApplication::clipboard()->setText(QStringLiteral("  https://ann:pw@dav.example:8443/files/team \n"));
+    f.field()->selectAll();
+    QTest::keyClick(f.field(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.cells(), QStringLiteral("Proto=DAVS|Server=dav.example|Port=8443|Path=files/team|User=ann"));
+    QCOMPARE(editor.passwordNote()->text(),
+             QStringLiteral("The password in the address isn’t kept there; type it above to save it in your keyring."));
+    QCOMPARE(editor.statusLine()->text(), QStringLiteral("Ready to save"));
+
+    f.replace(QStringLiteral("ftp://host/x"));
+    QCOMPARE(editor.statusLine()->text(), QStringLiteral("“ftp://” isn’t a file-sharing address"));
+    QCOMPARE(f.cells(), QStringLiteral("Proto=—|Server=—|Port=—|Share=—|User=—"));
+    QVERIFY(!editor.protocolSwitch()->active());
+
+    f.replace(QStringLiteral("smb://nas:99999/x"));
+    QCOMPARE(editor.statusLine()->text(), QStringLiteral("“99999” isn’t a port number"));
+    QCOMPARE(editor.preview()->params().continuity, LineContinuity::dotted);
+}
+
+void TestShareEditor::returnCommitsOnceAndConnectsLater()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    f.type(QStringLiteral("smb://ann@nas.local/team"));
+    QTest::keyClicks(editor.passwordField(), QStringLiteral("s3cret"));
+
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QTest::keyClick(f.field(), Qt::Key_Return);
+
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(f.store->shares().size(), 1);
+    const ShareSpec saved = f.store->shares().first();
+    QCOMPARE(saved.displayURL(), QStringLiteral("smb://ann@nas.local/team"));
+    QCOMPARE(saved.name, QStringLiteral("team"));
+    QVERIFY(saved.keepConnected);
+    QCOMPARE(f.fixture.keychain->saves.size(), 1);
+    QCOMPARE(f.fixture.keychain->saves.first().first, QStringLiteral("s3cret"));
+    QCOMPARE(f.store->toast()->text, QStringLiteral("Added “team”"));
+    QCOMPARE(editor.passwordField()->text(), QString());
+
+    f.fixture.clock->advance(0.19);
+    QCOMPARE(f.fixture.mounter->mounts.size(), 0);
+    f.fixture.clock->advance(0.02);
+    QCOMPARE(f.fixture.mounter->mounts.size(), 1);
+    QCOMPARE(f.fixture.mounter->mounts.first().spec.id, saved.id);
+    f.fixture.clock->advance(5);
+    QCOMPARE(f.fixture.mounter->mounts.size(), 1);
+}
+
+void TestShareEditor::returnDoesNothingUntilReady()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    f.type(QStringLiteral("smb://nas.local"));
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QTest::keyClick(editor.nameField(), Qt::Key_Return);
+    QVERIFY(editor.isVisible());
+    QVERIFY(f.store->shares().isEmpty());
+    editor.commit(true);
+    QVERIFY(editor.isVisible());
+    QVERIFY(f.store->shares().isEmpty());
+}
+
+void TestShareEditor::escapeAndCancelSaveNothing()
+{
+    for (bool escape : {true, false}) {
+        EditorFixture f;
+        ShareEditor &editor = f.open();
+        f.type(QStringLiteral("smb://nas.local/team"));
+        if (escape)
+            QTest::keyClick(f.field(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(editor.cancelButton(), Qt::LeftButton);
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QVERIFY(f.store->shares().isEmpty());
+        QVERIFY(!f.store->toast());
+        QVERIFY(!ShareEditor::demoTyping);
+        QCOMPARE(f.browser->stops > 0, true);
+        f.fixture.clock->advance(1);
+        QVERIFY(f.fixture.mounter->mounts.isEmpty());
+    }
+}
+
+void TestShareEditor::saveAddsWithoutConnecting()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    f.type(QStringLiteral("nfs://filer/export/media"));
+    QTest::keyClicks(editor.nameField(), QStringLiteral("  Media  "));
+    tick(editor.keepConnectedBox());
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+
+    QCOMPARE(f.store->shares().size(), 1);
+    QCOMPARE(f.store->shares().first().name, QStringLiteral("Media"));
+    QVERIFY(!f.store->shares().first().keepConnected);
+    QCOMPARE(f.store->toast()->text, QStringLiteral("Added “Media”"));
+    f.fixture.clock->advance(1);
+    QVERIFY(f.fixture.mounter->mounts.isEmpty());
+}
+
+void TestShareEditor::editingKeepsTheLineAndItsSavedPassword()
+{
+    EditorFixture f;
+    const ShareSpec line = f.savedLine();
+
+    ShareEditor &editor = f.open(line);
+    QCOMPARE(editor.title(), QStringLiteral("Edit Line"));
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://ann@nas.local/team"));
+    QCOMPARE(editor.nameField()->text(), QString()); // the default name stays a prompt
+    QCOMPARE(editor.nameField()->placeholderText(), QStringLiteral("team"));
+    QVERIFY(editor.keepConnectedBox()->isChecked());
+    QCOMPARE(editor.passwordField()->text(), QString());
+    QVERIFY(editor.hadPassword());
+    QCOMPARE(f.prompt(), QStringLiteral("Saved in keyring"));
+
+    tick(editor.askEveryTimeBox());
+    QCOMPARE(f.prompt(), QStringLiteral("Saved in keyring"));
+    QVERIFY(!editor.passwordField()->isEnabled());
+    tick(editor.askEveryTimeBox());
+
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+    QCOMPARE(f.store->shares().size(), 1);
+    QCOMPARE(f.store->shares().first(), line);
+    QCOMPARE(f.store->toast()->text, QStringLiteral("Saved “team”"));
+    QVERIFY(f.fixture.keychain->saves.isEmpty());
+    QCOMPARE(f.fixture.keychain->items.value(FakeKeychain::key(line)), QStringLiteral("old-secret"));
+}
+
+void TestShareEditor::savedPasswordFollowsTheTypedIdentity()
+{
+    EditorFixture f;
+    const ShareSpec line = f.savedLine();
+    ShareEditor &editor = f.open(line);
+    QCOMPARE(f.prompt(), QStringLiteral("Saved in keyring"));
+
+    // Another user on the same server has no saved password.
+    f.replace(QStringLiteral("smb://bob@nas.local/team"));
+    QCOMPARE(f.prompt(), QStringLiteral("Optional"));
+    // Another protocol for the same user neither.
+    f.replace(QStringLiteral("afp://ann@nas.local/team"));
+    QCOMPARE(f.prompt(), QStringLiteral("Optional"));
+    f.replace(QStringLiteral("smb://ann@nas.local/other"));
+    QCOMPARE(f.prompt(), QStringLiteral("Saved in keyring"));
+    QTest::mouseClick(editor.addressBar()->clearButton(), Qt::LeftButton);
+    QCOMPARE(f.prompt(), QStringLiteral("Optional"));
+
+    f.replace(QStringLiteral("smb://bob@nas.local/team"));
+    QTest::keyClicks(editor.passwordField(), QStringLiteral("bobs"));
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+    QCOMPARE(f.fixture.keychain->saves.size(), 1);
+    QCOMPARE(f.fixture.keychain->saves.first().second.user, QStringLiteral("bob"));
+    QCOMPARE(f.fixture.keychain->items.value(FakeKeychain::key(line)), QStringLiteral("old-secret"));
+}
+
+void TestShareEditor::lateKeyringAnswerForAnotherUserIsDropped()
+{
+    // A keyring that answers only when the test says so.
+    class SlowKeychain : public FakeKeychain
+    {
+    public:
+        QList<std::pair<QString, FlagDone>> asked;
+        void hasPassword(const ShareSpec &spec, QObject *, FlagDone done) override
+        {
+            asked.append({spec.user, std::move(done)});
+        }
+    };
+    auto slow = std::make_shared<SlowKeychain>();
+    EditorFixture f;
+    StoreEnvironment environment = f.fixture.environment();
+    environment.services.keychain = slow;
+    f.store = std::make_unique<ShareStore>(environment);
+
+    ShareEditor &editor = f.open();
+    f.type(QStringLiteral("smb://ann@nas.local/team"));
+    f.replace(QStringLiteral("smb://bob@nas.local/team"));
+    QCOMPARE(slow->asked.last().first, QStringLiteral("bob"));
+    const auto answerFor = [&](const QString &user, bool saved) {
+        for (auto &[asked, done] : slow->asked) {
+            if (asked == user)
+                done(saved);
+        }
+    };
+    answerFor(QStringLiteral("ann"), true);
+    QCOMPARE(f.prompt(), QStringLiteral("Optional"));
+    QVERIFY(!editor.hadPassword());
+    answerFor(QStringLiteral("bob"), true);
+    QCOMPARE(f.prompt(), QStringLiteral("Saved in keyring"));
+}
+
+void TestShareEditor::askEveryTimePassesNoPassword()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    f.type(QStringLiteral("smb://ann@nas.local/team"));
+    QTest::keyClicks(editor.passwordField(), QStringLiteral("typed"));
+    tick(editor.askEveryTimeBox());
+    QCOMPARE(f.prompt(), QStringLiteral("Asked when connecting"));
+    QVERIFY(!editor.passwordField()->isEnabled());
+    QTest::mouseClick(editor.saveConnectButton(), Qt::LeftButton);
+    QVERIFY(f.store->shares().first().askEveryTime);
+    QVERIFY(f.fixture.keychain->saves.isEmpty());
+}
+
+void TestShareEditor::passwordNeverReachesTheFiles()
+{
+    EditorFixture f;
+    f.store->start();
+    ShareEditor &editor = f.open();
+    f.type(QStringLiteral("smb://ann:inaddress@nas.local/team"));
+    QTest::keyClicks(editor.passwordField(), QStringLiteral("typedsecret"));
+    QVERIFY(editor.passwordField()->toolTip().isEmpty());
+    QTest::keyClick(f.field(), Qt::Key_Return);
+
+    QFile file(f.fixture.dataFile(QStringLiteral("shares.json")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY(saved.contains("nas.local"));
+    QVERIFY(!saved.contains("inaddress"));
+    QVERIFY(!saved.contains("typedsecret"));
+    QVERIFY(!f.store->toast()->text.contains(QStringLiteral("secret")));
+    f.fixture.clock->advance(0.2);
+    for (const ActivityEvent &event : f.store->events())
+        QVERIFY(!event.message.contains(QStringLiteral("secret")) && !event.message.contains(QStringLiteral("inaddress")));
+}
+
+void TestShareEditor::nfsHidesThePasswordRow()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    tick(editor.askEveryTimeBox());
+    f.type(QStringLiteral("nfs://filer/export"));
+    QTRY_VERIFY(!editor.passwordRow()->isVisible());
+    QVERIFY(editor.draft().askEveryTime);
+    f.replace(QStringLiteral("smb://filer/export"));
+    QVERIFY(editor.passwordRow()->isVisible());
+    QTRY_COMPARE(static_cast<QGraphicsOpacityEffect *>(editor.passwordRow()->graphicsEffect())->opacity(), 1.0);
+    QVERIFY(editor.askEveryTimeBox()->isChecked());
+}
+
+void TestShareEditor::protocolSwitchRewritesTheScheme_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("proto");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("active");
+    QTest::addColumn<QString>("status");
+
+    QTest::addRow("empty, NFS") << "" << "nfs" << "nfs://" << "" << "Add a server name";
+    QTest::addRow("smb to DAVS") << "smb://server/share" << "webdavs" << "https://server/share" << "webdavs"
+                                 << "Ready to save";
+    QTest::addRow("unc to AFP") << "\\\\server\\share" << "afp" << "afp://server/share" << "afp" << "Ready to save";
+    QTest::addRow("no scheme") << "server/share" << "smb" << "smb://server/share" << "smb" << "Ready to save";
+    QTest::addRow("cifs alias") << " cifs://server/share " << "smb" << "smb://server/share" << "smb" << "Ready to save";
+    QTest::addRow("bad port kept") << "smb://nas:0/x" << "afp" << "afp://nas:0/x" << "" << "“0” isn’t a port number";
+}
+
+void TestShareEditor::protocolSwitchRewritesTheScheme()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, proto);
+    QFETCH(QString, result);
+    QFETCH(QString, active);
+    QFETCH(QString, status);
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    f.type(typed);
+    editor.nameField()->setFocus();
+    QTest::mouseClick(editor.protocolSwitch()->button(*ShareProtocol::fromRawValue(proto)), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), result);
+    QCOMPARE(editor.protocolSwitch()->active() ? editor.protocolSwitch()->active()->rawValue() : QString(), active);
+    QCOMPARE(editor.statusLine()->text(), status);
+    QCOMPARE(QApplication::focusWidget(), f.field());
+    QCOMPARE(editor.protocolSwitch()->button(ShareProtocol::webdavs)->toolTip(),
+             QStringLiteral("Use WebDAV (TLS) (https://)"));
+}
+
+void TestShareEditor::clearButtonEmptiesOnlyTheAddress()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    QTest::keyClicks(editor.nameField(), QStringLiteral("Team"));
+    f.type(QStringLiteral("smb://nas/team"));
+    QVERIFY(editor.addressBar()->clearButton()->isVisible());
+    QTest::mouseClick(editor.addressBar()->clearButton(), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QString());
+    QCOMPARE(editor.draft().address, QString());
+    QCOMPARE(editor.draft().name, QStringLiteral("Team"));
+    QVERIFY(!editor.addressBar()->clearButton()->isVisible());
+    QVERIFY(!editor.saveButton()->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), f.field());
+}
+
+void TestShareEditor::nearbyServersFillTheAddress()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    StationList *stations = editor.stations();
+    QVERIFY(stations->isShowingSpinner());
+    QCOMPARE(stations->emptyText(), QStringLiteral("Listening for file servers…"));
+    f.browser->quiet();
+    QVERIFY(!stations->isShowingSpinner());
+    QCOMPARE(stations->emptyText(), QStringLiteral("No servers are advertising file sharing here."));
+
+    f.browser->found({{QStringLiteral("Studio"), ShareProtocol::afp, QStringLiteral("studio.local"), 10548},
+                      {QStringLiteral("Studio"), ShareProtocol::smb, std::nullopt, std::nullopt}});
+    QCOMPARE(stations->rows().size(), 2);
+    QCOMPARE(stations->rows().at(0)->hostText(), QStringLiteral("studio.local"));
+    QCOMPARE(stations->rows().at(1)->hostText(), QStringLiteral("resolving…"));
+    QVERIFY(!stations->rows().at(0)->isLast());
+    QVERIFY(stations->rows().at(1)->isLast());
+    QCOMPARE(QTextDocumentFragment::fromHtml(stations->rows().at(0)->toolTip()).toPlainText(), QStringLiteral("Use Studio"));
+
+    f.type(QStringLiteral("smb://ann@x/Media"));
+    editor.nameField()->setFocus();
+    StationRow *afpRow = stations->rows().at(0);
+    QTest::mouseClick(afpRow, Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QStringLiteral("afp://ann@studio.local:10548/Media"));
+    QCOMPARE(QApplication::focusWidget(), f.field());
+    QVERIFY(afpRow->isPicked());
+    QVERIFY(stations->rows().at(1)->isPicked()); // the same server by name
+
+    // The server resolves while the list is shown: the row is updated in place.
+    f.browser->found({{QStringLiteral("Studio"), ShareProtocol::afp, QStringLiteral("studio.local"), 10548},
+                      {QStringLiteral("Studio"), ShareProtocol::smb, QStringLiteral("STUDIO.local"), 445}});
+    QCOMPARE(stations->rows().at(0), afpRow);
+    QCOMPARE(stations->rows().at(1)->hostText(), QStringLiteral("STUDIO.local"));
+    QVERIFY(stations->rows().at(1)->isPicked());
+
+    // A name is shown as advertised, markup characters included.
+    f.browser->found({{QStringLiteral("<b>Lab</b> & Co"), ShareProtocol::smb, std::nullopt, std::nullopt}});
+    QCOMPARE(stations->rows().first()->accessibleName(), QStringLiteral("Use <b>Lab</b> & Co"));
+    QCOMPARE(QTextDocumentFragment::fromHtml(stations->rows().first()->toolTip()).toPlainText(),
+             QStringLiteral("Use <b>Lab</b> & Co"));
+
+    editor.reject();
+    QCOMPARE(f.browser->isBrowsing(), false);
+}
+
+void TestShareEditor::demoModeTypesAndListsDemoServers()
+{
+    EditorFixture f;
+    f.store->loadDemo();
+    const ShareSpec line = f.store->shares().last();
+    f.fixture.keychain->items.insert(FakeKeychain::key(line), QStringLiteral("x"));
+    ShareEditor &editor = f.open(line);
+    QVERIFY(!editor.hadPassword());
+    QCOMPARE(f.browser->starts, 0);
+    QCOMPARE(editor.stations()->rows().size(), ShareStore::demoStations().size());
+    QVERIFY(!editor.stations()->isShowingSpinner());
+
+    QVERIFY(ShareEditor::demoTyping);
+    ShareEditor::demoTyping(QStringLiteral("smb://studio-nas.local"));
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://studio-nas.local"));
+    QCOMPARE(editor.statusLine()->text(), QStringLiteral("Add the share name after the server"));
+    editor.reject();
+    QVERIFY(!ShareEditor::demoTyping);
+}
+
+QTEST_MAIN(TestShareEditor)
+#include "tst_ShareEditor.moc"

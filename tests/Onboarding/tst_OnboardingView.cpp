@@ -1,0 +1,325 @@
+// The welcome guide driven as a user drives it: paging with the footer and the keys, every
+// way out marking it as seen, the hand-over to the editor, and its demo board.
+#include "../Store/FakeServices.h"
+
+#include "InkLabel.h"
+#include "Keycap.h"
+#include "Onboarding.h"
+#include "OnboardingView.h"
+#include "PageDots.h"
+#include "WelcomeBoard.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct GuideFixture
+{
+    StoreFixture fixture;
+    std::unique_ptr<ShareStore> store = fixture.make();
+    std::unique_ptr<OnboardingView> guide;
+
+    OnboardingView &open(int page = 0)
+    {
+        guide = std::make_unique<OnboardingView>(*store, page);
+        guide->show();
+        guide->activateWindow();
+        if (!QTest::qWaitForWindowActive(guide.get()))
+            qWarning("the guide did not become active");
+        return *guide;
+    }
+    bool seen() const { return store->settings().didShowWelcome(); }
+};
+
+QStringList labels(QWidget *root)
+{
+    QStringList texts;
+    for (InkLabel *label : root->findChildren<InkLabel *>())
+        texts.append(label->text());
+    return texts;
+}
+
+} // namespace
+
+class TestOnboardingView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shouldShow_data();
+    void shouldShow();
+    void footerFollowsThePage();
+    void returnMovesOnAndFinishes();
+    void everyWayOutMarksTheGuideSeen_data();
+    void everyWayOutMarksTheGuideSeen();
+    void demoDataLeavesTheSettingAlone();
+    void lastPageHandsOverToTheEditorWhenThereAreNoLines();
+    void pagesShowTheirTextsAndDetails();
+    void notificationRequestIsMadeOnce();
+    void pagesSlideByDirection();
+    void dotsShowPassedCurrentAndAhead();
+    void demoSamples();
+    void heroForEveryIndex();
+};
+
+void TestOnboardingView::shouldShow_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("seen");
+    QTest::addColumn<bool>("shows");
+
+    QTest::addRow("first run") << QByteArray() << QByteArray() << false << true;
+    QTest::addRow("seen") << QByteArray() << QByteArray() << true << false;
+    QTest::addRow("snapshot mode") << QByteArray("QUILLMERE_SNAPSHOT_DIR") << QByteArray("/tmp/x") << false << false;
+    QTest::addRow("demo mode, empty value") << QByteArray("QUILLMERE_DEMO_DIR") << QByteArray("") << false << false;
+}
+
+void TestOnboardingView::shouldShow()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, seen);
+    QFETCH(bool, shows);
+    StoreFixture fixture;
+    StoreSettings settings(fixture.settingsFile());
+    if (seen)
+        settings.setDidShowWelcome(true);
+    if (!variable.isEmpty())
+        qputenv(variable.constData(), value);
+    const bool result = Onboarding::shouldShow(settings);
+    if (!variable.isEmpty())
+        qunsetenv(variable.constData());
+    QCOMPARE(result, shows);
+}
+
+void TestOnboardingView::footerFollowsThePage()
+{
+    GuideFixture f;
+    OnboardingView &guide = f.open();
+    QVERIFY(guide.skipButton()->isVisible());
+    QVERIFY(!guide.backButton()->isVisible());
+    QCOMPARE(guide.primaryButton()->text(), QStringLiteral("Continue"));
+    QVERIFY(guide.primaryButton()->isDefault());
+    QCOMPARE(guide.skipButton()->focusPolicy(), Qt::NoFocus);
+
+    QTest::mouseClick(guide.primaryButton(), Qt::LeftButton);
+    QCOMPARE(guide.page(), 1);
+    QVERIFY(guide.isForward());
+    QVERIFY(guide.backButton()->isVisible());
+    QVERIFY(guide.skipButton()->isVisible());
+
+    QTest::mouseClick(guide.backButton(), Qt::LeftButton);
+    QCOMPARE(guide.page(), 0);
+    QVERIFY(!guide.isForward());
+
+    guide.go(3);
+    QVERIFY(!guide.skipButton()->isVisible());
+    QVERIFY(guide.backButton()->isVisible());
+    QCOMPARE(guide.primaryButton()->text(), QStringLiteral("Add Your First Line"));
+    QCOMPARE(guide.dots()->accessibleName(), QStringLiteral("Step 4 of 4"));
+
+    f.store->upsert(makeShare(QStringLiteral("team")), std::nullopt);
+    GuideFixture withLines;
+    withLines.store->upsert(makeShare(QStringLiteral("team")), std::nullopt);
+    QCOMPARE(withLines.open(3).primaryButton()->text(), QStringLiteral("Done"));
+}
+
+void TestOnboardingView::returnMovesOnAndFinishes()
+{
+    GuideFixture f;
+    OnboardingView &guide = f.open();
+    for (int page = 1; page <= 3; ++page) {
+        QTest::keyClick(&guide, Qt::Key_Return);
+        QCOMPARE(guide.page(), page);
+        QVERIFY(!f.seen());
+    }
+    QTest::keyClick(&guide, Qt::Key_Return);
+    QVERIFY(!guide.isVisible());
+    QVERIFY(f.seen());
+}
+
+void TestOnboardingView::everyWayOutMarksTheGuideSeen_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("page");
+    for (int page = 0; page < 4; ++page)
+        QTest::addRow("escape on page %d", page) << "escape" << page;
+    QTest::addRow("skip") << "skip" << 1;
+    QTest::addRow("window closed") << "close" << 2;
+    QTest::addRow("done") << "primary" << 3;
+}
+
+void TestOnboardingView::everyWayOutMarksTheGuideSeen()
+{
+    QFETCH(QString, way);
+    QFETCH(int, page);
+    GuideFixture f;
+    OnboardingView &guide = f.open(page);
+    if (way == QLatin1String("escape"))
+        QTest::keyClick(&guide, Qt::Key_Escape);
+    else if (way == QLatin1String("skip"))
+        QTest::mouseClick(guide.skipButton(), Qt::LeftButton);
+    else if (way == QLatin1String("close"))
+        guide.close();
+    else
+        QTest::mouseClick(guide.primaryButton(), Qt::LeftButton);
+    QVERIFY(!guide.isVisible());
+    QVERIFY(f.seen());
+    StoreSettings reread(f.fixture.settingsFile());
+    QVERIFY(reread.didShowWelcome());
+}
+
+void TestOnboardingView::demoDataLeavesTheSettingAlone()
+{
+    GuideFixture f;
+    f.store->loadDemo();
+    QTest::keyClick(&f.open(3), Qt::Key_Escape);
+    QVERIFY(!f.guide->isVisible());
+    QVERIFY(!QFile::exists(f.fixture.settingsFile()));
+}
+
+void TestOnboardingView::lastPageHandsOverToTheEditorWhenThereAreNoLines()
+{
+    GuideFixture f;
+    OnboardingView &guide = f.open(3);
+    QTest::mouseClick(guide.primaryButton(), Qt::LeftButton);
+    QVERIFY(!guide.isVisible());
+    f.fixture.clock->advance(0.34);
+    QVERIFY(!f.store->editor());
+    f.fixture.clock->advance(0.02);
+    QVERIFY(f.store->editor());
+    QVERIFY(!f.store->editor()->spec);
+
+    GuideFixture withLines;
+    withLines.store->upsert(makeShare(QStringLiteral("team")), std::nullopt);
+    QTest::mouseClick(withLines.open(3).primaryButton(), Qt::LeftButton);
+    withLines.fixture.clock->advance(1);
+    QVERIFY(!withLines.store->editor());
+    QVERIFY(withLines.seen());
+}
+
+void TestOnboardingView::pagesShowTheirTextsAndDetails()
+{
+    GuideFixture f;
+    OnboardingView &guide = f.open();
+    QStringList texts = labels(guide.currentPage());
+    QVERIFY(texts.contains(QStringLiteral("Every share is a line")));
+    QVERIFY(texts.contains(QStringLiteral("The same lines in the tray, one click to connect or eject")));
+    QVERIFY(texts.contains(QStringLiteral("SMB, AFP, NFS and WebDAV, side by side on one board")));
+    QVERIFY(texts.contains(QStringLiteral("Projects")));
+
+    guide.go(1);
+    texts = labels(guide.currentPage());
+    QVERIFY(texts.contains(QStringLiteral("Passwords stay in your keyring")));
+    QVERIFY(texts.contains(QStringLiteral("Dropped lines come back")));
+
+    guide.go(2);
+    QStringList keys;
+    for (Keycap *cap : guide.currentPage()->findChildren<Keycap *>()) {
+        keys.append(cap->keys());
+        QVERIFY(cap->width() >= 26);
+    }
+    QCOMPARE(keys, (QStringList{"Ctrl+N", "Shift+Ctrl+K", "Ctrl+R", "Ctrl+1 – Ctrl+4"}));
+    // The caps line up on their right edges.
+    const auto caps = guide.currentPage()->findChildren<Keycap *>();
+    for (Keycap *cap : caps)
+        QCOMPARE(cap->geometry().right(), caps.first()->geometry().right());
+    QVERIFY(labels(guide.currentPage()).contains(QStringLiteral("fs1.corp.lan")));
+
+    guide.go(3);
+    texts = labels(guide.currentPage());
+    QVERIFY(texts.contains(QStringLiteral("Change this any time in your desktop’s notification settings.")));
+    QVERIFY(texts.contains(QStringLiteral("Quillmere can send a notification when a line drops and when it comes back. "
+                                          "Your desktop asks you to allow this once.")));
+}
+
+void TestOnboardingView::notificationRequestIsMadeOnce()
+{
+    GuideFixture f;
+    OnboardingView &guide = f.open(3);
+    auto findAsk = [&guide] {
+        for (QPushButton *button : guide.currentPage()->findChildren<QPushButton *>())
+            return button;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    QPushButton *ask = findAsk();
+    QCOMPARE(ask->text(), QStringLiteral("Allow Notifications…"));
+    QTest::mouseClick(ask, Qt::LeftButton);
+    QCOMPARE(f.fixture.notifier->authorizationRequests, 1);
+    QCOMPARE(ask->text(), QStringLiteral("Notifications Requested"));
+    QVERIFY(!ask->isEnabled());
+    QTest::mouseClick(ask, Qt::LeftButton);
+    QCOMPARE(f.fixture.notifier->authorizationRequests, 1);
+
+    guide.go(2);
+    guide.go(3);
+    QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Requested"));
+    QVERIFY(!findAsk()->isEnabled());
+    QVERIFY(guide.askedNotifications());
+}
+
+void TestOnboardingView::pagesSlideByDirection()
+{
+    qputenv("QUILLMERE_REDUCE_MOTION", "0");
+    GuideFixture f;
+    OnboardingView &guide = f.open(1);
+    guide.go(2);
+    QCOMPARE(guide.currentPage()->x(), guide.width());
+    QTRY_COMPARE(guide.currentPage()->x(), 0);
+    guide.go(1);
+    QCOMPARE(guide.currentPage()->x(), -guide.width());
+    QTRY_COMPARE(guide.currentPage()->x(), 0);
+
+    qputenv("QUILLMERE_REDUCE_MOTION", "1");
+    guide.go(2);
+    QCOMPARE(guide.currentPage()->x(), 0);
+}
+
+void TestOnboardingView::dotsShowPassedCurrentAndAhead()
+{
+    using Ink = PageDots::Ink;
+    const QList<PageDots::Bar> bars = PageDots::bars(2, 4);
+    QCOMPARE(bars, (QList<PageDots::Bar>{{0, 10, Ink::passed}, {14, 10, Ink::passed}, {28, 22, Ink::live},
+                                         {54, 10, Ink::ahead}}));
+    PageDots dots(2, 4);
+    QCOMPARE(dots.accessibleName(), QStringLiteral("Step 3 of 4"));
+}
+
+void TestOnboardingView::demoSamples()
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QList<LatencySample> projects = OnboardingView::demoSamples(2.4, 1.1, std::nullopt, 40);
+    QCOMPARE(projects.size(), 40);
+    QCOMPARE(*projects.first().ms, 2.95);
+    QVERIFY(std::all_of(projects.begin(), projects.end(), [](const LatencySample &s) { return s.ms.has_value(); }));
+    QCOMPARE(projects.first().date.secsTo(projects.last().date), 585);
+    QVERIFY(qAbs(projects.last().date.secsTo(before) - 15) <= 1);
+
+    const QList<LatencySample> finance = OnboardingView::demoSamples(38, 9, 30, 40);
+    QCOMPARE(*finance.first().ms, 42.5);
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(finance.at(i).ms.has_value(), i < 30);
+
+    QVERIFY(OnboardingView::demoSamples(1, 1, std::nullopt, 0).isEmpty());
+    const QList<LatencySample> allGaps = OnboardingView::demoSamples(1, 1, 0, 5);
+    QVERIFY(std::none_of(allGaps.begin(), allGaps.end(), [](const LatencySample &s) { return s.ms.has_value(); }));
+    const QList<LatencySample> floored = OnboardingView::demoSamples(-5, 1, std::nullopt, 3);
+    QCOMPARE(*floored.first().ms, 0.4);
+    QCOMPARE(OnboardingView::demoSamples(2.4, 1.1, 40, 40).last().ms.has_value(), true);
+}
+
+void TestOnboardingView::heroForEveryIndex()
+{
+    for (int page : {3, 4, -1}) {
+        std::unique_ptr<QWidget> hero(WelcomeBoard::hero(page));
+        QVERIFY(labels(hero.get()).contains(QStringLiteral("Finance is back")));
+    }
+    std::unique_ptr<QWidget> board(WelcomeBoard::hero(0));
+    QCOMPARE(labels(board.get()), (QStringList{"Projects", "Archive", "Finance"}));
+}
+
+QTEST_MAIN(TestOnboardingView)
+#include "tst_OnboardingView.moc"

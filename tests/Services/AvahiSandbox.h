@@ -1,0 +1,102 @@
+#pragma once
+
+#include "PrivateBus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+// A real avahi-daemon on loopback only, on a system bus of the test's own, and the services
+// the test publishes with avahi-publish. Only inside the test's own network namespace
+// (in-netns): the machine's interfaces would carry the multicast out. Everything it started
+// is stopped when it goes away.
+class AvahiSandbox
+{
+public:
+    ~AvahiSandbox()
+    {
+        for (const auto &publisher : m_publishers)
+            stop(*publisher);
+        stop(m_daemon);
+    }
+
+    // Host name "quillmere-test"; false, with the reason in error(), when it did not come up.
+    bool start()
+    {
+        for (const char *tool : {"avahi-daemon", "avahi-publish", "ip"}) {
+            if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}).isEmpty())
+                return fail(QStringLiteral("%1 is missing").arg(QLatin1String(tool)));
+        }
+        if (QProcess::execute("ip", {"link", "set", "lo", "up", "multicast", "on"}) != 0)
+            return fail(QStringLiteral("loopback could not take multicast"));
+        if (!m_bus.start())
+            return fail(m_bus.error());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().toUtf8());
+
+        const QString config = m_bus.folder() + "/avahi-daemon.conf";
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("cannot write %1").arg(config));
+        file.write(configText);
+        file.close();
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.setStandardOutputFile(QProcess::nullDevice());
+        m_daemon.start("avahi-daemon", {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f", config});
+        if (!m_daemon.waitForStarted(10000))
+            return fail(QStringLiteral("avahi-daemon did not start"));
+        const bool registered = QTest::qWaitFor(
+            [] { return QDBusConnection::systemBus().interface()->isServiceRegistered("org.freedesktop.Avahi").value(); },
+            20000);
+        return registered || fail(QStringLiteral("avahi-daemon did not appear on the bus"));
+    }
+
+    // Publishes one service until unpublish() or the end; false when avahi did not confirm it.
+    bool publish(const QString &name, const QString &type, int port)
+    {
+        auto publisher = std::make_unique<QProcess>();
+        publisher->setProcessChannelMode(QProcess::MergedChannels);
+        publisher->start("avahi-publish", {"-s", name, type, QString::number(port)});
+        if (!publisher->waitForStarted(10000))
+            return false;
+        QProcess *started = publisher.get();
+        m_publishers.push_back(std::move(publisher));
+        return QTest::qWaitFor([started] { return started->readAll().contains("Established"); }, 20000);
+    }
+
+    // Withdraws the service published `index`-th (from 0).
+    void unpublish(size_t index) { stop(*m_publishers.at(index)); }
+
+    QString error() const { return m_error; }
+
+private:
+    static constexpr const char *configText = "[server]\nhost-name=quillmere-test\nuse-ipv4=yes\nuse-ipv6=no\n"
+                                              "allow-interfaces=lo\nenable-dbus=yes\n[wide-area]\n"
+                                              "enable-wide-area=no\n[publish]\npublish-hinfo=no\n"
+                                              "publish-workstation=no\n";
+
+    static void stop(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+
+    bool fail(const QString &error)
+    {
+        m_error = error;
+        return false;
+    }
+
+    PrivateBus m_bus;
+    QProcess m_daemon;
+    std::vector<std::unique_ptr<QProcess>> m_publishers;
+    QString m_error;
+};
