@@ -3,6 +3,7 @@
 #include "DeveloperModes.h"
 #include "GraphicalSession.h"
 #include "QuillmereApp.h"
+#include "ScrollBarStyle.h"
 #include "ShareStore.h"
 #include "SingleInstance.h"
 #include "TrayIcons.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
     QApplication::setDesktopFileName(AppIdentity::id());
     QApplication::setWindowIcon(TrayIcons::application());
+    ScrollBarStyle::install();
     // Closing a window never quits: Quillmere lives in the tray, and the developer modes
     // close their windows as they go.
     QApplication::setQuitOnLastWindowClosed(false);
