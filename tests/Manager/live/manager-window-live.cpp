@@ -101,8 +101,14 @@ void expectShown(ManagerWindow *window, const QString &step)
 
 void expectClosed(ManagerWindow *window, const QString &step)
 {
-    closeThroughTheWindowManager(window);
-    if (!QTest::qWaitFor([&] { return !window->isVisible() && !serverView(window).mapped; }, 10000))
+    // A window manager busy taking the window on may drop the first request, as it would
+    // a click that came too early: ask again each second, as a user would click again.
+    bool closed = false;
+    for (int attempt = 0; attempt < 10 && !closed; ++attempt) {
+        closeThroughTheWindowManager(window);
+        closed = QTest::qWaitFor([&] { return !window->isVisible() && !serverView(window).mapped; }, 1000);
+    }
+    if (!closed)
         fail(step + QStringLiteral(" still shown"));
     out << step << " hidden" << Qt::endl;
 }
