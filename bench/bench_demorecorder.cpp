@@ -198,12 +198,14 @@ private Q_SLOTS:
               1000 * (processorSeconds() - processorBefore) / frames);
     }
 
-#ifdef QUILLMERE_BINARY
     // The whole demo: the real manager view, popover card and editor on the demo data, its
     // ticker and animations running, filmed at 1440 × 900. The processor time is the
     // process's own from start to exit, start-up and the pre-roll included.
     void recordingTheDemo()
     {
+#ifndef QUILLMERE_BINARY
+        QSKIP("built without the application");
+#else
         if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
             QSKIP("ffprobe (package ffmpeg) counts the movie's frames");
         QTemporaryDir scratch;
@@ -230,8 +232,8 @@ private Q_SLOTS:
         const qint64 frames = framesIn(QDir(folder).filePath(QStringLiteral("raw.mov")));
         qInfo("the demo: %lld frames in %.1f s recorded, %.1f frames per second; %.2f cores over the %.1f s run",
               frames, recorded, frames / recorded, (childProcessorSeconds() - processorBefore) / seconds, seconds);
-    }
 #endif
+    }
 };
 
 int main(int argc, char *argv[])
