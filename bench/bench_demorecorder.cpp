@@ -1,13 +1,20 @@
 // The demo recorder at the stage's size, 1440 × 900 at 30 frames per second: frames filmed
 // per second and the processor time it takes (less than one core is the budget), for
 // still windows and for a window that repaints every frame; and the encoder's own time per
-// frame when fed as fast as it takes frames.
+// frame when fed as fast as it takes frames; and the whole recorded demo with the
+// application's own views, as `QUILLMERE_DEMO_DIR=<folder> quillmere` runs it.
 #include "DemoEncoder.h"
 #include "DemoRecorder.h"
 #include "DemoTask.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -116,6 +123,29 @@ QImage busyFrame(int index)
     return frame;
 }
 
+double childProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The frames in a movie, as ffprobe counts its packets; -1 when it cannot tell.
+qint64 framesIn(const QString &movie)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                   QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), movie});
+    if (!ffprobe.waitForFinished(30000))
+        return -1;
+    bool ok = false;
+    const qint64 frames = ffprobe.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? frames : -1;
+}
+
 } // namespace
 
 class bench_demorecorder : public QObject
@@ -166,6 +196,43 @@ private Q_SLOTS:
         const double seconds = wall.nsecsElapsed() / 1e9;
         qInfo("encoder: %.1f ms per frame, %.1f ms of processor time per frame", 1000 * seconds / frames,
               1000 * (processorSeconds() - processorBefore) / frames);
+    }
+
+    // The whole demo: the real manager view, popover card and editor on the demo data, its
+    // ticker and animations running, filmed at 1440 × 900. The processor time is the
+    // process's own from start to exit, start-up and the pre-roll included.
+    void recordingTheDemo()
+    {
+#ifndef QUILLMERE_BINARY
+        QSKIP("built without the application");
+#else
+        if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            QSKIP("ffprobe (package ffmpeg) counts the movie's frames");
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("demo"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), scratch.path());
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("QUILLMERE_DEMO_DIR"), folder);
+        if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess demo;
+        demo.setProcessEnvironment(environment);
+        const double processorBefore = childProcessorSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        demo.start(QStringLiteral(QUILLMERE_BINARY), {});
+        QVERIFY(demo.waitForFinished(120000));
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        QCOMPARE(demo.exitCode(), 0);
+        QFile projectFile(QDir(folder).filePath(QStringLiteral("project.json")));
+        QVERIFY(projectFile.open(QIODevice::ReadOnly));
+        const double recorded = QJsonDocument::fromJson(projectFile.readAll()).object().value(QStringLiteral("duration")).toDouble();
+        const qint64 frames = framesIn(QDir(folder).filePath(QStringLiteral("raw.mov")));
+        qInfo("the demo: %lld frames in %.1f s recorded, %.1f frames per second; %.2f cores over the %.1f s run",
+              frames, recorded, frames / recorded, (childProcessorSeconds() - processorBefore) / seconds, seconds);
+#endif
     }
 };
 

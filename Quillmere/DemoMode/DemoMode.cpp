@@ -11,6 +11,7 @@
 #include "Theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -33,6 +34,35 @@ constexpr int mainGapBelowBar = 44;
 const QSize mainSize(1260, 790);
 const Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
     | Qt::WindowDoesNotAcceptFocus;
+
+// The demo's pointer is its own and only logged: the desktop's pointer, wherever it rests
+// on the stage, must not hover, press or show a tooltip on anything that is recorded.
+class PointerShield : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ToolTip:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 QWidget *panel(QWidget *content)
 {
@@ -90,6 +120,7 @@ bool run()
         std::exit(1);
     }
     const QRect stage = stageFor(screen->geometry());
+    qApp->installEventFilter(new PointerShield(qApp));
 
     auto *bar = panel(new FakeMenuBar(store));
     bar->setGeometry(stage.x(), stage.y(), stage.width(), FakeMenuBar::height);

@@ -1,54 +1,67 @@
 #include "DemoViews.h"
 
-#include "Theme.h"
+#include <ManagerSheets.h>
+#include <ManagerView.h>
+#include <PopoverView.h>
+#include <SheetHost.h>
+#include <ShareEditor.h>
+#include <ShareStore.h>
 
-#include <QPainter>
-#include <QWidget>
+#include <QDialog>
+#include <QPointer>
 
 namespace {
 
-// A blank panel standing in for a view that is not connected yet.
-class StandIn : public QWidget
+const QString editorSheet = QStringLiteral("editor");
+
+// The stage's main window is not the application's manager window, so it presents the
+// editor sheet itself: opened for each new request, closed when the store drops it.
+void presentEditorSheets(ShareStore &store, QWidget *view)
 {
-public:
-    StandIn(ThemeColor colour, const QSize &hint)
-        : m_colour(colour)
-        , m_hint(hint)
-    {
-    }
-    QSize sizeHint() const override { return m_hint; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_colour.resolve(this));
-    }
-
-private:
-    ThemeColor m_colour;
-    QSize m_hint;
-};
+    auto *sheets = new SheetHost(view);
+    auto shown = std::make_shared<QUuid>();
+    QObject::connect(&store, &ShareStore::editorChanged, sheets, [&store, sheets, shown] {
+        const std::optional<ShareEditorRequest> request = store.editor();
+        if (!request) {
+            sheets->dismiss(editorSheet);
+            return;
+        }
+        if (*shown == request->id)
+            return;
+        *shown = request->id;
+        const std::optional<ShareSpec> original = request->spec;
+        sheets->present({editorSheet,
+                         [&store, original](QWidget *window) {
+                             return ManagerSheets::buildEditor(store, original, window);
+                         },
+                         [&store, sheets, shown] {
+                             *shown = QUuid();
+                             if (!sheets->has(editorSheet) && store.editor())
+                                 store.setEditor(std::nullopt);
+                         }});
+    });
+}
 
 } // namespace
 
 namespace DemoViews {
 
-QWidget *managerContent(ShareStore &)
+QWidget *managerContent(ShareStore &store)
 {
-    // SEAM: return new ManagerView(store) once the manager window is on main.
-    return new StandIn(Theme::paper, QSize(1080, 680));
+    auto *view = new ManagerView(store);
+    presentEditorSheets(store, view);
+    return view;
 }
 
-QWidget *popoverContent(ShareStore &)
+QWidget *popoverContent(ShareStore &store)
 {
-    // SEAM: return new PopoverView(store) once the tray popup is on main.
-    return new StandIn(Theme::panel, QSize(380, 460));
+    return new PopoverView(store, PopoverActions{});
 }
 
-void typeAddress(const QString &)
+void typeAddress(const QString &text)
 {
-    // SEAM: if (ShareEditor::demoTyping) ShareEditor::demoTyping(text); once the editor is on main.
+    if (ShareEditor::demoTyping)
+        ShareEditor::demoTyping(text);
 }
 
 } // namespace DemoViews

@@ -5,18 +5,16 @@
 class QWidget;
 class ShareStore;
 
-// The application's views that the demo stage shows, each reached through one function.
-//
-// INTEGRATION SEAM: the manager window, the tray popup and the share editor land on their
-// own branches. Until they are connected here, the stage shows plain stand-ins (a panel of
-// the right size) and typing reaches no editor; the script itself does not change.
+// The application's views that the demo stage shows, each reached through its surface's
+// entry point, so the stage needs nothing of their insides.
 namespace DemoViews {
 
-// The manager window's root view (ManagerView) on `store`: its pages, toast overlay and the
-// sheets it presents for `ShareStore::editor`.
+// The manager window's root view (ManagerView) on `store`, which also presents the share
+// editor as a sheet whenever the store asks for one (`ShareStore::editor`).
 QWidget *managerContent(ShareStore &store);
 
-// The tray popup's content (PopoverView) on `store`, 380 wide.
+// The tray popup's content (PopoverView) on `store`, 380 wide. Its controls are never
+// pressed in the demo, so it asks nothing of the rest of the application.
 QWidget *popoverContent(ShareStore &store);
 
 // Hands `text` to the open share editor's typing handler (ShareEditor::demoTyping), as if

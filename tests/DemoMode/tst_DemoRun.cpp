@@ -15,23 +15,6 @@
 
 namespace {
 
-// Anchors of views that are not part of the application yet. The demo reports each one it
-// misses ("demo: no anchor …"), skips that move and goes on; every other anchor must be
-// found. Empty once every view the script aims at is in place.
-const QStringList pendingAnchors{
-    QStringLiteral("board-Projects"), QStringLiteral("board-Finance"), QStringLiteral("route-Home"),
-    QStringLiteral("addLine"),        QStringLiteral("addressBar"),    QStringLiteral("saveConnect"),
-    QStringLiteral("page-activity"),
-};
-
-// The pointer entries each anchored move logs: one per frame of its duration.
-const QHash<QString, int> moveSteps{
-    {QStringLiteral("board-Projects"), 30}, {QStringLiteral("board-Finance"), 24},
-    {QStringLiteral("menuBarIcon"), 21},    {QStringLiteral("route-Home"), 21},
-    {QStringLiteral("addLine"), 21},        {QStringLiteral("addressBar"), 15},
-    {QStringLiteral("saveConnect"), 18},    {QStringLiteral("page-activity"), 21},
-};
-
 QStringList isolation()
 {
     for (const QStringList &command : {QStringList{QStringLiteral("unshare"), QStringLiteral("-n")},
@@ -133,21 +116,24 @@ private Q_SLOTS:
         QVERIFY2(demo.status == 0, qPrintable(QStringLiteral("exit status %1").arg(demo.status) + log));
         QVERIFY2(!demo.out.contains(QStringLiteral("demo failed:")), qPrintable(log));
 
-        int expectedCursor = 172;
-        const QStringList lines = demo.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &line : lines) {
-            QVERIFY2(line.startsWith(QStringLiteral("demo: no anchor ")), qPrintable(log));
-            const QString anchor = line.mid(int(qstrlen("demo: no anchor ")));
-            QVERIFY2(pendingAnchors.contains(anchor), qPrintable(QStringLiteral("anchor not found: ") + anchor));
-            expectedCursor -= moveSteps.value(anchor);
-        }
+        // Every anchor the script aims at is found: nothing else is written on standard output.
+        QVERIFY2(!demo.out.contains(QStringLiteral("demo: no anchor")), qPrintable(log));
+        QVERIFY2(demo.out.trimmed().isEmpty(), qPrintable(log));
 
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                  (QStringList{QStringLiteral("captions.json"), QStringLiteral("events.json"),
                               QStringLiteral("project.json"), QStringLiteral("raw.mov")}));
         const QJsonObject events = readDemoFile(folder, QStringLiteral("events.json")).object();
-        QCOMPARE(events.value(QStringLiteral("cursor")).toArray().size(), expectedCursor);
-        QCOMPARE(events.value(QStringLiteral("clicks")).toArray().size(), 6);
+        QCOMPARE(events.value(QStringLiteral("cursor")).toArray().size(), 172);
+        const QJsonArray clicks = events.value(QStringLiteral("clicks")).toArray();
+        QCOMPARE(clicks.size(), 6);
+        // Every click lands on a control inside the recorded stage.
+        for (const QJsonValue &click : clicks) {
+            const QJsonArray entry = click.toArray();
+            for (int axis : {1, 2})
+                QVERIFY2(entry.at(axis).toDouble() > 0 && entry.at(axis).toDouble() < 1,
+                         qPrintable(QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact))));
+        }
         QCOMPARE(demoCaptions(folder), tourCaptions);
         const QJsonObject project = readDemoFile(folder, QStringLiteral("project.json")).object();
         QCOMPARE(project.value(QStringLiteral("name")).toString(), QStringLiteral("Quillmere demo"));

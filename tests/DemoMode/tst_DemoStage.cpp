@@ -6,9 +6,13 @@
 #include "DemoViews.h"
 #include "FakeMenuBar.h"
 #include "PopoverCard.h"
+#include "ShareEditor.h"
+#include "AddressBar.h"
 #include "Theme.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -142,6 +146,51 @@ private Q_SLOTS:
         QCOMPARE(last(finance), DemoTicker::sample(36, 2, 8));
         QCOMPARE(last(archive), DemoTicker::sample(5.6, 3, 8));
         QVERIFY(*last(finance) >= 0.5 * 36 && *last(finance) <= 1.5 * 36);
+    }
+
+    // The stage's main window is not the manager window: it opens the editor for the
+    // store's request itself, typing reaches its address field, and it closes with the
+    // request.
+    void stageOpensTheEditorAndTypesIntoIt()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        store->loadDemo();
+        QWidget main;
+        auto *layout = new QVBoxLayout(&main);
+        layout->addWidget(DemoViews::managerContent(*store));
+        main.resize(1260, 790);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        store->setEditor(ShareEditorRequest::make(std::nullopt));
+        QPointer<ShareEditor> editor;
+        QVERIFY(QTest::qWaitFor([&] {
+            editor = main.findChild<ShareEditor *>();
+            return editor && editor->isVisible();
+        }));
+        QVERIFY(DemoAnchors::shared().frame(QStringLiteral("addressBar")));
+        QVERIFY(DemoAnchors::shared().frame(QStringLiteral("saveConnect")));
+
+        const QString typed = QStringLiteral("smb://maya@studio-nas.local/Ren");
+        for (qsizetype length = 1; length <= typed.size(); ++length)
+            DemoViews::typeAddress(typed.left(length));
+        QCOMPARE(editor->addressBar()->field()->text(), typed);
+        save(*editor, QStringLiteral("demo-editor.png"));
+
+        store->setEditor(std::nullopt);
+        QVERIFY(QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }));
+        DemoViews::typeAddress(QStringLiteral("after the sheet closed")); // reaches nothing
+
+        // A second request opens a fresh editor; closing it by hand clears the request.
+        store->setEditor(ShareEditorRequest::make(std::nullopt));
+        QVERIFY(QTest::qWaitFor([&] {
+            editor = main.findChild<ShareEditor *>();
+            return editor && editor->isVisible();
+        }));
+        QCOMPARE(editor->addressBar()->field()->text(), QString());
+        editor->reject();
+        QVERIFY(QTest::qWaitFor([&] { return !store->editor(); }));
     }
 };
 
