@@ -6,7 +6,7 @@
 #include "CheckBoxStyle.h"
 #include "DemoAnchors.h"
 #include "EditorTexts.h"
-#include "InkLabel.h"
+#include "ThemedLabel.h"
 #include "Kicker.h"
 #include "LineMark.h"
 #include "Motion.h"
@@ -119,7 +119,7 @@ QWidget *ShareEditor::buildForm()
     header->setSpacing(10);
     auto *mark = new LineMark(14, form);
     header->addWidget(mark);
-    m_title = new InkLabel(title(), Theme::Typo::title(), Theme::ink, form);
+    m_title = new ThemedLabel(title(), Theme::Typo::title(), Theme::ink, form);
     header->addWidget(m_title);
     header->addStretch(1);
     column->addLayout(header);
@@ -172,7 +172,7 @@ QWidget *ShareEditor::buildAddressGroup()
     parts->setSpacing(6);
     m_parts = new PartsStrip(group);
     parts->addWidget(m_parts);
-    m_status = new InkLabel(QString(), Theme::Typo::small(), Theme::ink3, group);
+    m_status = new ThemedLabel(QString(), Theme::Typo::small(), Theme::ink3, group);
     parts->addWidget(m_status);
     column->addLayout(parts);
 
@@ -238,7 +238,7 @@ QWidget *ShareEditor::buildFields()
     auto *note = new QHBoxLayout;
     note->setSpacing(5);
     note->addWidget(new SymbolGlyph(QStringLiteral("lock"), 10, Theme::ink3), 0, Qt::AlignTop);
-    m_passwordNote = new InkLabel(QString(), Theme::Typo::small(), Theme::ink3);
+    m_passwordNote = new ThemedLabel(QString(), Theme::Typo::small(), Theme::ink3);
     m_passwordNote->setWordWrap(true);
     note->addWidget(m_passwordNote, 1);
     passwordColumn->addLayout(note);
@@ -261,7 +261,7 @@ QWidget *ShareEditor::buildFields()
         noteInput();
     });
     holdColumn->addWidget(m_keepConnected);
-    auto *holdNote = new InkLabel(EditorTexts::keepConnectedNote, Theme::Typo::small(), Theme::ink3);
+    auto *holdNote = new ThemedLabel(EditorTexts::keepConnectedNote, Theme::Typo::small(), Theme::ink3);
     holdNote->setWordWrap(true);
     holdColumn->addWidget(holdNote);
     column->addWidget(row(EditorTexts::holdRow, hold, 3));

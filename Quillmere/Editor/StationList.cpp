@@ -2,7 +2,7 @@
 
 #include "AddressParts.h"
 #include "EditorTexts.h"
-#include "InkLabel.h"
+#include "ThemedLabel.h"
 #include "Kicker.h"
 #include "Motion.h"
 #include "PlainText.h"
@@ -94,7 +94,7 @@ StationList::StationList(QWidget *parent)
     : QWidget(parent)
     , m_spinner(new Spinner(this))
     , m_body(new QStackedWidget(this))
-    , m_emptyText(new InkLabel(EditorTexts::listening, Theme::Typo::small(), Theme::ink3))
+    , m_emptyText(new ThemedLabel(EditorTexts::listening, Theme::Typo::small(), Theme::ink3))
     , m_rowsHost(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_rowsHost))
 {
@@ -140,7 +140,7 @@ StationList::StationList(QWidget *parent)
     m_body->addWidget(scroll);
     column->addWidget(m_body, 1);
 
-    auto *footnote = new InkLabel(EditorTexts::stationsFootnote, Theme::Typo::small(), Theme::ink3, this);
+    auto *footnote = new ThemedLabel(EditorTexts::stationsFootnote, Theme::Typo::small(), Theme::ink3, this);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
     relayout();

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class InkLabel;
+class ThemedLabel;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -50,7 +50,7 @@ private:
     bool m_browsing = false;
     QWidget *m_spinner;
     QStackedWidget *m_body;
-    InkLabel *m_emptyText;
+    ThemedLabel *m_emptyText;
     QWidget *m_rowsHost;
     QVBoxLayout *m_rowsLayout;
     QHash<QString, StationRow *> m_rows; // by DiscoveredServer::id

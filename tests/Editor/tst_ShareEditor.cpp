@@ -6,7 +6,7 @@
 
 #include "AddressBar.h"
 #include "DemoAnchors.h"
-#include "InkLabel.h"
+#include "ThemedLabel.h"
 #include "PartsStrip.h"
 #include "ProtocolSwitch.h"
 #include "ShareEditor.h"

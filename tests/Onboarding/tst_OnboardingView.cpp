@@ -2,7 +2,7 @@
 // way out marking it as seen, the hand-over to the editor, and its demo board.
 #include "../Store/FakeServices.h"
 
-#include "InkLabel.h"
+#include "ThemedLabel.h"
 #include "Keycap.h"
 #include "Onboarding.h"
 #include "OnboardingView.h"
@@ -36,7 +36,7 @@ struct GuideFixture
 QStringList labels(QWidget *root)
 {
     QStringList texts;
-    for (InkLabel *label : root->findChildren<InkLabel *>())
+    for (ThemedLabel *label : root->findChildren<ThemedLabel *>())
         texts.append(label->text());
     return texts;
 }
