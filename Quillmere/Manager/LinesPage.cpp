@@ -5,7 +5,6 @@
 #include "ElsewhereRow.h"
 #include "EmptyLines.h"
 #include "ManagerTexts.h"
-#include "ThemedText.h"
 
 #include <BoardPanel.h>
 #include <DemoAnchors.h>
@@ -19,6 +18,7 @@
 #include <ShareStore.h>
 #include <Symbols.h>
 #include <Theme.h>
+#include <ThemeText.h>
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -122,9 +122,9 @@ QWidget *LinesPage::buildElsewhere(QWidget *parent)
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new Kicker(ManagerTexts::elsewhereKicker(), Theme::ink3, m_elsewhereSection));
-    heading->addWidget(new ThemedText(ManagerTexts::elsewhereNote(), Theme::Typo::small(), Theme::ink3, Qt::AlignLeft,
-                                      m_elsewhereSection),
-                       1);
+    auto *note = new ThemeText(ManagerTexts::elsewhereNote(), Theme::Typo::small(), Theme::ink3, m_elsewhereSection);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    heading->addWidget(note, 1);
     layout->addLayout(heading);
     auto *panel = new BoardPanel(Theme::Radius::panel, m_elsewhereSection);
     auto *panelLayout = new QVBoxLayout(panel);
