@@ -6,7 +6,6 @@
 #include "CheckBoxStyle.h"
 #include "DemoAnchors.h"
 #include "EditorTexts.h"
-#include "ThemedLabel.h"
 #include "Kicker.h"
 #include "LineMark.h"
 #include "Motion.h"
@@ -19,6 +18,7 @@
 #include "StationList.h"
 #include "SymbolGlyph.h"
 #include "Theme.h"
+#include "ThemedLabel.h"
 #include "ThemedPalette.h"
 
 #include <QCheckBox>

@@ -12,7 +12,6 @@
 #include <optional>
 
 class AddressBar;
-class ThemedLabel;
 class PartsStrip;
 class ProtocolSwitch;
 class QCheckBox;
@@ -21,6 +20,7 @@ class QPushButton;
 class ShareStore;
 class SignalLine;
 class StationList;
+class ThemedLabel;
 struct DiscoveredServer;
 
 // The sheet in which a line is added or edited: the address with its parsed parts and

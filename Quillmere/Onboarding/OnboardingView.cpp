@@ -1,6 +1,5 @@
 #include "OnboardingView.h"
 
-#include "ThemedLabel.h"
 #include "Keycap.h"
 #include "Kicker.h"
 #include "Motion.h"
@@ -10,6 +9,7 @@
 #include "SheetButton.h"
 #include "Symbols.h"
 #include "Theme.h"
+#include "ThemedLabel.h"
 #include "ThemedPalette.h"
 #include "WelcomeBoard.h"
 

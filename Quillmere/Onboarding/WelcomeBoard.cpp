@@ -1,6 +1,5 @@
 #include "WelcomeBoard.h"
 
-#include "ThemedLabel.h"
 #include "Kicker.h"
 #include "OnboardingTexts.h"
 #include "OnboardingView.h"
@@ -8,6 +7,7 @@
 #include "SignalLine.h"
 #include "SymbolGlyph.h"
 #include "Theme.h"
+#include "ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,11 +2,11 @@
 // way out marking it as seen, the hand-over to the editor, and its demo board.
 #include "../Store/FakeServices.h"
 
-#include "ThemedLabel.h"
 #include "Keycap.h"
 #include "Onboarding.h"
 #include "OnboardingView.h"
 #include "PageDots.h"
+#include "ThemedLabel.h"
 #include "WelcomeBoard.h"
 
 #include <QFile>
