@@ -6,6 +6,7 @@
 #include "CheckBoxStyle.h"
 #include "DemoAnchors.h"
 #include "EditorTexts.h"
+#include "Hairline.h"
 #include "Kicker.h"
 #include "LineMark.h"
 #include "Motion.h"
@@ -41,27 +42,6 @@ constexpr int sheetHeight = 520;
 constexpr int formWidth = 503;
 constexpr int stationsWidth = 236;
 constexpr int formInset = 22;
-
-// A one-point rule across or down the sheet.
-class Hairline : public QWidget
-{
-public:
-    explicit Hairline(Qt::Orientation orientation, QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        if (orientation == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::rule.resolve(this));
-    }
-};
 
 } // namespace
 
