@@ -8,10 +8,10 @@
 
 #include <BoardPanel.h>
 #include <DemoAnchors.h>
+#include <FadeIn.h>
 #include <Kicker.h>
 #include <KeyedList.h>
 #include <Motion.h>
-#include <MotionValue.h>
 #include <PageHeader.h>
 #include <PrimaryButtonStyle.h>
 #include <QuietButtonStyle.h>
@@ -20,7 +20,6 @@
 #include <Theme.h>
 #include <ThemeText.h>
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -163,28 +162,6 @@ QString LinesPage::summaryOf(const ShareStore &store)
     return summary;
 }
 
-// The empty state and the board replace each other with a fade, when the change animates.
-void LinesPage::fadeIn(QWidget *content)
-{
-    const MotionSpec *animation = Motion::current();
-    if (!animation)
-        return;
-    auto *effect = new QGraphicsOpacityEffect(content);
-    effect->setOpacity(0.0);
-    content->setGraphicsEffect(effect);
-    auto *progress = new MotionValue(0.0, content);
-    connect(progress, &MotionValue::valueChanged, content, [content, effect, progress](double value) {
-        if (content->graphicsEffect() != effect)
-            return; // a newer fade took over
-        effect->setOpacity(qBound(0.0, value, 1.0));
-        if (value >= 1.0) {
-            content->setGraphicsEffect(nullptr);
-            progress->deleteLater();
-        }
-    });
-    progress->animateTo(1.0, Motion::effective(Motion::fade()));
-}
-
 bool LinesPage::showsEmptyState() const
 {
     return m_stack->currentWidget() == m_empty;
@@ -208,7 +185,8 @@ void LinesPage::refresh()
     QWidget *content = shares.isEmpty() && volumes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
     if (content != m_stack->currentWidget()) {
         m_stack->setCurrentWidget(content);
-        fadeIn(content);
+        // The board and the empty state swap with a fade of their own length.
+        fadeIn(content, Motion::effective(Motion::fade()));
     }
 
     m_boardHeader->setSpan(m_store.probeInterval() * SamplesShown);
