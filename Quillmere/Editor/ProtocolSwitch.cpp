@@ -3,7 +3,7 @@
 #include "AddressParts.h"
 #include "EditorTexts.h"
 #include "Theme.h"
-#include "InkLabel.h"
+#include "ThemedLabel.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@ ProtocolSwitch::ProtocolSwitch(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    auto *caption = new InkLabel(EditorTexts::protocolCaption, Theme::Typo::small(), Theme::ink3, this);
+    auto *caption = new ThemedLabel(EditorTexts::protocolCaption, Theme::Typo::small(), Theme::ink3, this);
     caption->setContentsMargins(0, 0, 4, 0);
     row->addWidget(caption);
     for (ShareProtocol proto : ShareProtocol::allCases()) {

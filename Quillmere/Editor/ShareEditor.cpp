@@ -6,7 +6,7 @@
 #include "CheckBoxStyle.h"
 #include "DemoAnchors.h"
 #include "EditorTexts.h"
-#include "InkLabel.h"
+#include "Hairline.h"
 #include "Kicker.h"
 #include "LineMark.h"
 #include "Motion.h"
@@ -19,6 +19,7 @@
 #include "StationList.h"
 #include "SymbolGlyph.h"
 #include "Theme.h"
+#include "ThemedLabel.h"
 #include "ThemedPalette.h"
 
 #include <QCheckBox>
@@ -40,27 +41,6 @@ constexpr int sheetHeight = 520;
 constexpr int formWidth = 503;
 constexpr int stationsWidth = 236;
 constexpr int formInset = 22;
-
-// A one-point rule across or down the sheet.
-class Hairline : public QWidget
-{
-public:
-    explicit Hairline(Qt::Orientation orientation, QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        if (orientation == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::rule.resolve(this));
-    }
-};
 
 } // namespace
 
@@ -118,7 +98,7 @@ QWidget *ShareEditor::buildForm()
     header->setSpacing(10);
     auto *mark = new LineMark(14, form);
     header->addWidget(mark);
-    m_title = new InkLabel(title(), Theme::Typo::title(), Theme::ink, form);
+    m_title = new ThemedLabel(title(), Theme::Typo::title(), Theme::ink, form);
     header->addWidget(m_title);
     header->addStretch(1);
     column->addLayout(header);
@@ -165,7 +145,7 @@ QWidget *ShareEditor::buildAddressGroup()
     parts->setSpacing(6);
     m_parts = new PartsStrip(group);
     parts->addWidget(m_parts);
-    m_status = new InkLabel(QString(), Theme::Typo::small(), Theme::ink3, group);
+    m_status = new ThemedLabel(QString(), Theme::Typo::small(), Theme::ink3, group);
     parts->addWidget(m_status);
     column->addLayout(parts);
 
@@ -231,7 +211,7 @@ QWidget *ShareEditor::buildFields()
     auto *note = new QHBoxLayout;
     note->setSpacing(5);
     note->addWidget(new SymbolGlyph(QStringLiteral("lock"), 10, Theme::ink3), 0, Qt::AlignTop);
-    m_passwordNote = new InkLabel(QString(), Theme::Typo::small(), Theme::ink3);
+    m_passwordNote = new ThemedLabel(QString(), Theme::Typo::small(), Theme::ink3);
     m_passwordNote->setWordWrap(true);
     note->addWidget(m_passwordNote, 1);
     passwordColumn->addLayout(note);
@@ -254,7 +234,7 @@ QWidget *ShareEditor::buildFields()
         noteInput();
     });
     holdColumn->addWidget(m_keepConnected);
-    auto *holdNote = new InkLabel(EditorTexts::keepConnectedNote, Theme::Typo::small(), Theme::ink3);
+    auto *holdNote = new ThemedLabel(EditorTexts::keepConnectedNote, Theme::Typo::small(), Theme::ink3);
     holdNote->setWordWrap(true);
     holdColumn->addWidget(holdNote);
     column->addWidget(row(EditorTexts::holdRow, hold, 3));

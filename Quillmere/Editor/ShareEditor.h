@@ -12,7 +12,6 @@
 #include <optional>
 
 class AddressBar;
-class InkLabel;
 class PartsStrip;
 class ProtocolSwitch;
 class QCheckBox;
@@ -21,6 +20,7 @@ class QPushButton;
 class ShareStore;
 class SignalLine;
 class StationList;
+class ThemedLabel;
 struct DiscoveredServer;
 
 // The sheet in which a line is added or edited: the address with its parsed parts and
@@ -53,14 +53,14 @@ public:
     QString title() const;
     AddressBar *addressBar() const { return m_addressBar; }
     PartsStrip *parts() const { return m_parts; }
-    InkLabel *statusLine() const { return m_status; }
+    ThemedLabel *statusLine() const { return m_status; }
     SignalLine *preview() const { return m_preview; }
     ProtocolSwitch *protocolSwitch() const { return m_protocols; }
     QLineEdit *nameField() const { return m_name; }
     QWidget *passwordRow() const { return m_passwordRow; }
     QLineEdit *passwordField() const { return m_password; }
     QCheckBox *askEveryTimeBox() const { return m_askEveryTime; }
-    InkLabel *passwordNote() const { return m_passwordNote; }
+    ThemedLabel *passwordNote() const { return m_passwordNote; }
     QCheckBox *keepConnectedBox() const { return m_keepConnected; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *saveButton() const { return m_save; }
@@ -115,7 +115,7 @@ private:
     AddressBar *m_addressBar = nullptr;
     SignalLine *m_preview = nullptr;
     PartsStrip *m_parts = nullptr;
-    InkLabel *m_status = nullptr;
+    ThemedLabel *m_status = nullptr;
     ProtocolSwitch *m_protocols = nullptr;
     QLineEdit *m_name = nullptr;
     QWidget *m_passwordRow = nullptr;
@@ -123,11 +123,11 @@ private:
     class QPropertyAnimation *m_passwordFade = nullptr;
     QLineEdit *m_password = nullptr;
     QCheckBox *m_askEveryTime = nullptr;
-    InkLabel *m_passwordNote = nullptr;
+    ThemedLabel *m_passwordNote = nullptr;
     QCheckBox *m_keepConnected = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_saveConnect = nullptr;
-    InkLabel *m_title = nullptr;
+    ThemedLabel *m_title = nullptr;
     StationList *m_stations = nullptr;
 };

@@ -1,13 +1,14 @@
 #include "StationList.h"
 
 #include "AddressParts.h"
+#include "BusySpinner.h"
 #include "EditorTexts.h"
-#include "InkLabel.h"
 #include "Kicker.h"
 #include "Motion.h"
 #include "PlainText.h"
 #include "RouteDiagramPlaceholder.h"
 #include "Theme.h"
+#include "ThemedLabel.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -38,63 +39,13 @@ QFont hostFont()
     return Theme::systemFont(10.5, QFont::Normal, true);
 }
 
-// A small indeterminate spinner; it turns only while shown.
-class Spinner : public QWidget
-{
-public:
-    explicit Spinner(QWidget *parent)
-        : QWidget(parent)
-        , m_turn(new QVariantAnimation(this))
-    {
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(900);
-        m_turn->setLoopCount(-1);
-        QObject::connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_angle = value.toDouble();
-            update();
-        });
-        setAccessibleName(EditorTexts::listening);
-        setFixedSize(12, 12);
-    }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        if (!Motion::reduceMotion())
-            m_turn->start();
-    }
-
-    void hideEvent(QHideEvent *event) override
-    {
-        m_turn->stop();
-        QWidget::hideEvent(event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setPen(QPen(Theme::ruleStrong.resolve(this), 1.5));
-        painter.drawEllipse(circle);
-        painter.setPen(QPen(Theme::ink2.resolve(this), 1.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(circle, int(-m_angle * 16), 100 * 16);
-    }
-
-private:
-    QVariantAnimation *m_turn;
-    double m_angle = 0;
-};
-
 } // namespace
 
 StationList::StationList(QWidget *parent)
     : QWidget(parent)
-    , m_spinner(new Spinner(this))
+    , m_spinner(new BusySpinner(BusySpinner::Size::small, this))
     , m_body(new QStackedWidget(this))
-    , m_emptyText(new InkLabel(EditorTexts::listening, Theme::Typo::small(), Theme::ink3))
+    , m_emptyText(new ThemedLabel(EditorTexts::listening, Theme::Typo::small(), Theme::ink3))
     , m_rowsHost(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_rowsHost))
 {
@@ -106,6 +57,8 @@ StationList::StationList(QWidget *parent)
     header->setSpacing(6);
     header->addWidget(new Kicker(EditorTexts::onThisNetwork, Theme::ink3, this));
     header->addStretch(1);
+    m_spinner->setAccessibleName(EditorTexts::listening);
+    m_spinner->setStillWhenMotionReduced(true);
     header->addWidget(m_spinner);
     m_spinner->hide();
     column->addLayout(header);
@@ -140,7 +93,7 @@ StationList::StationList(QWidget *parent)
     m_body->addWidget(scroll);
     column->addWidget(m_body, 1);
 
-    auto *footnote = new InkLabel(EditorTexts::stationsFootnote, Theme::Typo::small(), Theme::ink3, this);
+    auto *footnote = new ThemedLabel(EditorTexts::stationsFootnote, Theme::Typo::small(), Theme::ink3, this);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
     relayout();

@@ -11,11 +11,12 @@
 
 #include <optional>
 
-class InkLabel;
+class BusySpinner;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class StationRow;
+class ThemedLabel;
 
 // The file servers found on the local network, drawn as stations on one vertical line.
 // Picking one asks for its address in the address bar.
@@ -48,9 +49,9 @@ private:
     QList<DiscoveredServer> m_servers;
     std::optional<ShareAddress> m_current;
     bool m_browsing = false;
-    QWidget *m_spinner;
+    BusySpinner *m_spinner;
     QStackedWidget *m_body;
-    InkLabel *m_emptyText;
+    ThemedLabel *m_emptyText;
     QWidget *m_rowsHost;
     QVBoxLayout *m_rowsLayout;
     QHash<QString, StationRow *> m_rows; // by DiscoveredServer::id

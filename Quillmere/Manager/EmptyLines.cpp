@@ -1,12 +1,12 @@
 #include "EmptyLines.h"
 
 #include "ManagerTexts.h"
-#include "ThemedText.h"
 
 #include <PrimaryButtonStyle.h>
 #include <ShareStore.h>
 #include <SignalLine.h>
 #include <Theme.h>
+#include <ThemeText.h>
 
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
@@ -38,9 +38,10 @@ EmptyLines::EmptyLines(ShareStore &store, QWidget *parent)
     }
     layout->addLayout(samples);
 
-    auto *title = new ThemedText(ManagerTexts::emptyTitle(), Theme::Typo::title(), Theme::ink, Qt::AlignHCenter, this);
-    auto *explanation = new ThemedText(ManagerTexts::emptyExplanation(), Theme::Typo::body(), Theme::ink2,
-                                       Qt::AlignHCenter, this);
+    auto *title = new ThemeText(ManagerTexts::emptyTitle(), Theme::Typo::title(), Theme::ink, this);
+    auto *explanation = new ThemeText(ManagerTexts::emptyExplanation(), Theme::Typo::body(), Theme::ink2, this);
+    for (ThemeText *text : {title, explanation})
+        text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(title);
     layout->addWidget(explanation);
 
@@ -49,7 +50,8 @@ EmptyLines::EmptyLines(ShareStore &store, QWidget *parent)
     connect(m_add, &QPushButton::clicked, this, [this] { m_store.setEditor(ShareEditorRequest::make(std::nullopt)); });
     layout->addWidget(m_add, 0, Qt::AlignHCenter);
 
-    auto *hint = new ThemedText(ManagerTexts::emptyHint(), Theme::Typo::small(), Theme::ink3, Qt::AlignHCenter, this);
+    auto *hint = new ThemeText(ManagerTexts::emptyHint(), Theme::Typo::small(), Theme::ink3, this);
+    hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(hint);
     layout->addStretch(1);
     // The page has no dialog to own a default button: Return in the window is its action

@@ -5,22 +5,21 @@
 #include "ElsewhereRow.h"
 #include "EmptyLines.h"
 #include "ManagerTexts.h"
-#include "ThemedText.h"
 
 #include <BoardPanel.h>
 #include <DemoAnchors.h>
+#include <FadeIn.h>
 #include <Kicker.h>
 #include <KeyedList.h>
 #include <Motion.h>
-#include <MotionValue.h>
 #include <PageHeader.h>
 #include <PrimaryButtonStyle.h>
 #include <QuietButtonStyle.h>
 #include <ShareStore.h>
 #include <Symbols.h>
 #include <Theme.h>
+#include <ThemeText.h>
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -122,9 +121,9 @@ QWidget *LinesPage::buildElsewhere(QWidget *parent)
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new Kicker(ManagerTexts::elsewhereKicker(), Theme::ink3, m_elsewhereSection));
-    heading->addWidget(new ThemedText(ManagerTexts::elsewhereNote(), Theme::Typo::small(), Theme::ink3, Qt::AlignLeft,
-                                      m_elsewhereSection),
-                       1);
+    auto *note = new ThemeText(ManagerTexts::elsewhereNote(), Theme::Typo::small(), Theme::ink3, m_elsewhereSection);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    heading->addWidget(note, 1);
     layout->addLayout(heading);
     auto *panel = new BoardPanel(Theme::Radius::panel, m_elsewhereSection);
     auto *panelLayout = new QVBoxLayout(panel);
@@ -163,28 +162,6 @@ QString LinesPage::summaryOf(const ShareStore &store)
     return summary;
 }
 
-// The empty state and the board replace each other with a fade, when the change animates.
-void LinesPage::fadeIn(QWidget *content)
-{
-    const MotionSpec *animation = Motion::current();
-    if (!animation)
-        return;
-    auto *effect = new QGraphicsOpacityEffect(content);
-    effect->setOpacity(0.0);
-    content->setGraphicsEffect(effect);
-    auto *progress = new MotionValue(0.0, content);
-    connect(progress, &MotionValue::valueChanged, content, [content, effect, progress](double value) {
-        if (content->graphicsEffect() != effect)
-            return; // a newer fade took over
-        effect->setOpacity(qBound(0.0, value, 1.0));
-        if (value >= 1.0) {
-            content->setGraphicsEffect(nullptr);
-            progress->deleteLater();
-        }
-    });
-    progress->animateTo(1.0, Motion::effective(Motion::fade()));
-}
-
 bool LinesPage::showsEmptyState() const
 {
     return m_stack->currentWidget() == m_empty;
@@ -208,7 +185,8 @@ void LinesPage::refresh()
     QWidget *content = shares.isEmpty() && volumes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
     if (content != m_stack->currentWidget()) {
         m_stack->setCurrentWidget(content);
-        fadeIn(content);
+        // The board and the empty state swap with a fade of their own length.
+        fadeIn(content, Motion::effective(Motion::fade()));
     }
 
     m_boardHeader->setSpan(m_store.probeInterval() * SamplesShown);

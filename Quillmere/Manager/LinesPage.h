@@ -39,7 +39,6 @@ public:
 
 private:
     void refresh();
-    void fadeIn(QWidget *content);
     QWidget *buildBoard(QWidget *parent);
     QWidget *buildElsewhere(QWidget *parent);
 

@@ -1,6 +1,5 @@
 #include "OnboardingView.h"
 
-#include "InkLabel.h"
 #include "Keycap.h"
 #include "Kicker.h"
 #include "Motion.h"
@@ -10,6 +9,7 @@
 #include "SheetButton.h"
 #include "Symbols.h"
 #include "Theme.h"
+#include "ThemedLabel.h"
 #include "ThemedPalette.h"
 #include "WelcomeBoard.h"
 
@@ -190,8 +190,8 @@ QWidget *OnboardingView::content(int index)
     text->setContentsMargins(36, 24, 36, 0);
     text->setSpacing(8);
     text->addWidget(new Kicker(page.kicker, Theme::ink3, view));
-    text->addWidget(new InkLabel(page.title, Theme::Typo::display(), Theme::ink, view));
-    auto *body = new InkLabel(page.text, Theme::Typo::body(), Theme::ink2, view);
+    text->addWidget(new ThemedLabel(page.title, Theme::Typo::display(), Theme::ink, view));
+    auto *body = new ThemedLabel(page.text, Theme::Typo::body(), Theme::ink2, view);
     body->setWordWrap(true);
     body->setMaximumWidth(500);
     text->addWidget(body);
@@ -208,7 +208,7 @@ QWidget *OnboardingView::bullet(const QString &text)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto *label = new InkLabel(text, Theme::Typo::body(), Theme::ink, row);
+    auto *label = new ThemedLabel(text, Theme::Typo::body(), Theme::ink, row);
     label->setWordWrap(true);
     // The bar sits 4 points above the baseline of the text's first line.
     const QFontMetricsF metrics(Theme::Typo::body());
@@ -240,7 +240,7 @@ QWidget *OnboardingView::detail(int index)
         int row = 0;
         for (const auto &[keys, label] : OnboardingTexts::shortcuts) {
             grid->addWidget(new Keycap(keys, block), row, 0, Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(new InkLabel(label, Theme::Typo::body(), Theme::ink, block), row, 1,
+            grid->addWidget(new ThemedLabel(label, Theme::Typo::body(), Theme::ink, block), row, 1,
                             Qt::AlignLeft | Qt::AlignVCenter);
             ++row;
         }
@@ -271,7 +271,7 @@ QWidget *OnboardingView::notificationRow()
         label();
     });
     layout->addWidget(ask);
-    auto *note = new InkLabel(OnboardingTexts::notificationsNote, Theme::Typo::small(), Theme::ink3, row);
+    auto *note = new ThemedLabel(OnboardingTexts::notificationsNote, Theme::Typo::small(), Theme::ink3, row);
     note->setWordWrap(true);
     layout->addWidget(note, 1);
     return row;

@@ -1,6 +1,5 @@
 #include "WelcomeBoard.h"
 
-#include "InkLabel.h"
 #include "Kicker.h"
 #include "OnboardingTexts.h"
 #include "OnboardingView.h"
@@ -8,6 +7,7 @@
 #include "SignalLine.h"
 #include "SymbolGlyph.h"
 #include "Theme.h"
+#include "ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -124,9 +124,9 @@ QWidget *routePage()
     places->setSpacing(22);
     places->addStretch(1);
     const QFont mono = Theme::systemFont(11, QFont::Normal, true);
-    places->addWidget(new InkLabel(QStringLiteral("studio.local"), mono, Theme::ink));
-    places->addWidget(new InkLabel(QStringLiteral("fs1.corp.lan"), mono, Theme::ink3));
-    places->addWidget(new InkLabel(QStringLiteral("10.0.4.20"), mono, Theme::ink));
+    places->addWidget(new ThemedLabel(QStringLiteral("studio.local"), mono, Theme::ink));
+    places->addWidget(new ThemedLabel(QStringLiteral("fs1.corp.lan"), mono, Theme::ink3));
+    places->addWidget(new ThemedLabel(QStringLiteral("10.0.4.20"), mono, Theme::ink));
     places->addStretch(1);
     row->addLayout(places);
     return centred(row);
@@ -143,8 +143,8 @@ public:
         column->setContentsMargins(0, 2, 0, 2);
         column->setSpacing(10);
         const QFont marker = Theme::systemFont(10, QFont::Bold, true);
-        auto *drop = new InkLabel(QStringLiteral("▼"), marker, Theme::red, this);
-        auto *back = new InkLabel(QStringLiteral("▲"), marker, Theme::blue, this);
+        auto *drop = new ThemedLabel(QStringLiteral("▼"), marker, Theme::red, this);
+        auto *back = new ThemedLabel(QStringLiteral("▲"), marker, Theme::blue, this);
         drop->setAlignment(Qt::AlignCenter);
         back->setAlignment(Qt::AlignCenter);
         column->addWidget(drop);
@@ -167,14 +167,14 @@ QWidget *logPage()
     auto *times = new QVBoxLayout;
     times->setSpacing(10);
     for (const char *time : {"09:41:07", "09:44:52"}) {
-        auto *label = new InkLabel(QString::fromLatin1(time), Theme::Typo::time(), Theme::ink2);
+        auto *label = new ThemedLabel(QString::fromLatin1(time), Theme::Typo::time(), Theme::ink2);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         times->addWidget(label);
     }
     auto *messages = new QVBoxLayout;
     messages->setSpacing(10);
-    messages->addWidget(new InkLabel(QStringLiteral("Finance dropped"), Theme::Typo::bodyStrong(), Theme::ink));
-    messages->addWidget(new InkLabel(QStringLiteral("Finance is back"), Theme::Typo::bodyStrong(), Theme::ink));
+    messages->addWidget(new ThemedLabel(QStringLiteral("Finance dropped"), Theme::Typo::bodyStrong(), Theme::ink));
+    messages->addWidget(new ThemedLabel(QStringLiteral("Finance is back"), Theme::Typo::bodyStrong(), Theme::ink));
 
     row->addLayout(times);
     row->addWidget(new MarkerRail, 0, Qt::AlignVCenter);
@@ -210,7 +210,7 @@ QWidget *WelcomeBoard::heroLine(const QString &tag, const QString &name, const Q
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new DemoTag(tag, line), 0, Qt::AlignVCenter);
-    auto *label = new InkLabel(name, Theme::Typo::bodyStrong(), Theme::ink, line);
+    auto *label = new ThemedLabel(name, Theme::Typo::bodyStrong(), Theme::ink, line);
     label->setFixedWidth(70);
     row->addWidget(label, 0, Qt::AlignVCenter);
     auto *signal = new SignalLine(samples, continuity, 40, stamp, 1.6, 3.5, line);

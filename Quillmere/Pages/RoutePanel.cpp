@@ -14,7 +14,7 @@
 #include "SideScroll.h"
 #include "Symbols.h"
 #include "Theme.h"
-#include "ThemePalette.h"
+#include "ThemedPalette.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -307,7 +307,7 @@ void RoutePanel::switchTo()
 
 void RoutePanel::paintEvent(QPaintEvent *)
 {
-    ThemePalette::tint(m_eject, QPalette::WindowText, Theme::ink2);
+    ThemedPalette::tint(m_eject, QPalette::WindowText, Theme::ink2);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);

@@ -11,8 +11,8 @@
 #include "ShareStore.h"
 #include "Symbols.h"
 #include "Theme.h"
-#include "ThemePalette.h"
 #include "ThemedLabel.h"
+#include "ThemedPalette.h"
 
 #include <QPushButton>
 #include <QStackedLayout>
@@ -138,5 +138,5 @@ QList<RoutePanel *> RoutesPage::cards() const
 
 void RoutesPage::paintEvent(QPaintEvent *)
 {
-    ThemePalette::follow(this);
+    ThemedPalette::followInPaint(this);
 }

@@ -6,8 +6,8 @@
 #include "PageTexts.h"
 #include "ShareStore.h"
 #include "Theme.h"
-#include "ThemePalette.h"
 #include "ThemedLabel.h"
+#include "ThemedPalette.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -298,6 +298,6 @@ void SettingsForm::showAgain()
 bool SettingsForm::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Paint)
-        ThemePalette::follow(this);
+        ThemedPalette::followInPaint(this);
     return PageScrollArea::viewportEvent(event);
 }

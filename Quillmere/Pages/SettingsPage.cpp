@@ -3,7 +3,7 @@
 #include "PageHeader.h"
 #include "PageTexts.h"
 #include "SettingsForm.h"
-#include "ThemePalette.h"
+#include "ThemedPalette.h"
 
 #include <QVBoxLayout>
 
@@ -21,5 +21,5 @@ SettingsPage::SettingsPage(ShareStore &store, QWidget *parent)
 
 void SettingsPage::paintEvent(QPaintEvent *)
 {
-    ThemePalette::follow(this);
+    ThemedPalette::followInPaint(this);
 }

@@ -13,8 +13,8 @@
 #include "SignalLine.h"
 #include "TabStrip.h"
 #include "Theme.h"
-#include "ThemePalette.h"
 #include "ThemedLabel.h"
+#include "ThemedPalette.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -318,5 +318,5 @@ void SignalLogPage::confirmClear()
 
 void SignalLogPage::paintEvent(QPaintEvent *)
 {
-    ThemePalette::follow(this);
+    ThemedPalette::followInPaint(this);
 }

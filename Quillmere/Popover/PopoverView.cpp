@@ -1,6 +1,7 @@
 #include "PopoverView.h"
 
 #include "DemoAnchors.h"
+#include "Hairline.h"
 #include "Kicker.h"
 #include "KeyedList.h"
 #include "LineMark.h"
@@ -31,23 +32,6 @@
 namespace {
 
 constexpr int Inset = 14;
-
-// A full-width hairline in the rule colour.
-class Hairline : public QWidget
-{
-public:
-    explicit Hairline(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::rule.resolve(this));
-    }
-};
 
 QPushButton *quietButton(const QString &label, const QString &help, QWidget *parent)
 {

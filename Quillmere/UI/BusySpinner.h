@@ -11,7 +11,16 @@ class BusySpinner : public QWidget
     Q_OBJECT
 
 public:
+    enum class Size {
+        regular, // in a line's action column
+        small,   // beside a heading
+    };
+
     explicit BusySpinner(QWidget *parent = nullptr);
+    explicit BusySpinner(Size size, QWidget *parent = nullptr);
+
+    // Keeps the arc still while the desktop asks for reduced motion.
+    void setStillWhenMotionReduced(bool still);
 
     bool isSpinning() const;
     QSize sizeHint() const override;
@@ -22,5 +31,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    Size m_size;
+    bool m_stillWhenMotionReduced = false;
     QVariantAnimation *m_turn;
 };

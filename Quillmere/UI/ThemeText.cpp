@@ -55,11 +55,22 @@ void ThemeText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+QStringList ThemeText::shownLines() const
+{
+    QStringList lines = m_text.split(QLatin1Char('\n'));
+    if (m_elide != Qt::ElideNone) {
+        const QFontMetricsF metrics(font());
+        for (QString &line : lines)
+            line = metrics.elidedText(line, m_elide, width());
+    }
+    return lines;
+}
+
 QString ThemeText::shownText() const
 {
-    if (m_wrap || m_elide == Qt::ElideNone)
+    if (m_wrap)
         return m_text;
-    return QFontMetricsF(font()).elidedText(m_text, m_elide, width());
+    return shownLines().join(QLatin1Char('\n'));
 }
 
 QSize ThemeText::sizeHint() const
@@ -69,14 +80,20 @@ QSize ThemeText::sizeHint() const
         const int width = 320;
         return QSize(width, heightForWidth(width));
     }
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))), int(std::ceil(metrics.height())));
+    const QStringList lines = m_text.split(QLatin1Char('\n'));
+    double widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return QSize(int(std::ceil(widest)), int(std::ceil(metrics.height() * lines.size())));
 }
 
 QSize ThemeText::minimumSizeHint() const
 {
     const QFontMetricsF metrics(font());
-    if (m_wrap || m_elide != Qt::ElideNone)
+    if (m_wrap)
         return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("…")))), int(std::ceil(metrics.height())));
+    if (m_elide != Qt::ElideNone)
+        return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("…")))), sizeHint().height());
     return sizeHint();
 }
 
@@ -92,8 +109,24 @@ void ThemeText::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(m_color.resolve(this));
-    const int flags = int(m_alignment) | (m_wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-    painter.drawText(rect(), flags, shownText());
+    if (m_wrap) {
+        painter.drawText(rect(), int(m_alignment) | Qt::TextWordWrap, m_text);
+        return;
+    }
+    // Each line in a box of its own height; the block of lines sits where the alignment says.
+    const QStringList lines = shownLines();
+    const double lineHeight = QFontMetricsF(font()).height();
+    const double block = lineHeight * lines.size();
+    double top = 0;
+    if (m_alignment & Qt::AlignBottom)
+        top = height() - block;
+    else if (m_alignment & Qt::AlignVCenter)
+        top = (height() - block) / 2;
+    const int flags = int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine;
+    for (const QString &line : lines) {
+        painter.drawText(QRectF(0, top, width(), lineHeight), flags, line);
+        top += lineHeight;
+    }
 }
 
 void ThemeText::changeEvent(QEvent *event)

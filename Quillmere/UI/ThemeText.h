@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-// A line (or a wrapped paragraph) of plain text in a Theme font and colour, resolved when
-// it is painted. Never interprets markup, so names, hosts and messages from outside show
-// exactly as they are.
+// A few lines (or a wrapped paragraph) of plain text in a Theme font and colour, resolved
+// when it is painted. Never interprets markup, so names, hosts and messages from outside
+// show exactly as they are.
 class ThemeText : public QWidget
 {
     Q_OBJECT
@@ -18,7 +18,8 @@ public:
     void setText(const QString &text);
     void setColor(ThemeColor color);
     ThemeColor color() const { return m_color; }
-    // How a single line that does not fit is shortened (Qt::ElideNone: clipped).
+    // How a line that does not fit is shortened (Qt::ElideNone: clipped). Without word wrap,
+    // lines break only at "\n".
     void setElideMode(Qt::TextElideMode mode);
     // Wraps onto as many lines as the width needs, never cut.
     void setWordWrap(bool wrap);
@@ -37,6 +38,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QStringList shownLines() const;
+
     QString m_text;
     ThemeColor m_color;
     Qt::TextElideMode m_elide = Qt::ElideRight;

@@ -6,12 +6,12 @@
 
 #include "AddressBar.h"
 #include "DemoAnchors.h"
-#include "InkLabel.h"
 #include "PartsStrip.h"
 #include "ProtocolSwitch.h"
 #include "ShareEditor.h"
 #include "SignalLine.h"
 #include "StationList.h"
+#include "ThemedLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 // way out marking it as seen, the hand-over to the editor, and its demo board.
 #include "../Store/FakeServices.h"
 
-#include "InkLabel.h"
 #include "Keycap.h"
 #include "Onboarding.h"
 #include "OnboardingView.h"
 #include "PageDots.h"
+#include "ThemedLabel.h"
 #include "WelcomeBoard.h"
 
 #include <QFile>
@@ -36,7 +36,7 @@ struct GuideFixture
 QStringList labels(QWidget *root)
 {
     QStringList texts;
-    for (InkLabel *label : root->findChildren<InkLabel *>())
+    for (ThemedLabel *label : root->findChildren<ThemedLabel *>())
         texts.append(label->text());
     return texts;
 }

@@ -1,12 +1,11 @@
 #include "FadeIn.h"
 
-#include "Motion.h"
 #include "MotionValue.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
 
-void fadeIn(QWidget *widget)
+void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec)
 {
     const MotionSpec *animation = Motion::current();
     if (!animation)
@@ -28,5 +27,5 @@ void fadeIn(QWidget *widget)
             progress->deleteLater();
         }
     });
-    progress->animateTo(1.0, *animation);
+    progress->animateTo(1.0, spec.value_or(*animation));
 }

@@ -4,13 +4,14 @@
 
 #include <QLabel>
 
-// A plain-text label whose ink is a Theme colour, resolved each time it is drawn.
-class InkLabel : public QLabel
+// A plain-text label in one of the theme's colours and fonts; the colour is resolved each
+// time it is drawn, so it follows the appearance.
+class ThemedLabel : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit InkLabel(const QString &text = QString(), const QFont &font = Theme::Typo::body(),
+    explicit ThemedLabel(const QString &text = QString(), const QFont &font = Theme::Typo::body(),
                          ThemeColor color = Theme::ink, QWidget *parent = nullptr);
 
     ThemeColor color() const { return m_color; }
