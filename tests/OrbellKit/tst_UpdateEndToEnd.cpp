@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -207,6 +208,11 @@ void tst_UpdateEndToEnd::checksDownloadsAndInstallsOnSigterm()
     const QString staged = m_home->filePath(QStringLiteral("xdg_cache_home/org.quillmere.Quillmere/OrbellUpdate/9.0.0/Quillmere.AppDir"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(staged + QStringLiteral("/usr/bin/quillmere")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(staged).path() + QStringLiteral("/../update.zip")), 10000);
+    // The staged files are on disk a moment before the updater has checked them and turned
+    // ready; it announces the version once as it does, and only then does a quit install.
+    const QString settingsFile = m_home->filePath(QStringLiteral("xdg_config_home/Quillmere/Quillmere.conf"));
+    QTRY_VERIFY_WITH_TIMEOUT(QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("OrbellAnnounced-9.0.0")).toBool(),
+                             15000);
     QCOMPARE(readInfo(m_appDir).value(QStringLiteral("CFBundleShortVersionString")).toString(), m_version);
 
     stop(app); // a logout's SIGTERM quits cleanly and installs
