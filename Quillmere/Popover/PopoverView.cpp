@@ -315,7 +315,7 @@ void PopoverView::syncLines()
     for (qsizetype i = 0; i < shares.size(); ++i) {
         const ShareSpec &spec = shares[i];
         auto *row = static_cast<PopoverLine *>(m_rows->row(keys[i]));
-        // A new row was just built from the spec; a kept one catches up.
+        // A new row was just built from the line's ShareSpec; a kept one catches up.
         if (before.contains(keys[i]))
             row->spec() == spec ? row->refresh() : row->setSpec(spec);
         demoAnchor(row, QStringLiteral("line-") + spec.name);
