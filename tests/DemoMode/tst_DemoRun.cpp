@@ -167,8 +167,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         const Run demo = run(blocker + QStringLiteral("/demo"));
-        QVERIFY(demo.finished);
-        QCOMPARE(demo.status, 1);
+        const QString log = QStringLiteral("\n--- stdout\n") + demo.out + QStringLiteral("--- stderr\n") + demo.err;
+        QVERIFY2(demo.finished, qPrintable(log));
+        QVERIFY2(demo.status == 1, qPrintable(QStringLiteral("exit status %1").arg(demo.status) + log));
         QCOMPARE(demo.out.trimmed(), QStringLiteral("demo failed: The folder “") + blocker
                      + QStringLiteral("/demo” couldn’t be created."));
     }
