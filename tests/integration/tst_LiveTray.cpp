@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,18 +32,33 @@ constexpr int downMs = 60000;
 
 pid_t xServer = 0;
 
+// A display number no X server on the machine holds. This test runs in a PID namespace of
+// its own, where the servers of other tests are invisible: Xvfb would take their lock files
+// for stale ones and steal the lowest display, so it starts high and skips every display
+// whose lock or socket exists.
+int freeDisplay()
+{
+    for (int display = 64; display < 512; ++display) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+            return display;
+    }
+    return 511;
+}
+
 // Starts Xvfb on a free display; its number, or none.
 std::optional<int> startXvfb()
 {
     int fds[2];
     if (pipe(fds) != 0)
         return std::nullopt;
+    const std::string display = ":" + std::to_string(freeDisplay());
     xServer = fork();
     if (xServer == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+               "tcp", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);
