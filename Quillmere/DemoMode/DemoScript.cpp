@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace DemoScript {
 
@@ -215,12 +214,7 @@ void start(Stage stage)
 {
     startDetached([](Stage stage) -> DemoTask<> {
         const int status = co_await play(std::move(stage));
-        // The demo owns the process, and every file it writes is complete and closed by
-        // now. Tearing the stage down while its ticker, fades and sheets are mid-step
-        // would only risk a crash after the outcome is known, so the process ends here.
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(status);
+        QCoreApplication::exit(status);
     }(std::move(stage)));
 }
 
