@@ -123,14 +123,24 @@ QStringList gvfsMounts()
     return roots;
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
+static QString writeOnce(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const bool written = file.write(content) == content.size();
+        return QStringLiteral("open: ") + file.errorString();
+    if (file.write(content) != content.size())
+        return QStringLiteral("write: ") + file.errorString();
     file.close();
-    return written && file.error() == QFileDevice::NoError;
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("close: ") + file.errorString();
+    return QString();
+}
+
+QString writeFile(const QString &path, const QByteArray &content, int timeoutMs)
+{
+    QString error;
+    const bool written = QTest::qWaitFor([&] { return (error = writeOnce(path, content)).isEmpty(); }, timeoutMs);
+    return written ? QString() : error;
 }
 
 QByteArray readFile(const QString &path)

@@ -56,9 +56,11 @@ void unmountEverything();
 QStringList gvfsMounts();
 
 
-// Writes a file through a mounted folder; GVfs's FUSE folder answers EIO for a moment
-// after a remount, so this is retried by the caller.
-bool writeFile(const QString &path, const QByteArray &content);
+// Writes a file through a mounted folder, trying again while GVfs's FUSE folder answers
+// EIO (it does for a moment after a remount). Answers the last attempt's error, or an
+// empty string once the file is written and closed. Each attempt writes the file anew,
+// so this never belongs inside QTRY_*, which evaluates its expression once more.
+QString writeFile(const QString &path, const QByteArray &content, int timeoutMs);
 QByteArray readFile(const QString &path);
 
 } // namespace Live

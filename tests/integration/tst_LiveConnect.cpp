@@ -166,7 +166,7 @@ void TestLiveConnect::saveConnectWriteEject()
 
     const QString name = QStringLiteral("through-the-line-%1.txt").arg(QTest::currentDataTag());
     const QByteArray content = "written through " + spec.displayURL().toUtf8() + '\n';
-    QTRY_VERIFY_WITH_TIMEOUT(Live::writeFile(mountPoint + u'/' + name, content), shortMs);
+    QCOMPARE(Live::writeFile(mountPoint + u'/' + name, content, shortMs), QString());
     // WebDAV uploads when GVfs's FUSE server releases the file, just after close().
     QTRY_COMPARE_WITH_TIMEOUT(Live::readFile(serverFolder + u'/' + name), content, shortMs);
 

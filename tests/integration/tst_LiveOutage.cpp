@@ -116,7 +116,7 @@ void TestLiveOutage::killedServerDropsAndComesBack()
     QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), shortMs);
     const QString folder = live.volume(spec)->mountPoint;
     QCOMPARE(folder, mountPoint);
-    QTRY_VERIFY_WITH_TIMEOUT(Live::writeFile(folder + QStringLiteral("/after-the-outage.txt"), "back\n"), shortMs);
+    QCOMPARE(Live::writeFile(folder + QStringLiteral("/after-the-outage.txt"), "back\n", shortMs), QString());
     QTRY_COMPARE_WITH_TIMEOUT(
         Live::readFile(Live::env("QUILLMERE_TEST_SMB_DIR") + QStringLiteral("/after-the-outage.txt")),
         QByteArray("back\n"), shortMs);
