@@ -6,6 +6,7 @@
 #include "DemoEncoder.h"
 #include "DemoRecorder.h"
 #include "DemoTask.h"
+#include "DemoWindowCapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,7 +49,7 @@ struct Stage
 
     Stage()
     {
-        bar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        bar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
         bar.setAttribute(Qt::WA_TranslucentBackground);
         bar.setGeometry(stage.x(), stage.y(), stage.width(), 30);
         auto *barLayout = new QHBoxLayout(&bar);
@@ -165,6 +166,25 @@ private Q_SLOTS:
         const Figures figures = record(5.0, true);
         qInfo("a window repainting every frame: %.1f frames per second, %.2f cores",
               figures.frames / figures.seconds, figures.processor / figures.seconds);
+    }
+
+    // Composing one frame of still windows over the backdrop, as every tick does.
+    void composingAFrame()
+    {
+        Stage shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.main));
+        DemoWindowCapture capture;
+        QImage backdropFrame = busyFrame(0);
+        constexpr int frames = 300;
+        QElapsedTimer wall;
+        for (int i = -1; i < frames; ++i) {
+            if (i == 0)
+                wall.start(); // the first frame renders the windows and anything kept
+            QImage frame = backdropFrame.copy();
+            QPainter painter(&frame);
+            QVERIFY(capture.draw(painter, stage));
+        }
+        qInfo("composing: %.2f ms per frame of still windows", wall.nsecsElapsed() / 1e6 / frames);
     }
 
     void encoderTimePerFrame()

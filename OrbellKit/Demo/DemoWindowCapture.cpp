@@ -89,7 +89,12 @@ bool DemoWindowCapture::hasWindowsIn(const QRect &region) const
     return !stack(region).isEmpty();
 }
 
-const QPixmap *DemoWindowCapture::shotOf(QWidget *window)
+bool DemoWindowCapture::castsShadow(const QWidget *window)
+{
+    return !window->windowFlags().testFlag(Qt::NoDropShadowWindowHint);
+}
+
+DemoWindowCapture::Shot *DemoWindowCapture::shotOf(QWidget *window)
 {
     auto shot = m_shots.find(window);
     if (shot == m_shots.end()) {
@@ -100,18 +105,27 @@ const QPixmap *DemoWindowCapture::shotOf(QWidget *window)
         shot->pixmap = window->grab();
         shot->dirty = shot->pixmap.isNull();
     }
-    return shot->pixmap.isNull() ? nullptr : &shot->pixmap;
+    return shot->pixmap.isNull() ? nullptr : &*shot;
+}
+
+const DemoWindowShadow &DemoWindowCapture::shadowOf(Shot &shot)
+{
+    if (shot.shadow.isNull() || shot.shadow.shotSize() != shot.pixmap.size())
+        shot.shadow = DemoWindowShadow(shot.pixmap.toImage());
+    return shot.shadow;
 }
 
 bool DemoWindowCapture::draw(QPainter &painter, const QRect &region)
 {
     const QList<QWidget *> windows = stack(region);
     for (QWidget *window : windows) {
-        const QPixmap *shot = shotOf(window);
+        Shot *shot = shotOf(window);
         if (!shot)
             return false;
         painter.setOpacity(window->windowOpacity());
-        painter.drawPixmap(QRectF(window->geometry()), *shot, QRectF(shot->rect()));
+        if (castsShadow(window))
+            shadowOf(*shot).draw(painter, window->geometry());
+        painter.drawPixmap(QRectF(window->geometry()), shot->pixmap, QRectF(shot->pixmap.rect()));
     }
     painter.setOpacity(1.0);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DemoCapture.h"
+#include "DemoWindowShadow.h"
 
 #include <QHash>
 #include <QObject>
@@ -17,6 +18,10 @@ class QWidget;
 // normal ones), and within a layer the order in which they were last shown, raised or
 // activated; windows never shown while this capture lived keep their creation order.
 // A window is rendered again only after it repainted, so a still window costs a blit.
+//
+// As on a desktop, windows cast a soft drop shadow on what lies below them, except those
+// flagged Qt::NoDropShadowWindowHint. The shadow is made again only when the window's size
+// changes.
 class DemoWindowCapture final : public QObject, public DemoCapture
 {
 public:
@@ -30,6 +35,7 @@ public:
 
     // Our visible windows over `region`, bottom to top.
     QList<QWidget *> stack(const QRect &region) const;
+    static bool castsShadow(const QWidget *window);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,12 +45,14 @@ private:
     {
         QPixmap pixmap;
         bool dirty = true;
+        DemoWindowShadow shadow;
     };
 
     static int layer(const QWidget *window);
     // Forgets `window` once it is destroyed.
     void track(QWidget *window);
-    const QPixmap *shotOf(QWidget *window);
+    Shot *shotOf(QWidget *window);
+    static const DemoWindowShadow &shadowOf(Shot &shot);
 
     QHash<QWidget *, quint64> m_raisedAt;
     quint64 m_sequence = 0;

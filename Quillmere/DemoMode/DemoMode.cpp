@@ -64,9 +64,9 @@ protected:
     }
 };
 
-QWidget *panel(QWidget *content)
+QWidget *panel(QWidget *content, Qt::WindowFlags extraFlags = {})
 {
-    auto *window = new QWidget(nullptr, panelFlags);
+    auto *window = new QWidget(nullptr, panelFlags | extraFlags);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     auto *layout = new QVBoxLayout(window);
@@ -122,7 +122,8 @@ bool run()
     const QRect stage = stageFor(screen->geometry());
     qApp->installEventFilter(new PointerShield(qApp));
 
-    auto *bar = panel(new FakeMenuBar(store));
+    // The bar lies flat along the top of the screen; the card floats and casts a shadow.
+    auto *bar = panel(new FakeMenuBar(store), Qt::NoDropShadowWindowHint);
     bar->setGeometry(stage.x(), stage.y(), stage.width(), FakeMenuBar::height);
     bar->show();
 

@@ -19,10 +19,35 @@ std::unique_ptr<QWidget> window(const QRect &geometry, const QColor &colour, Qt:
     return widget;
 }
 
-QImage compose(DemoWindowCapture &capture, const QRect &region)
+const Qt::WindowFlags cardFlags = Qt::Tool | Qt::FramelessWindowHint;
+
+// A half-transparent card with round corners on a clear window.
+class RoundedCard : public QWidget
+{
+public:
+    static constexpr int radius = 12;
+
+    explicit RoundedCard(Qt::WindowFlags flags)
+        : QWidget(nullptr, flags)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(40, 120, 220, 150));
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+};
+
+QImage compose(DemoWindowCapture &capture, const QRect &region, const QColor &backdrop = Qt::black)
 {
     QImage frame(region.size(), QImage::Format_RGB32);
-    frame.fill(Qt::black);
+    frame.fill(backdrop);
     QPainter painter(&frame);
     painter.translate(-region.topLeft());
     if (!capture.draw(painter, region))
@@ -100,6 +125,75 @@ private Q_SLOTS:
 
         shown->resize(100, 100);
         QTRY_COMPARE(compose(capture, region).pixelColor(150, 150), QColor(Qt::black));
+    }
+
+    // As on a desktop: a window casts a soft shadow, darker below it than above, that
+    // follows its rounded corners and never shows through its own translucent pixels; a
+    // window flagged to cast none leaves what lies around it as it was.
+    void windowsCastAShadowUnlessFlaggedNot_data()
+    {
+        QTest::addColumn<Qt::WindowFlags>("flags");
+        QTest::addColumn<bool>("rounded");
+        QTest::addColumn<bool>("shadowed");
+        QTest::newRow("opaque window") << Qt::WindowFlags() << false << true;
+        QTest::newRow("translucent rounded card") << cardFlags << true << true;
+        QTest::newRow("flagged without shadow") << (cardFlags | Qt::NoDropShadowWindowHint) << true << false;
+    }
+
+    void windowsCastAShadowUnlessFlaggedNot()
+    {
+        QFETCH(Qt::WindowFlags, flags);
+        QFETCH(bool, rounded);
+        QFETCH(bool, shadowed);
+        DemoWindowCapture capture;
+        const QRect region(0, 0, 300, 240);
+        const QColor backdrop(210, 214, 220);
+        const QRect place(60, 50, 180, 120);
+        std::unique_ptr<QWidget> shown;
+        if (rounded)
+            shown = std::make_unique<RoundedCard>(flags);
+        else
+            shown = window(place, QColor(40, 120, 220), flags);
+        shown->setGeometry(place);
+        QCOMPARE(DemoWindowCapture::castsShadow(shown.get()), shadowed);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+
+        const QImage frame = compose(capture, region, backdrop);
+        QVERIFY(!frame.isNull());
+        const int middle = place.center().x();
+        const QColor below = frame.pixelColor(middle, place.bottom() + 4);
+        const QColor above = frame.pixelColor(middle, place.top() - 4);
+        const QColor beside = frame.pixelColor(place.right() + 4, place.center().y());
+        const QColor far = frame.pixelColor(middle, place.bottom() + 60);
+        QCOMPARE(far, backdrop);
+        if (shadowed) {
+            QVERIFY2(below.red() < backdrop.red() - 30, qPrintable(below.name()));
+            QVERIFY2(above.red() < backdrop.red(), qPrintable(above.name()));
+            QVERIFY2(below.red() < above.red() - 20, qPrintable(below.name() + above.name()));
+            QVERIFY2(beside.red() < backdrop.red() - 10, qPrintable(beside.name()));
+        } else {
+            QCOMPARE(below, backdrop);
+            QCOMPARE(above, backdrop);
+            QCOMPARE(beside, backdrop);
+        }
+        if (rounded) {
+            // Outside the card's bottom corner, inside its rectangle: its shadow, when it
+            // casts one, rounds the corner.
+            const QColor corner = frame.pixelColor(place.left() + 1, place.bottom() - 1);
+            QVERIFY2(shadowed ? corner.red() < backdrop.red() - 10 : corner == backdrop, qPrintable(corner.name()));
+        }
+
+        // Inside the window's shape every pixel is the window over the backdrop alone:
+        // the shadow is never seen through the half-transparent card.
+        QImage alone(region.size(), QImage::Format_RGB32);
+        alone.fill(backdrop);
+        QPainter painter(&alone);
+        painter.drawPixmap(place.topLeft(), shown->grab());
+        painter.end();
+        const QRect inside = place.adjusted(RoundedCard::radius, RoundedCard::radius, -RoundedCard::radius,
+                                            -RoundedCard::radius);
+        QCOMPARE(frame.copy(inside), alone.copy(inside));
     }
 };
 
