@@ -7,6 +7,7 @@
 #include "DemoRecorder.h"
 #include "DemoTask.h"
 #include "DemoWindowCapture.h"
+#include "DemoWindowShadow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,8 +48,9 @@ struct Stage
     QWidget main;
     QLabel *ticking = nullptr;
 
-    Stage()
+    explicit Stage(Qt::WindowFlags mainFlags = {})
     {
+        main.setWindowFlags(mainFlags);
         bar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
         bar.setAttribute(Qt::WA_TranslucentBackground);
         bar.setGeometry(stage.x(), stage.y(), stage.width(), 30);
@@ -168,23 +170,48 @@ private Q_SLOTS:
               figures.frames / figures.seconds, figures.processor / figures.seconds);
     }
 
-    // Composing one frame of still windows over the backdrop, as every tick does.
+    // Composing one frame of still windows over the backdrop, as every tick does, with the
+    // main window casting its shadow and, for comparison, without one.
     void composingAFrame()
     {
-        Stage shown;
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.main));
+        Stage shadowed;
+        Stage flat(Qt::NoDropShadowWindowHint);
+        QVERIFY(QTest::qWaitForWindowExposed(&flat.main));
         DemoWindowCapture capture;
-        QImage backdropFrame = busyFrame(0);
+        const QImage backdropFrame = busyFrame(0);
         constexpr int frames = 300;
-        QElapsedTimer wall;
-        for (int i = -1; i < frames; ++i) {
-            if (i == 0)
-                wall.start(); // the first frame renders the windows and anything kept
-            QImage frame = backdropFrame.copy();
-            QPainter painter(&frame);
-            QVERIFY(capture.draw(painter, stage));
+        const auto compose = [&](Stage &shown) {
+            // The other stage's windows stay out of the frame.
+            Stage &other = &shown == &shadowed ? flat : shadowed;
+            other.bar.hide();
+            other.main.hide();
+            shown.bar.show();
+            shown.main.show();
+            QElapsedTimer wall;
+            for (int i = -1; i < frames; ++i) {
+                if (i == 0)
+                    wall.start(); // the first frame renders the windows and anything kept
+                QImage frame = backdropFrame.copy();
+                QPainter painter(&frame);
+                if (!capture.draw(painter, stage))
+                    return -1.0;
+            }
+            return wall.nsecsElapsed() / 1e6 / frames;
+        };
+        double withShadow = 0;
+        double without = 0;
+        for (int round = 0; round < 5; ++round) {
+            withShadow += compose(shadowed) / 5;
+            without += compose(flat) / 5;
         }
-        qInfo("composing: %.2f ms per frame of still windows", wall.nsecsElapsed() / 1e6 / frames);
+        qInfo("composing still windows: %.2f ms per frame with the main window's shadow, %.2f ms without",
+              withShadow, without);
+
+        const QImage shot = shadowed.main.grab().toImage();
+        QElapsedTimer making;
+        making.start();
+        const DemoWindowShadow shadow(shot);
+        qInfo("making the main window's shadow (once per size): %.1f ms", making.nsecsElapsed() / 1e6);
     }
 
     void encoderTimePerFrame()

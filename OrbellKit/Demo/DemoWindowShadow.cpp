@@ -28,38 +28,62 @@ std::array<int, 3> boxWidths(double sigma)
     return widths;
 }
 
-// One box blur of `radius` along a line of `count` values `stride` apart; outside is 0.
-void boxBlurLine(uchar *line, int count, qsizetype stride, int radius, std::vector<uchar> &scratch)
+// One box blur of `radius` along each row; outside is 0.
+void boxBlurRows(QImage &alpha, int radius)
 {
-    scratch.resize(count);
-    for (int i = 0; i < count; ++i)
-        scratch[i] = line[i * stride];
+    const int count = alpha.width();
     const int width = 2 * radius + 1;
-    int sum = 0;
-    for (int i = 0; i <= std::min(radius, count - 1); ++i)
-        sum += scratch[i];
-    for (int i = 0; i < count; ++i) {
-        line[i * stride] = uchar((sum + width / 2) / width);
-        if (i + radius + 1 < count)
-            sum += scratch[i + radius + 1];
-        if (i - radius >= 0)
-            sum -= scratch[i - radius];
+    std::vector<uchar> source(count);
+    for (int y = 0; y < alpha.height(); ++y) {
+        uchar *line = alpha.scanLine(y);
+        std::copy(line, line + count, source.begin());
+        int sum = 0;
+        for (int i = 0; i <= std::min(radius, count - 1); ++i)
+            sum += source[i];
+        for (int i = 0; i < count; ++i) {
+            line[i] = uchar((sum + width / 2) / width);
+            if (i + radius + 1 < count)
+                sum += source[i + radius + 1];
+            if (i - radius >= 0)
+                sum -= source[i - radius];
+        }
+    }
+}
+
+// The same along each column, a row at a time to stay kind to the cache.
+void boxBlurColumns(QImage &alpha, int radius)
+{
+    const QImage source = alpha.copy();
+    const int count = alpha.height();
+    const int lineWidth = alpha.width();
+    const int width = 2 * radius + 1;
+    std::vector<int> sums(lineWidth, 0);
+    const auto add = [&](int y, int sign) {
+        const uchar *line = source.constScanLine(y);
+        for (int x = 0; x < lineWidth; ++x)
+            sums[x] += sign * line[x];
+    };
+    for (int y = 0; y <= std::min(radius, count - 1); ++y)
+        add(y, 1);
+    for (int y = 0; y < count; ++y) {
+        uchar *line = alpha.scanLine(y);
+        for (int x = 0; x < lineWidth; ++x)
+            line[x] = uchar((sums[x] + width / 2) / width);
+        if (y + radius + 1 < count)
+            add(y + radius + 1, 1);
+        if (y - radius >= 0)
+            add(y - radius, -1);
     }
 }
 
 void blur(QImage &alpha, double sigma)
 {
-    std::vector<uchar> scratch;
-    uchar *bits = alpha.bits();
-    const qsizetype rowBytes = alpha.bytesPerLine();
     for (const int width : boxWidths(sigma)) {
         const int radius = (width - 1) / 2;
         if (radius == 0)
             continue;
-        for (int y = 0; y < alpha.height(); ++y)
-            boxBlurLine(bits + y * rowBytes, alpha.width(), 1, radius, scratch);
-        for (int x = 0; x < alpha.width(); ++x)
-            boxBlurLine(bits + x, alpha.height(), rowBytes, radius, scratch);
+        boxBlurRows(alpha, radius);
+        boxBlurColumns(alpha, radius);
     }
 }
 
@@ -106,7 +130,7 @@ DemoWindowShadow::DemoWindowShadow(const QImage &shot, const Style &style)
     m_image = QImage(cast.size(), QImage::Format_ARGB32_Premultiplied);
     if (m_image.isNull())
         return;
-    const double opacity = std::clamp(style.opacity, 0.0, 1.0);
+    const int opacity = int(std::lround(std::clamp(style.opacity, 0.0, 1.0) * 255));
     for (int y = 0; y < cast.height(); ++y) {
         const uchar *source = cast.constScanLine(y);
         const int shapeY = y - margin;
@@ -118,7 +142,7 @@ DemoWindowShadow::DemoWindowShadow(const QImage &shot, const Style &style)
             // A pixel at least a quarter opaque is the window's own, and no shadow shows
             // through it; fainter ones, the soft rim of a rounded corner, blend into it.
             const int cut = std::min(255, 4 * cover);
-            const int alpha = int(std::lround(source[x] * opacity * (255 - cut) / 255.0));
+            const int alpha = (source[x] * opacity * (255 - cut) + 255 * 255 / 2) / (255 * 255);
             target[x] = qRgba(0, 0, 0, alpha);
         }
     }
