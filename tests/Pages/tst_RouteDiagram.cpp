@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -163,6 +164,81 @@ private Q_SLOTS:
         QTest::mouseClick(chip, Qt::LeftButton);
         QCOMPARE(store->profiles().first().shareIDs, QList<QUuid>{b.id});
         QVERIFY(!chip->isOn());
+    }
+
+    void chipsReplaceTheirSymbolOnlyWhenItChanges_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addRow("motion") << false;
+        QTest::addRow("reduce motion") << true;
+    }
+    void chipsReplaceTheirSymbolOnlyWhenItChanges()
+    {
+        QFETCH(bool, reduceMotion);
+        qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
+        const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "0"); });
+        StoreFixture fixture;
+        auto store = fixture.started();
+        ShareSpec a = makeShare(QStringLiteral("Projects"));
+        const ShareSpec b = makeShare(QStringLiteral("Finance"), QStringLiteral("fs01"));
+        store->setShares({a, b});
+        const Profile route = makeRoute(QStringLiteral("Office"), {b.id});
+        store->setProfiles({route});
+        RoutePanel card(store.get(), route.id);
+        card.resize(900, 200);
+        card.show();
+        RouteChip *chip = card.diagram()->chip(a.id);
+        RouteChip *other = card.diagram()->chip(b.id);
+        // A chip's first state is not a change.
+        QCOMPARE(chip->symbol(), QStringLiteral("plus"));
+        QVERIFY(!chip->isSwappingSymbol() && !other->isSwappingSymbol());
+        const QImage before = chip->grab().toImage();
+
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(store->profiles().first().shareIDs, (QList<QUuid>{b.id, a.id}));
+        QCOMPARE(chip->symbol(), QStringLiteral("checkmark"));
+        QVERIFY(chip->isSwappingSymbol());
+        QVERIFY(!other->isSwappingSymbol());
+        QVariantAnimation *swap = chip->symbolSwap()->animation();
+        QCOMPARE(swap->duration(), Motion::durationMs(reduceMotion ? Motion::fade() : Motion::snappy()));
+
+        // Part way, the two symbols are both in play; once settled, the checkmark stands alone.
+        swap->setCurrentTime(swap->duration() / 5);
+        const QImage during = chip->grab().toImage();
+        swap->setCurrentTime(swap->duration());
+        QVERIFY(!chip->isSwappingSymbol());
+        const QImage after = chip->grab().toImage();
+        QVERIFY(during != after);
+        QVERIFY(after != before);
+
+        // Republishes that keep the symbol (a renamed line, a renamed route) start nothing,
+        // and do not restart a swap that is running.
+        a.name = QStringLiteral("Projects 2026");
+        store->setShares({a, b});
+        QVERIFY(!chip->isSwappingSymbol());
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(store->profiles().first().shareIDs, QList<QUuid>{a.id});
+        QCOMPARE(other->symbol(), QStringLiteral("plus"));
+        QVERIFY(other->isSwappingSymbol());
+        QVariantAnimation *otherSwap = other->symbolSwap()->animation();
+        otherSwap->setCurrentTime(otherSwap->duration() / 2);
+        QList<Profile> renamed = store->profiles();
+        renamed.first().name = QStringLiteral("Office 2");
+        store->setProfiles(renamed);
+        QCOMPARE(otherSwap->currentTime(), otherSwap->duration() / 2);
+        QVERIFY(!chip->isSwappingSymbol());
+
+        // Taken off again: the plus comes back with its own swap.
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(chip->symbol(), QStringLiteral("plus"));
+        QVERIFY(store->profiles().first().shareIDs.isEmpty());
+        QVERIFY(chip->isSwappingSymbol());
+
+        // Off screen, a change swaps at once.
+        card.hide();
+        store->toggle(a, route.id);
+        QCOMPARE(chip->symbol(), QStringLiteral("checkmark"));
+        QVERIFY(!chip->isSwappingSymbol());
     }
 
     void chipsAreKeptAcrossRepublishes()
