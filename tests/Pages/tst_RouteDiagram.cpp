@@ -2,6 +2,7 @@
 // the store's lines, toggling a line on a route, and the draw-in on activation.
 #include "PagesFixture.h"
 
+#include <Kicker.h>
 #include <MotionValue.h>
 #include <RouteChip.h>
 #include <RouteCurve.h>
@@ -131,11 +132,58 @@ private Q_SLOTS:
         diagram.setRoute(makeRoute(QStringLiteral("Office")), false);
         QCOMPARE(diagram.diagramHeight(), height);
         QCOMPARE(diagram.sizeHint().height(), int(height));
+        // Links start after the computer column, 92 points in or further when its kicker needs it.
+        QVERIFY(diagram.linkStart() >= 92);
         for (int i = 0; i < stations; ++i) {
             const RouteCurve link = diagram.link(i);
-            QCOMPARE(link.from, QPointF(92, height / 2));
-            QCOMPARE(link.to, QPointF(188, ends[i]));
+            QCOMPARE(link.from, QPointF(diagram.linkStart(), height / 2));
+            QCOMPARE(link.to, QPointF(diagram.linkStart() + 96, ends[i]));
         }
+        QCOMPARE(diagram.stationX(), diagram.linkStart() + 92);
+    }
+
+    void computerKickerIsWholeAndClearOfTheLinks_data()
+    {
+        QTest::addColumn<int>("stations");
+        QTest::addRow("one station") << 1;
+        QTest::addRow("three stations") << 3;
+    }
+    void computerKickerIsWholeAndClearOfTheLinks()
+    {
+        QFETCH(int, stations);
+        StoreFixture fixture;
+        auto store = fixture.make();
+        QList<ShareSpec> shares;
+        for (int i = 0; i < stations; ++i)
+            shares.append(makeShare(QStringLiteral("L%1").arg(i), QStringLiteral("host%1").arg(i)));
+        store->setShares(shares);
+        const Profile route = makeRoute(QStringLiteral("Office"), {shares.first().id});
+        RouteDiagram diagram(store.get());
+        diagram.setRoute(route, true);
+        diagram.resize(diagram.sizeHint());
+
+        const QString kickerText = QStringLiteral("THIS COMPUTER");
+        const QRectF kicker = diagram.kickerRect();
+        QCOMPARE(kicker.width(), QFontMetricsF(Kicker::font()).horizontalAdvance(kickerText));
+        QVERIFY(kicker.top() >= 0 && kicker.bottom() <= diagram.diagramHeight());
+        QVERIFY(diagram.computerWidth() >= 82);
+        QVERIFY2(kicker.right() < diagram.linkStart(), qPrintable(QStringLiteral("kicker ends at %1, links start at %2")
+                                                                       .arg(kicker.right()).arg(diagram.linkStart())));
+        QVERIFY(!kicker.intersects(diagram.computerDotRect()));
+        for (int i = 0; i < stations; ++i)
+            QVERIFY(!diagram.link(i).path().intersects(kicker));
+
+        // As painted: the kicker's ink reaches its last letter and stops before the dot and the links.
+        const QImage image = renderBoth(&diagram, QStringLiteral("route-diagram-%1").arg(stations)).first();
+        const QColor paper = Theme::paper.resolve(Appearance::light);
+        int rightmost = -1;
+        for (int y = int(std::ceil(kicker.top())) + 1; y < int(kicker.bottom()); ++y) {
+            for (int x = 0; x < int(diagram.linkStart()) + 2; ++x) {
+                if (colourDistance(image.pixelColor(x, y), paper) > 60)
+                    rightmost = std::max(rightmost, x);
+            }
+        }
+        QVERIFY2(rightmost > kicker.right() - 10 && rightmost <= kicker.right(), qPrintable(QString::number(rightmost)));
     }
 
     void chipsToggleTheirLineOnTheRouteAndSave()
@@ -202,7 +250,7 @@ private Q_SLOTS:
         QVariantAnimation *swap = chip->symbolSwap()->animation();
         QCOMPARE(swap->duration(), Motion::durationMs(reduceMotion ? Motion::fade() : Motion::snappy()));
 
-        // Part way, the two symbols are both in play; once settled, the checkmark stands alone.
+        // Part way the chip shows the swap; once settled, the checkmark alone.
         swap->setCurrentTime(swap->duration() / 5);
         const QImage during = chip->grab().toImage();
         swap->setCurrentTime(swap->duration());
