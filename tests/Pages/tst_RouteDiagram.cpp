@@ -1,5 +1,6 @@
 // The route diagram, its curve and its placeholder: geometry, the stations and chips of
-// the store's lines, toggling a line on a route, and the draw-in on activation.
+// the store's lines, toggling a line on a route with its chip's symbol swap, the computer
+// column that holds its kicker, and the draw-in on activation.
 #include "PagesFixture.h"
 
 #include <Kicker.h>
@@ -16,6 +17,41 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QVariantAnimation>
+
+namespace {
+
+// One line on each of `count` servers.
+QList<ShareSpec> linesOnServers(int count)
+{
+    QList<ShareSpec> shares;
+    for (int i = 0; i < count; ++i)
+        shares.append(makeShare(QStringLiteral("L%1").arg(i), QStringLiteral("host%1").arg(i)));
+    return shares;
+}
+
+// A route card on screen over two lines on two servers: "Projects" off its route,
+// "Finance" on it.
+struct TwoLineCard
+{
+    StoreFixture fixture;
+    std::unique_ptr<ShareStore> store = fixture.started();
+    ShareSpec projects = makeShare(QStringLiteral("Projects"));
+    ShareSpec finance = makeShare(QStringLiteral("Finance"), QStringLiteral("fs01"));
+    Profile route = makeRoute(QStringLiteral("Office"), {finance.id});
+    std::unique_ptr<RoutePanel> card;
+
+    TwoLineCard()
+    {
+        store->setShares({projects, finance});
+        store->setProfiles({route});
+        card = std::make_unique<RoutePanel>(store.get(), route.id);
+        card->resize(900, 200);
+        card->show();
+    }
+    RouteDiagram *diagram() const { return card->diagram(); }
+};
+
+} // namespace
 
 class tst_RouteDiagram : public QObject
 {
@@ -124,9 +160,7 @@ private Q_SLOTS:
         QFETCH(QList<double>, ends);
         StoreFixture fixture;
         auto store = fixture.make();
-        QList<ShareSpec> shares;
-        for (int i = 0; i < stations; ++i)
-            shares.append(makeShare(QStringLiteral("L%1").arg(i), QStringLiteral("host%1").arg(i)));
+        const QList<ShareSpec> shares = linesOnServers(stations);
         store->setShares(shares);
         RouteDiagram diagram(store.get());
         diagram.setRoute(makeRoute(QStringLiteral("Office")), false);
@@ -153,9 +187,7 @@ private Q_SLOTS:
         QFETCH(int, stations);
         StoreFixture fixture;
         auto store = fixture.make();
-        QList<ShareSpec> shares;
-        for (int i = 0; i < stations; ++i)
-            shares.append(makeShare(QStringLiteral("L%1").arg(i), QStringLiteral("host%1").arg(i)));
+        const QList<ShareSpec> shares = linesOnServers(stations);
         store->setShares(shares);
         const Profile route = makeRoute(QStringLiteral("Office"), {shares.first().id});
         RouteDiagram diagram(store.get());
@@ -188,29 +220,20 @@ private Q_SLOTS:
 
     void chipsToggleTheirLineOnTheRouteAndSave()
     {
-        StoreFixture fixture;
-        auto store = fixture.started();
-        const ShareSpec a = makeShare(QStringLiteral("Projects"));
-        const ShareSpec b = makeShare(QStringLiteral("Finance"), QStringLiteral("fs01"));
-        store->setShares({a, b});
-        const Profile route = makeRoute(QStringLiteral("Office"), {b.id});
-        store->setProfiles({route});
-
-        RoutePanel card(store.get(), route.id);
-        card.resize(900, 200);
-        card.show();
-        RouteDiagram *diagram = card.diagram();
-        RouteChip *chip = diagram->chip(a.id);
+        TwoLineCard card;
+        const QUuid a = card.projects.id;
+        const QUuid b = card.finance.id;
+        RouteChip *chip = card.diagram()->chip(a);
         QTest::mouseClick(chip, Qt::LeftButton);
-        QCOMPARE(store->profiles().first().shareIDs, (QList<QUuid>{b.id, a.id}));
-        QCOMPARE(savedRoutes(fixture).first().toObject().value(QStringLiteral("shareIDs")).toArray().size(), 2);
+        QCOMPARE(card.store->profiles().first().shareIDs, (QList<QUuid>{b, a}));
+        QCOMPARE(savedRoutes(card.fixture).first().toObject().value(QStringLiteral("shareIDs")).toArray().size(), 2);
         // The card handed the new route to the same chip, which now shows it on.
-        QCOMPARE(diagram->chip(a.id), chip);
+        QCOMPARE(card.diagram()->chip(a), chip);
         QVERIFY(chip->isOn());
-        QVERIFY(fixture.mounter->mounts.isEmpty());
+        QVERIFY(card.fixture.mounter->mounts.isEmpty());
 
         QTest::mouseClick(chip, Qt::LeftButton);
-        QCOMPARE(store->profiles().first().shareIDs, QList<QUuid>{b.id});
+        QCOMPARE(card.store->profiles().first().shareIDs, QList<QUuid>{b});
         QVERIFY(!chip->isOn());
     }
 
@@ -225,16 +248,10 @@ private Q_SLOTS:
         QFETCH(bool, reduceMotion);
         qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
         const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "0"); });
-        StoreFixture fixture;
-        auto store = fixture.started();
-        ShareSpec a = makeShare(QStringLiteral("Projects"));
-        const ShareSpec b = makeShare(QStringLiteral("Finance"), QStringLiteral("fs01"));
-        store->setShares({a, b});
-        const Profile route = makeRoute(QStringLiteral("Office"), {b.id});
-        store->setProfiles({route});
-        RoutePanel card(store.get(), route.id);
-        card.resize(900, 200);
-        card.show();
+        TwoLineCard card;
+        ShareStore *store = card.store.get();
+        ShareSpec a = card.projects;
+        const ShareSpec b = card.finance;
         RouteChip *chip = card.diagram()->chip(a.id);
         RouteChip *other = card.diagram()->chip(b.id);
         // A chip's first state is not a change.
@@ -283,8 +300,8 @@ private Q_SLOTS:
         QVERIFY(chip->isSwappingSymbol());
 
         // Off screen, a change swaps at once.
-        card.hide();
-        store->toggle(a, route.id);
+        card.card->hide();
+        store->toggle(a, card.route.id);
         QCOMPARE(chip->symbol(), QStringLiteral("checkmark"));
         QVERIFY(!chip->isSwappingSymbol());
     }
