@@ -1,5 +1,6 @@
 #include "RouteChip.h"
 
+#include "MotionValue.h"
 #include "PageTexts.h"
 #include "PlainText.h"
 #include "Symbols.h"
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,13 +18,17 @@ constexpr double horizontalPadding = 8;
 constexpr double verticalPadding = 3;
 constexpr double gap = 5;
 constexpr double symbolPoints = 8.5;
+// How small a symbol gets as it leaves, and starts as it comes in.
+constexpr double swapScale = 0.3;
 } // namespace
 
 RouteChip::RouteChip(QWidget *parent)
     : QAbstractButton(parent)
+    , m_swap(new MotionValue(1.0, this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    connect(m_swap, &MotionValue::valueChanged, this, [this] { update(symbolRect().toAlignedRect()); });
 }
 
 QFont RouteChip::nameFont(bool on)
@@ -30,11 +36,19 @@ QFont RouteChip::nameFont(bool on)
     return Theme::systemFont(11.5, on ? QFont::Medium : QFont::Normal);
 }
 
+QString RouteChip::symbolName(bool on)
+{
+    return on ? QStringLiteral("checkmark") : QStringLiteral("plus");
+}
+
 void RouteChip::setLine(const QString &name, bool on)
 {
-    if (name == m_name && on == m_on && !toolTip().isEmpty())
+    if (name == m_name && on == m_on && m_hasLine)
         return;
     const bool resized = name != m_name || on != m_on;
+    if (on != m_on && m_hasLine)
+        swapSymbol(m_on);
+    m_hasLine = true;
     m_name = name;
     m_on = on;
     setToolTip(PlainText::tooltip(on ? PageTexts::takeOff(name) : PageTexts::putOn(name)));
@@ -44,6 +58,26 @@ void RouteChip::setLine(const QString &name, bool on)
         updateGeometry();
     }
     update();
+}
+
+bool RouteChip::isSwappingSymbol() const
+{
+    return m_swap->isAnimating();
+}
+
+// The swap follows the animated change that put the line on or took it off; a change made
+// without one, or while the chip is not on screen, swaps at once.
+void RouteChip::swapSymbol(bool leaving)
+{
+    const MotionSpec *animation = isVisible() ? Motion::current() : nullptr;
+    if (!animation) {
+        m_swap->setTarget(1.0, nullptr);
+        return;
+    }
+    m_leavingOn = leaving;
+    m_swapScales = !Motion::reduceMotion();
+    m_swap->setTarget(0.0, nullptr);
+    m_swap->setTarget(1.0, animation);
 }
 
 QSize RouteChip::sizeHint() const
@@ -76,13 +110,46 @@ void RouteChip::paintEvent(QPaintEvent *)
     painter.setPen(border);
     painter.drawPath(shape);
 
-    const int symbol = Symbols::pixelSize(symbolPoints);
-    const QColor symbolColor = (m_on ? Theme::blue : Theme::ink3).resolve(appearance);
-    const QRectF symbolRect(horizontalPadding, (height() - symbol) / 2.0, symbol, symbol);
-    Symbols::paint(&painter, symbolRect, m_on ? QStringLiteral("checkmark") : QStringLiteral("plus"), symbolColor);
+    const double progress = m_swap->value();
+    if (progress >= 1.0) {
+        paintSymbol(&painter, m_on, 1.0, 1.0, appearance);
+    } else if (m_swapScales) {
+        // The old symbol shrinks and fades over the first half, the new one grows in over the second.
+        const double out = std::clamp(progress * 2, 0.0, 1.0);
+        const double in = std::max(progress * 2 - 1, 0.0);
+        paintSymbol(&painter, m_leavingOn, 1.0 - (1.0 - swapScale) * out, 1.0 - out, appearance);
+        paintSymbol(&painter, m_on, swapScale + (1.0 - swapScale) * in, std::min(in, 1.0), appearance);
+    } else {
+        paintSymbol(&painter, m_leavingOn, 1.0, 1.0 - progress, appearance);
+        paintSymbol(&painter, m_on, 1.0, progress, appearance);
+    }
 
     painter.setFont(nameFont(m_on));
     painter.setPen((m_on ? Theme::ink : Theme::ink3).resolve(appearance));
-    const QRectF textRect(symbolRect.right() + gap, 0, width() - symbolRect.right() - gap - horizontalPadding + 1, height());
+    const double textLeft = symbolRect().right() + gap;
+    const QRectF textRect(textLeft, 0, width() - textLeft - horizontalPadding + 1, height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_name);
+}
+
+QRectF RouteChip::symbolRect() const
+{
+    const int symbol = Symbols::pixelSize(symbolPoints);
+    return QRectF(horizontalPadding, (height() - symbol) / 2.0, symbol, symbol);
+}
+
+void RouteChip::paintSymbol(QPainter *painter, bool on, double scale, double opacity, Appearance appearance) const
+{
+    if (opacity <= 0.0 || scale <= 0.0)
+        return;
+    const QRectF rect = symbolRect();
+    painter->save();
+    painter->setOpacity(opacity);
+    if (scale != 1.0) {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(rect.center());
+        painter->scale(scale, scale);
+        painter->translate(-rect.center());
+    }
+    Symbols::paint(painter, rect, symbolName(on), (on ? Theme::blue : Theme::ink3).resolve(appearance));
+    painter->restore();
 }

@@ -59,6 +59,7 @@ RouteDiagram::RouteDiagram(ShareStore *store, QWidget *parent)
     , m_emptyText(new ThemedLabel(PageTexts::noLines, Theme::Typo::small(), Theme::ink3, m_empty))
     , m_addLine(new LinkButton(PageTexts::addLine, m_empty))
     , m_drawn(new MotionValue(1.0, this))
+    , m_computerWidth(computerColumnWidth())
 {
     auto *row = new QHBoxLayout(m_empty);
     row->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +119,31 @@ double RouteDiagram::diagramHeight() const
 
 RouteCurve RouteDiagram::link(int station) const
 {
-    return RouteCurve{QPointF(macWidth, diagramHeight() / 2),
-                      QPointF(macWidth + curveWidth, station * rowHeight + rowHeight / 2)};
+    return RouteCurve{QPointF(linkStart(), diagramHeight() / 2),
+                      QPointF(linkStart() + curveWidth, station * rowHeight + rowHeight / 2)};
+}
+
+// The computer's dot sits 15 points before the links start, reaching 9 points back into
+// the computer column; the kicker keeps a small gap before it.
+double RouteDiagram::computerColumnWidth()
+{
+    const double kicker = QFontMetricsF(Kicker::font()).horizontalAdvance(PageTexts::thisComputer.toUpper());
+    const double dotReach = 15 + 4 - dotColumnWidth;
+    return std::max(macWidth - dotColumnWidth, std::ceil(kicker) + Theme::Space::xs + dotReach);
+}
+
+QRectF RouteDiagram::kickerRect() const
+{
+    const QFontMetricsF metrics(Kicker::font());
+    const double symbol = Symbols::pixelSize(15);
+    const double blockHeight = symbol + 2 + metrics.height();
+    const double top = diagramHeight() / 2 - blockHeight / 2 + symbol + 2;
+    return QRectF(0, top, metrics.horizontalAdvance(PageTexts::thisComputer.toUpper()), metrics.height());
+}
+
+QRectF RouteDiagram::computerDotRect() const
+{
+    return QRectF(linkStart() - 15 - 4, diagramHeight() / 2 - 4, 8, 8);
 }
 
 void RouteDiagram::rebuild()
@@ -170,7 +194,7 @@ void RouteDiagram::restyle()
 void RouteDiagram::layoutChips()
 {
     for (qsizetype row = 0; row < m_stations.size(); ++row) {
-        double x = chipsX;
+        double x = chipsX();
         for (const QUuid &id : m_stations.at(row).shareIDs) {
             RouteChip *chip = m_chips.value(id);
             if (!chip)
@@ -185,9 +209,9 @@ void RouteDiagram::layoutChips()
 
 double RouteDiagram::contentWidth() const
 {
-    double widest = chipsX;
+    double widest = chipsX();
     for (const RouteStation &station : m_stations) {
-        double x = chipsX;
+        double x = chipsX();
         for (const QUuid &id : station.shareIDs) {
             if (RouteChip *chip = m_chips.value(id))
                 x += chip->sizeHint().width() + chipSpacing;
@@ -242,22 +266,19 @@ void RouteDiagram::paintLinks(QPainter *painter)
 void RouteDiagram::paintComputer(QPainter *painter)
 {
     const Appearance appearance = Theme::appearance(this);
-    const double middle = diagramHeight() / 2;
+    const QRectF kicker = kickerRect();
     const int symbol = Symbols::pixelSize(15);
-    const QFont kickerFont = Kicker::font();
-    const QFontMetricsF kickerMetrics(kickerFont);
-    const double blockHeight = symbol + 2 + kickerMetrics.height();
-    const double top = middle - blockHeight / 2;
-    Symbols::paint(painter, QRectF(0, top, symbol, symbol), QStringLiteral("laptopcomputer"),
+    Symbols::paint(painter, QRectF(0, kicker.top() - 2 - symbol, symbol, symbol), QStringLiteral("laptopcomputer"),
                    Theme::ink2.resolve(appearance));
+    const QFont kickerFont = Kicker::font();
     painter->setFont(kickerFont);
     painter->setPen(Theme::ink3.resolve(appearance));
-    // "THIS COMPUTER" is wider than its column; it runs on under the start of the links.
-    painter->drawText(QPointF(0, top + symbol + 2 + kickerMetrics.ascent()), PageTexts::thisComputer.toUpper());
+    painter->drawText(QPointF(kicker.left(), kicker.top() + QFontMetricsF(kickerFont).ascent()),
+                      PageTexts::thisComputer.toUpper());
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(Theme::ink2.resolve(appearance));
-    painter->drawEllipse(QPointF(macWidth - 15, middle), 4, 4);
+    painter->drawEllipse(computerDotRect());
 }
 
 void RouteDiagram::paintStations(QPainter *painter)
@@ -270,16 +291,16 @@ void RouteDiagram::paintStations(QPainter *painter)
         const bool on = isOnRoute(station);
         const double middle = i * rowHeight + rowHeight / 2;
         if (!on)
-            RouteDrawing::paintNode(painter, QPointF(stationX, middle), Theme::ink3.resolve(appearance), std::nullopt);
+            RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::ink3.resolve(appearance), std::nullopt);
         else if (m_active)
-            RouteDrawing::paintNode(painter, QPointF(stationX, middle), Theme::blue.resolve(appearance),
+            RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::blue.resolve(appearance),
                                     Theme::sky.resolve(appearance));
         else
-            RouteDrawing::paintNode(painter, QPointF(stationX, middle), Theme::ink2.resolve(appearance), std::nullopt);
+            RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::ink2.resolve(appearance), std::nullopt);
 
         painter->setFont(hostFont);
         painter->setPen((on ? Theme::ink : Theme::ink3).resolve(appearance));
-        painter->drawText(QRectF(hostX, i * rowHeight, hostWidth, rowHeight),
+        painter->drawText(QRectF(hostX(), i * rowHeight, hostWidth, rowHeight),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           hostMetrics.elidedText(station.host, Qt::ElideMiddle, hostWidth));
     }

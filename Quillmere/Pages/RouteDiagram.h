@@ -28,13 +28,11 @@ class RouteDiagram : public QWidget
 
 public:
     static constexpr double rowHeight = 34;
+    // Where links start when the computer's kicker fits its column.
     static constexpr double macWidth = 92;
     static constexpr double curveWidth = 96;
-    // Where the station rows, their host texts and their chips start.
-    static constexpr double stationX = macWidth + curveWidth - 4;
-    static constexpr double hostX = stationX + 10 + 8;
+    static constexpr double dotColumnWidth = 10;
     static constexpr double hostWidth = 150;
-    static constexpr double chipsX = hostX + hostWidth + 8;
     static constexpr double chipSpacing = 6;
 
     explicit RouteDiagram(ShareStore *store, QWidget *parent = nullptr);
@@ -56,6 +54,18 @@ public:
     RouteCurve link(int station) const;
     double diagramHeight() const;
 
+    // The computer column: 82 points, or wider when "THIS COMPUTER" and the computer's dot
+    // after it need more; everything to its right moves along with it.
+    double computerWidth() const { return m_computerWidth; }
+    double linkStart() const { return m_computerWidth + dotColumnWidth; }
+    // Where the station rows, their host texts and their chips start.
+    double stationX() const { return linkStart() + curveWidth - 4; }
+    double hostX() const { return stationX() + 10 + 8; }
+    double chipsX() const { return hostX() + hostWidth + 8; }
+    // Where the computer's kicker and its dot are painted.
+    QRectF kickerRect() const;
+    QRectF computerDotRect() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -64,6 +74,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static double computerColumnWidth();
     void rebuild();
     void restyle();
     void layoutChips();
@@ -83,4 +94,5 @@ private:
     ThemedLabel *m_emptyText;
     QPushButton *m_addLine;
     MotionValue *m_drawn;
+    const double m_computerWidth;
 };

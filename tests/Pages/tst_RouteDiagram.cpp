@@ -1,7 +1,9 @@
 // The route diagram, its curve and its placeholder: geometry, the stations and chips of
-// the store's lines, toggling a line on a route, and the draw-in on activation.
+// the store's lines, toggling a line on a route with its chip's symbol swap, the computer
+// column that holds its kicker, and the draw-in on activation.
 #include "PagesFixture.h"
 
+#include <Kicker.h>
 #include <MotionValue.h>
 #include <RouteChip.h>
 #include <RouteCurve.h>
@@ -12,8 +14,44 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVariantAnimation>
+
+namespace {
+
+// One line on each of `count` servers.
+QList<ShareSpec> linesOnServers(int count)
+{
+    QList<ShareSpec> shares;
+    for (int i = 0; i < count; ++i)
+        shares.append(makeShare(QStringLiteral("L%1").arg(i), QStringLiteral("host%1").arg(i)));
+    return shares;
+}
+
+// A route card on screen over two lines on two servers: "Projects" off its route,
+// "Finance" on it.
+struct TwoLineCard
+{
+    StoreFixture fixture;
+    std::unique_ptr<ShareStore> store = fixture.started();
+    ShareSpec projects = makeShare(QStringLiteral("Projects"));
+    ShareSpec finance = makeShare(QStringLiteral("Finance"), QStringLiteral("fs01"));
+    Profile route = makeRoute(QStringLiteral("Office"), {finance.id});
+    std::unique_ptr<RoutePanel> card;
+
+    TwoLineCard()
+    {
+        store->setShares({projects, finance});
+        store->setProfiles({route});
+        card = std::make_unique<RoutePanel>(store.get(), route.id);
+        card->resize(900, 200);
+        card->show();
+    }
+    RouteDiagram *diagram() const { return card->diagram(); }
+};
+
+} // namespace
 
 class tst_RouteDiagram : public QObject
 {
@@ -122,47 +160,150 @@ private Q_SLOTS:
         QFETCH(QList<double>, ends);
         StoreFixture fixture;
         auto store = fixture.make();
-        QList<ShareSpec> shares;
-        for (int i = 0; i < stations; ++i)
-            shares.append(makeShare(QStringLiteral("L%1").arg(i), QStringLiteral("host%1").arg(i)));
+        const QList<ShareSpec> shares = linesOnServers(stations);
         store->setShares(shares);
         RouteDiagram diagram(store.get());
         diagram.setRoute(makeRoute(QStringLiteral("Office")), false);
         QCOMPARE(diagram.diagramHeight(), height);
         QCOMPARE(diagram.sizeHint().height(), int(height));
+        // Links start after the computer column, 92 points in or further when its kicker needs it.
+        QVERIFY(diagram.linkStart() >= 92);
         for (int i = 0; i < stations; ++i) {
             const RouteCurve link = diagram.link(i);
-            QCOMPARE(link.from, QPointF(92, height / 2));
-            QCOMPARE(link.to, QPointF(188, ends[i]));
+            QCOMPARE(link.from, QPointF(diagram.linkStart(), height / 2));
+            QCOMPARE(link.to, QPointF(diagram.linkStart() + 96, ends[i]));
         }
+        QCOMPARE(diagram.stationX(), diagram.linkStart() + 92);
+    }
+
+    void computerKickerIsWholeAndClearOfTheLinks_data()
+    {
+        QTest::addColumn<int>("stations");
+        QTest::addRow("one station") << 1;
+        QTest::addRow("three stations") << 3;
+    }
+    void computerKickerIsWholeAndClearOfTheLinks()
+    {
+        QFETCH(int, stations);
+        StoreFixture fixture;
+        auto store = fixture.make();
+        const QList<ShareSpec> shares = linesOnServers(stations);
+        store->setShares(shares);
+        const Profile route = makeRoute(QStringLiteral("Office"), {shares.first().id});
+        RouteDiagram diagram(store.get());
+        diagram.setRoute(route, true);
+        diagram.resize(diagram.sizeHint());
+
+        const QString kickerText = QStringLiteral("THIS COMPUTER");
+        const QRectF kicker = diagram.kickerRect();
+        QCOMPARE(kicker.width(), QFontMetricsF(Kicker::font()).horizontalAdvance(kickerText));
+        QVERIFY(kicker.top() >= 0 && kicker.bottom() <= diagram.diagramHeight());
+        QVERIFY(diagram.computerWidth() >= 82);
+        QVERIFY2(kicker.right() < diagram.linkStart(), qPrintable(QStringLiteral("kicker ends at %1, links start at %2")
+                                                                       .arg(kicker.right()).arg(diagram.linkStart())));
+        QVERIFY(!kicker.intersects(diagram.computerDotRect()));
+        for (int i = 0; i < stations; ++i)
+            QVERIFY(!diagram.link(i).path().intersects(kicker));
+
+        // As painted: the kicker's ink reaches its last letter and stops before the dot and the links.
+        const QImage image = renderBoth(&diagram, QStringLiteral("route-diagram-%1").arg(stations)).first();
+        const QColor paper = Theme::paper.resolve(Appearance::light);
+        int rightmost = -1;
+        for (int y = int(std::ceil(kicker.top())) + 1; y < int(kicker.bottom()); ++y) {
+            for (int x = 0; x < int(diagram.linkStart()) + 2; ++x) {
+                if (colourDistance(image.pixelColor(x, y), paper) > 60)
+                    rightmost = std::max(rightmost, x);
+            }
+        }
+        QVERIFY2(rightmost > kicker.right() - 10 && rightmost <= kicker.right(), qPrintable(QString::number(rightmost)));
     }
 
     void chipsToggleTheirLineOnTheRouteAndSave()
     {
-        StoreFixture fixture;
-        auto store = fixture.started();
-        const ShareSpec a = makeShare(QStringLiteral("Projects"));
-        const ShareSpec b = makeShare(QStringLiteral("Finance"), QStringLiteral("fs01"));
-        store->setShares({a, b});
-        const Profile route = makeRoute(QStringLiteral("Office"), {b.id});
-        store->setProfiles({route});
+        TwoLineCard card;
+        const QUuid a = card.projects.id;
+        const QUuid b = card.finance.id;
+        RouteChip *chip = card.diagram()->chip(a);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(card.store->profiles().first().shareIDs, (QList<QUuid>{b, a}));
+        QCOMPARE(savedRoutes(card.fixture).first().toObject().value(QStringLiteral("shareIDs")).toArray().size(), 2);
+        // The card handed the new route to the same chip, which now shows it on.
+        QCOMPARE(card.diagram()->chip(a), chip);
+        QVERIFY(chip->isOn());
+        QVERIFY(card.fixture.mounter->mounts.isEmpty());
 
-        RoutePanel card(store.get(), route.id);
-        card.resize(900, 200);
-        card.show();
-        RouteDiagram *diagram = card.diagram();
-        RouteChip *chip = diagram->chip(a.id);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(card.store->profiles().first().shareIDs, QList<QUuid>{b});
+        QVERIFY(!chip->isOn());
+    }
+
+    void chipsReplaceTheirSymbolOnlyWhenItChanges_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addRow("motion") << false;
+        QTest::addRow("reduce motion") << true;
+    }
+    void chipsReplaceTheirSymbolOnlyWhenItChanges()
+    {
+        QFETCH(bool, reduceMotion);
+        qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
+        const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "0"); });
+        TwoLineCard card;
+        ShareStore *store = card.store.get();
+        ShareSpec a = card.projects;
+        const ShareSpec b = card.finance;
+        RouteChip *chip = card.diagram()->chip(a.id);
+        RouteChip *other = card.diagram()->chip(b.id);
+        // A chip's first state is not a change.
+        QCOMPARE(chip->symbol(), QStringLiteral("plus"));
+        QVERIFY(!chip->isSwappingSymbol() && !other->isSwappingSymbol());
+        const QImage before = chip->grab().toImage();
+
         QTest::mouseClick(chip, Qt::LeftButton);
         QCOMPARE(store->profiles().first().shareIDs, (QList<QUuid>{b.id, a.id}));
-        QCOMPARE(savedRoutes(fixture).first().toObject().value(QStringLiteral("shareIDs")).toArray().size(), 2);
-        // The card handed the new route to the same chip, which now shows it on.
-        QCOMPARE(diagram->chip(a.id), chip);
-        QVERIFY(chip->isOn());
-        QVERIFY(fixture.mounter->mounts.isEmpty());
+        QCOMPARE(chip->symbol(), QStringLiteral("checkmark"));
+        QVERIFY(chip->isSwappingSymbol());
+        QVERIFY(!other->isSwappingSymbol());
+        QVariantAnimation *swap = chip->symbolSwap()->animation();
+        QCOMPARE(swap->duration(), Motion::durationMs(reduceMotion ? Motion::fade() : Motion::snappy()));
 
+        // Part way the chip shows the swap; once settled, the checkmark alone.
+        swap->setCurrentTime(swap->duration() / 5);
+        const QImage during = chip->grab().toImage();
+        swap->setCurrentTime(swap->duration());
+        QVERIFY(!chip->isSwappingSymbol());
+        const QImage after = chip->grab().toImage();
+        QVERIFY(during != after);
+        QVERIFY(after != before);
+
+        // Republishes that keep the symbol (a renamed line, a renamed route) start nothing,
+        // and do not restart a swap that is running.
+        a.name = QStringLiteral("Projects 2026");
+        store->setShares({a, b});
+        QVERIFY(!chip->isSwappingSymbol());
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(store->profiles().first().shareIDs, QList<QUuid>{a.id});
+        QCOMPARE(other->symbol(), QStringLiteral("plus"));
+        QVERIFY(other->isSwappingSymbol());
+        QVariantAnimation *otherSwap = other->symbolSwap()->animation();
+        otherSwap->setCurrentTime(otherSwap->duration() / 2);
+        QList<Profile> renamed = store->profiles();
+        renamed.first().name = QStringLiteral("Office 2");
+        store->setProfiles(renamed);
+        QCOMPARE(otherSwap->currentTime(), otherSwap->duration() / 2);
+        QVERIFY(!chip->isSwappingSymbol());
+
+        // Taken off again: the plus comes back with its own swap.
         QTest::mouseClick(chip, Qt::LeftButton);
-        QCOMPARE(store->profiles().first().shareIDs, QList<QUuid>{b.id});
-        QVERIFY(!chip->isOn());
+        QCOMPARE(chip->symbol(), QStringLiteral("plus"));
+        QVERIFY(store->profiles().first().shareIDs.isEmpty());
+        QVERIFY(chip->isSwappingSymbol());
+
+        // Off screen, a change swaps at once.
+        card.card->hide();
+        store->toggle(a, card.route.id);
+        QCOMPARE(chip->symbol(), QStringLiteral("checkmark"));
+        QVERIFY(!chip->isSwappingSymbol());
     }
 
     void chipsAreKeptAcrossRepublishes()
