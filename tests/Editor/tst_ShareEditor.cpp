@@ -83,6 +83,14 @@ struct ReduceMotion
     ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", "1"); }
 };
 
+// One row with the desktop's animations, one with reduce motion.
+void motionRows()
+{
+    QTest::addColumn<bool>("reduce");
+    QTest::addRow("motion") << false;
+    QTest::addRow("reduced motion") << true;
+}
+
 // Moves a running animation to `fraction` of its course, as the clock would.
 void step(MotionValue *value, double fraction = 1.0)
 {
@@ -524,9 +532,7 @@ void TestShareEditor::nearbyServersFillTheAddress()
 
 void TestShareEditor::stationRowsEnterAndLeave_data()
 {
-    QTest::addColumn<bool>("reduce");
-    QTest::addRow("motion") << false;
-    QTest::addRow("reduced motion") << true;
+    motionRows();
 }
 
 void TestShareEditor::stationRowsEnterAndLeave()
@@ -622,9 +628,7 @@ void TestShareEditor::stationRowsEnterAndLeave()
 
 void TestShareEditor::statusLineFadesWhenTheProblemChanges_data()
 {
-    QTest::addColumn<bool>("reduce");
-    QTest::addRow("motion") << false;
-    QTest::addRow("reduced motion") << true;
+    motionRows();
 }
 
 void TestShareEditor::statusLineFadesWhenTheProblemChanges()

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -278,6 +279,7 @@ void TestOnboardingView::notificationLabelSwapsItsSymbol()
 {
     QFETCH(bool, reduce);
     qputenv("QUILLMERE_REDUCE_MOTION", reduce ? "1" : "0");
+    const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "1"); });
     GuideFixture f;
     OnboardingView &guide = f.open(3);
     const auto findAsk = [&guide] { return guide.currentPage()->findChild<QPushButton *>(); };
@@ -307,7 +309,6 @@ void TestOnboardingView::notificationLabelSwapsItsSymbol()
     guide.go(3);
     QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Requested"));
     QVERIFY(!LabelSwap::find(findAsk())->isRunning());
-    qputenv("QUILLMERE_REDUCE_MOTION", "1");
 }
 
 void TestOnboardingView::pagesSlideByDirection()
