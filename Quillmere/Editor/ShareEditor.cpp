@@ -17,6 +17,7 @@
 #include "ShareStore.h"
 #include "SignalLine.h"
 #include "StationList.h"
+#include "StatusLine.h"
 #include "SymbolGlyph.h"
 #include "Theme.h"
 #include "ThemedLabel.h"
@@ -145,7 +146,7 @@ QWidget *ShareEditor::buildAddressGroup()
     parts->setSpacing(6);
     m_parts = new PartsStrip(group);
     parts->addWidget(m_parts);
-    m_status = new ThemedLabel(QString(), Theme::Typo::small(), Theme::ink3, group);
+    m_status = new StatusLine(group);
     parts->addWidget(m_status);
     column->addLayout(parts);
 
@@ -335,8 +336,8 @@ void ShareEditor::refresh()
 {
     const AddressParts parts = AddressParts::of(m_draft);
     m_parts->setCells(parts.cells);
-    m_status->setText(parts.status);
-    m_status->setColor(parts.statusTone == AddressParts::Tone::secondary ? Theme::ink2 : Theme::ink3);
+    m_status->setStatus(parts.status, parts.statusTone == AddressParts::Tone::secondary ? Theme::ink2 : Theme::ink3,
+                        parts.problem);
     m_preview->setContinuity(parts.preview);
     m_protocols->setActive(parts.parsed ? std::optional<ShareProtocol>(parts.parsed->proto) : std::nullopt);
     m_stations->setCurrent(parts.parsed);

@@ -20,6 +20,7 @@ class QPushButton;
 class ShareStore;
 class SignalLine;
 class StationList;
+class StatusLine;
 class ThemedLabel;
 struct DiscoveredServer;
 
@@ -53,7 +54,7 @@ public:
     QString title() const;
     AddressBar *addressBar() const { return m_addressBar; }
     PartsStrip *parts() const { return m_parts; }
-    ThemedLabel *statusLine() const { return m_status; }
+    StatusLine *statusLine() const { return m_status; }
     SignalLine *preview() const { return m_preview; }
     ProtocolSwitch *protocolSwitch() const { return m_protocols; }
     QLineEdit *nameField() const { return m_name; }
@@ -115,7 +116,7 @@ private:
     AddressBar *m_addressBar = nullptr;
     SignalLine *m_preview = nullptr;
     PartsStrip *m_parts = nullptr;
-    ThemedLabel *m_status = nullptr;
+    StatusLine *m_status = nullptr;
     ProtocolSwitch *m_protocols = nullptr;
     QLineEdit *m_name = nullptr;
     QWidget *m_passwordRow = nullptr;

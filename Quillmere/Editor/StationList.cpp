@@ -5,6 +5,7 @@
 #include "EditorTexts.h"
 #include "Kicker.h"
 #include "Motion.h"
+#include "MotionValue.h"
 #include "PlainText.h"
 #include "RouteDiagramPlaceholder.h"
 #include "Theme.h"
@@ -22,6 +23,7 @@
 #include <DemoAnchors.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -130,23 +132,79 @@ void StationList::relayout()
     for (qsizetype i = 0; i < m_servers.size(); ++i) {
         const DiscoveredServer &server = m_servers.at(i);
         StationRow *row = m_rows.take(server.id());
-        const bool inserted = !row;
-        if (inserted) {
-            row = new StationRow(m_rowsHost);
-            connect(row, &QAbstractButton::clicked, this, [this, row] { Q_EMIT picked(row->server()); });
-        }
+        if (!row)
+            row = takeRow(server.id());
         row->setServer(server, i == m_servers.size() - 1, AddressParts::names(server, m_current));
         demoAnchor(row, QStringLiteral("station-") + server.name);
         m_rowsLayout->removeWidget(row);
         m_rowsLayout->insertWidget(int(i), row);
         row->show();
-        if (inserted && isVisible())
-            row->appear();
         kept.insert(server.id(), row);
     }
-    for (StationRow *gone : std::as_const(m_rows))
-        gone->deleteLater();
+    for (auto gone = m_rows.cbegin(); gone != m_rows.cend(); ++gone)
+        leave(gone.key(), gone.value());
     m_rows = kept;
+    // With no server left the empty state replaces the list, rows on their way out included.
+    if (m_servers.isEmpty())
+        dropLeavingRows();
+}
+
+// The row for a server that is (again) listed: the one still fading out for it, brought
+// back, or a new one.
+StationRow *StationList::takeRow(const QString &id)
+{
+    if (StationRow *returning = m_leaving.take(id)) {
+        returning->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        returning->setFocusPolicy(Qt::TabFocus);
+        returning->appear();
+        return returning;
+    }
+    auto *row = new StationRow(m_rowsHost);
+    connect(row, &QAbstractButton::clicked, this, [this, row] { Q_EMIT picked(row->server()); });
+    connect(row, &StationRow::left, this, [this, row] {
+        m_leaving.removeIf([row](const auto &entry) { return entry.value() == row; });
+        row->hide();
+        row->deleteLater();
+    });
+    if (isVisible())
+        row->appear();
+    return row;
+}
+
+void StationList::leave(const QString &id, StationRow *row)
+{
+    if (!isVisible() || m_servers.isEmpty()) {
+        row->hide();
+        row->deleteLater();
+        return;
+    }
+    // Out of the layout the row fades where it was while the rows below close up; it takes
+    // no clicks, focus or demo pointer on its way out.
+    m_rowsLayout->removeWidget(row);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->setFocusPolicy(Qt::NoFocus);
+    row->clearFocus();
+    demoAnchor(row, QString());
+    m_leaving.insert(id, row);
+    row->leave();
+}
+
+void StationList::dropLeavingRows()
+{
+    const QHash<QString, StationRow *> leaving = std::exchange(m_leaving, {});
+    for (StationRow *row : leaving) {
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+void StationList::hideEvent(QHideEvent *event)
+{
+    // Nothing animates out of sight.
+    dropLeavingRows();
+    for (StationRow *row : std::as_const(m_rows))
+        row->settle();
+    QWidget::hideEvent(event);
 }
 
 void StationList::paintEvent(QPaintEvent *)
@@ -184,7 +242,13 @@ bool StationList::isShowingSpinner() const
 
 StationRow::StationRow(QWidget *parent)
     : QAbstractButton(parent)
+    , m_presence(new MotionValue(1.0, this))
 {
+    connect(m_presence, &MotionValue::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_presence->animation(), &QAbstractAnimation::finished, this, [this] {
+        if (isLeaving())
+            Q_EMIT left();
+    });
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -206,17 +270,28 @@ void StationRow::setServer(const DiscoveredServer &server, bool last, bool picke
 
 void StationRow::appear()
 {
-    auto *animation = new QVariantAnimation(this);
-    Motion::configure(animation, Motion::effective(Motion::spring()));
-    m_rises = !Motion::reduceMotion();
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_shown = value.toDouble();
-        update();
-    });
-    m_shown = 0.0;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (!isLeaving())
+        m_presence->setTarget(0.0, nullptr);
+    m_moves = !Motion::reduceMotion();
+    m_presence->animateTo(1.0, Motion::spring());
+}
+
+void StationRow::leave()
+{
+    m_moves = !Motion::reduceMotion();
+    m_presence->animateTo(0.0, Motion::spring());
+    if (!m_presence->isAnimating())
+        Q_EMIT left(); // it had not begun to show
+}
+
+void StationRow::settle()
+{
+    m_presence->setTarget(m_presence->target(), nullptr);
+}
+
+bool StationRow::isLeaving() const
+{
+    return m_presence->target() == 0.0;
 }
 
 QString StationRow::hostText() const
@@ -236,9 +311,10 @@ void StationRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);
-    painter.setOpacity(std::clamp(m_shown, 0.0, 1.0));
-    if (m_rises)
-        painter.translate(0, (1.0 - m_shown) * 8);
+    const double presence = m_presence->value();
+    painter.setOpacity(std::clamp(presence, 0.0, 1.0));
+    if (m_moves)
+        painter.translate(0, (1.0 - presence) * 8);
 
     // The node column: a ring 3 points down, then the connector to the next station.
     const QRectF node(0, 3, nodeSide, nodeSide);

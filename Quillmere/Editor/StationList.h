@@ -12,6 +12,7 @@
 #include <optional>
 
 class BusySpinner;
+class MotionValue;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -32,8 +33,10 @@ public:
     // The address in the bar now: its server's row is marked.
     void setCurrent(const std::optional<ShareAddress> &address);
 
+    // The rows of the servers listed now, in order; rows still fading out are not among them.
     QList<StationRow *> rows() const;
     StationRow *row(const QString &serverName) const;
+    QList<StationRow *> leavingRows() const { return m_leaving.values(); }
     QString emptyText() const;
     bool isShowingSpinner() const;
 
@@ -42,9 +45,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void relayout();
+    StationRow *takeRow(const QString &id);
+    void leave(const QString &id, StationRow *row);
+    void dropLeavingRows();
 
     QList<DiscoveredServer> m_servers;
     std::optional<ShareAddress> m_current;
@@ -54,7 +61,8 @@ private:
     ThemedLabel *m_emptyText;
     QWidget *m_rowsHost;
     QVBoxLayout *m_rowsLayout;
-    QHash<QString, StationRow *> m_rows; // by DiscoveredServer::id
+    QHash<QString, StationRow *> m_rows;    // by DiscoveredServer::id
+    QHash<QString, StationRow *> m_leaving; // rows fading out, by the id of their server
 };
 
 // One server: a node on the line, its name with the protocol badge, and its host.
@@ -67,14 +75,27 @@ public:
 
     const DiscoveredServer &server() const { return m_server; }
     void setServer(const DiscoveredServer &server, bool last, bool picked);
-    // Fades in (and, unless motion is reduced, rises 8 points) as a new station.
+    // Fades in (and, unless motion is reduced, rises 8 points) as a new station; also brings
+    // back a row that was leaving, from where its exit had got to.
     void appear();
+    // Fades out (and, unless motion is reduced, sinks 8 points), then emits left().
+    void leave();
+    // Ends a running entry or exit at once.
+    void settle();
+    bool isLeaving() const;
+    // Whether the running entry or exit slides as it fades (not under reduce motion).
+    bool slides() const { return m_moves; }
+    // How far the row is in: 0 gone, 1 in place.
+    MotionValue *presence() const { return m_presence; }
     bool isLast() const { return m_last; }
     bool isPicked() const { return m_picked; }
     // The second line: the host once resolved.
     QString hostText() const;
 
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void left();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -83,6 +104,6 @@ private:
     DiscoveredServer m_server;
     bool m_last = false;
     bool m_picked = false;
-    double m_shown = 1.0; // 0 … 1 while appearing
-    bool m_rises = false;
+    MotionValue *m_presence;
+    bool m_moves = false; // whether the running entry or exit slides as it fades
 };

@@ -1,13 +1,13 @@
 #include "OnboardingView.h"
 
 #include "Keycap.h"
+#include "LabelSwap.h"
 #include "Kicker.h"
 #include "Motion.h"
 #include "OnboardingTexts.h"
 #include "PageDots.h"
 #include "ShareStore.h"
 #include "SheetButton.h"
-#include "Symbols.h"
 #include "Theme.h"
 #include "ThemedLabel.h"
 #include "ThemedPalette.h"
@@ -259,16 +259,19 @@ QWidget *OnboardingView::notificationRow()
     layout->setSpacing(12);
     auto *ask = makeSheetButton(QString(), false, row);
     const auto label = [this, ask] {
-        ask->setText(m_askedNotifications ? OnboardingTexts::notificationsRequested
-                                          : OnboardingTexts::allowNotifications);
-        ask->setIcon(Symbols::icon(m_askedNotifications ? QStringLiteral("checkmark") : QStringLiteral("bell")));
+        LabelSwap::set(ask,
+                       m_askedNotifications ? OnboardingTexts::notificationsRequested : OnboardingTexts::allowNotifications,
+                       m_askedNotifications ? QStringLiteral("checkmark") : QStringLiteral("bell"));
         ask->setEnabled(!m_askedNotifications);
     };
     label();
     connect(ask, &QPushButton::clicked, this, [this, label] {
         m_store.services().notifier->requestAuthorization();
-        withMotion(Motion::spring(), [&] { m_askedNotifications = true; });
-        label();
+        // The bell gives way to the checkmark along the same animation.
+        withMotion(Motion::spring(), [&] {
+            m_askedNotifications = true;
+            label();
+        });
     });
     layout->addWidget(ask);
     auto *note = new ThemedLabel(OnboardingTexts::notificationsNote, Theme::Typo::small(), Theme::ink3, row);

@@ -1,5 +1,6 @@
 #include "ButtonStyleBase.h"
 
+#include "LabelSwap.h"
 #include "Symbols.h"
 #include "Theme.h"
 
@@ -106,20 +107,49 @@ void ButtonStyleBase::drawControl(ControlElement element, const QStyleOption *op
 void ButtonStyleBase::paintLabel(QPainter *painter, const QStyleOptionButton *option, const QRectF &rect,
                                  const QColor &color) const
 {
+    const LabelSwap *swap = LabelSwap::find(qobject_cast<const QWidget *>(option->styleObject));
+    if (!swap || !swap->isRunning()) {
+        paintLabel(painter, option, option->text, option->icon, 1.0, rect, color);
+        return;
+    }
+    // The old label gives way to the new one.
+    const double progress = swap->progress();
+    const double opacity = painter->opacity();
+    painter->setOpacity(opacity * qBound(0.0, 1.0 - progress, 1.0));
+    paintLabel(painter, option, swap->previousText(), swap->previousIcon(), swap->scales() ? 1.0 - progress : 1.0,
+               rect, color);
+    painter->setOpacity(opacity * qBound(0.0, progress, 1.0));
+    paintLabel(painter, option, option->text, option->icon, swap->scales() ? progress : 1.0, rect, color);
+    painter->setOpacity(opacity);
+}
+
+void ButtonStyleBase::paintLabel(QPainter *painter, const QStyleOptionButton *option, const QString &text,
+                                 const QIcon &icon, double iconScale, const QRectF &rect, const QColor &color) const
+{
     const QFont font = labelFont();
-    const QSizeF size = labelSize(option->text, !option->icon.isNull());
+    const QSizeF size = labelSize(text, !icon.isNull());
     double x = rect.center().x() - size.width() / 2;
-    if (!option->icon.isNull()) {
-        const int icon = Symbols::pixelSize(m_metrics.fontSize);
-        const QPixmap glyph = Symbols::tinted(option->icon, icon, color, painter->device()->devicePixelRatioF());
-        painter->drawPixmap(QPointF(x, rect.center().y() - icon / 2.0), glyph);
-        x += icon + iconGap;
+    if (!icon.isNull()) {
+        const int side = Symbols::pixelSize(m_metrics.fontSize);
+        const QPixmap glyph = Symbols::tinted(icon, side, color, painter->device()->devicePixelRatioF());
+        const QPointF topLeft(x, rect.center().y() - side / 2.0);
+        if (iconScale == 1.0) {
+            painter->drawPixmap(topLeft, glyph);
+        } else {
+            // Scaled about the symbol's centre.
+            painter->save();
+            painter->translate(topLeft + QPointF(side / 2.0, side / 2.0));
+            painter->scale(qMax(0.0, iconScale), qMax(0.0, iconScale));
+            painter->drawPixmap(QPointF(-side / 2.0, -side / 2.0), glyph);
+            painter->restore();
+        }
+        x += side + iconGap;
     }
     painter->setFont(font);
     painter->setPen(color);
     const QRectF textRect(x, rect.top(), rect.right() - x, rect.height());
     const int mnemonic = proxy()->styleHint(SH_UnderlineShortcut, option) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | mnemonic, option->text);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | mnemonic, text);
 }
 
 void ButtonStyleBase::paintFocus(QPainter *painter, const QStyleOptionButton *option, const QRectF &rect,

@@ -3,6 +3,7 @@
 #include "ButtonFeel.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMarginsF>
 #include <QProxyStyle>
 
@@ -46,7 +47,8 @@ protected:
 
     virtual void paintButton(QPainter *painter, const QStyleOptionButton *option, const QWidget *widget,
                              const ButtonFeel *feel) const = 0;
-    // The symbol and text centred in `rect`, both in `color`.
+    // The symbol and text centred in `rect`, both in `color` (while a LabelSwap runs, the old
+    // label giving way to the new one).
     void paintLabel(QPainter *painter, const QStyleOptionButton *option, const QRectF &rect,
                     const QColor &color) const;
     // The keyboard focus ring, drawn just inside `rect`.
@@ -54,6 +56,9 @@ protected:
                            const QColor &color);
 
 private:
+    void paintLabel(QPainter *painter, const QStyleOptionButton *option, const QString &text, const QIcon &icon,
+                    double iconScale, const QRectF &rect, const QColor &color) const;
+
     bool m_compact;
     Metrics m_metrics;
     ButtonFeel::Animations m_animations;

@@ -6,11 +6,14 @@
 
 #include "AddressBar.h"
 #include "DemoAnchors.h"
+#include "Motion.h"
+#include "MotionValue.h"
 #include "PartsStrip.h"
 #include "ProtocolSwitch.h"
 #include "ShareEditor.h"
 #include "SignalLine.h"
 #include "StationList.h"
+#include "StatusLine.h"
 #include "ThemedLabel.h"
 
 #include <QApplication>
@@ -19,9 +22,11 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -71,6 +76,38 @@ struct EditorFixture
     }
 };
 
+// The desktop's reduce-motion preference for one test; the suite runs with it on.
+struct ReduceMotion
+{
+    explicit ReduceMotion(bool on) { qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0"); }
+    ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", "1"); }
+};
+
+// One row with the desktop's animations, one with reduce motion.
+void motionRows()
+{
+    QTest::addColumn<bool>("reduce");
+    QTest::addRow("motion") << false;
+    QTest::addRow("reduced motion") << true;
+}
+
+// Moves a running animation to `fraction` of its course, as the clock would.
+void step(MotionValue *value, double fraction = 1.0)
+{
+    if (value->isAnimating())
+        value->animation()->setCurrentTime(int(value->animation()->duration() * fraction));
+}
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+DiscoveredServer station(const QString &name, const std::optional<QString> &host = std::nullopt)
+{
+    return {name, ShareProtocol::smb, host, host ? std::optional<int>(445) : std::nullopt};
+}
+
 // A click on the box itself, as a user aims at it.
 void tick(QCheckBox *box)
 {
@@ -100,6 +137,10 @@ private Q_SLOTS:
     void protocolSwitchRewritesTheScheme();
     void clearButtonEmptiesOnlyTheAddress();
     void nearbyServersFillTheAddress();
+    void stationRowsEnterAndLeave_data();
+    void stationRowsEnterAndLeave();
+    void statusLineFadesWhenTheProblemChanges_data();
+    void statusLineFadesWhenTheProblemChanges();
     void demoModeTypesAndListsDemoServers();
 };
 
@@ -487,6 +528,168 @@ void TestShareEditor::nearbyServersFillTheAddress()
 
     editor.reject();
     QCOMPARE(f.browser->isBrowsing(), false);
+}
+
+void TestShareEditor::stationRowsEnterAndLeave_data()
+{
+    motionRows();
+}
+
+void TestShareEditor::stationRowsEnterAndLeave()
+{
+    QFETCH(bool, reduce);
+    const ReduceMotion motion(reduce);
+    const int duration = Motion::durationMs(reduce ? Motion::fade() : Motion::spring());
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    StationList *stations = editor.stations();
+
+    f.browser->found({station(QStringLiteral("Atlas")), station(QStringLiteral("Birch")), station(QStringLiteral("Cedar"))});
+    const QList<StationRow *> rows = stations->rows();
+    QCOMPARE(rows.size(), 3);
+    for (StationRow *row : rows) {
+        QVERIFY(row->presence()->isAnimating());
+        QCOMPARE(row->presence()->animation()->duration(), duration);
+        QCOMPARE(row->slides(), !reduce);
+        step(row->presence());
+        QCOMPARE(row->presence()->value(), 1.0);
+    }
+
+    // A server resolving, or the address bar naming it, moves no row.
+    f.browser->found({station(QStringLiteral("Atlas"), QStringLiteral("atlas.local")), station(QStringLiteral("Birch")),
+                      station(QStringLiteral("Cedar"))});
+    f.type(QStringLiteral("smb://atlas.local/x"));
+    QCOMPARE(stations->rows(), rows);
+    QVERIFY(rows.at(0)->isPicked());
+    for (StationRow *row : rows)
+        QVERIFY(!row->presence()->isAnimating());
+
+    // Birch goes: its row fades out where it was, out of reach of clicks and focus, and is
+    // gone once it has faded; another publish meanwhile neither keeps nor doubles it.
+    QPointer<StationRow> birch = rows.at(1);
+    f.browser->found({station(QStringLiteral("Atlas"), QStringLiteral("atlas.local")), station(QStringLiteral("Cedar"))});
+    QCOMPARE(stations->rows(), (QList<StationRow *>{rows.at(0), rows.at(2)}));
+    QCOMPARE(stations->leavingRows(), QList<StationRow *>{birch});
+    QVERIFY(!stations->row(QStringLiteral("Birch")));
+    QVERIFY(birch->isLeaving());
+    QCOMPARE(birch->presence()->animation()->duration(), duration);
+    QCOMPARE(birch->slides(), !reduce);
+    QVERIFY(birch->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(birch->focusPolicy(), Qt::NoFocus);
+    f.browser->found({station(QStringLiteral("Atlas"), QStringLiteral("atlas.local")),
+                      station(QStringLiteral("Cedar"), QStringLiteral("cedar.local"))});
+    QCOMPARE(stations->leavingRows().size(), 1);
+    step(birch->presence());
+    runDeferredDeletes();
+    QVERIFY(!birch);
+    QVERIFY(stations->leavingRows().isEmpty());
+
+    // Cedar goes and comes back halfway out: the same row, live again, returns from there.
+    StationRow *cedar = rows.at(2);
+    f.browser->found({station(QStringLiteral("Atlas"), QStringLiteral("atlas.local"))});
+    step(cedar->presence(), 0.5);
+    const double halfway = cedar->presence()->value();
+    QVERIFY(halfway > 0 && halfway < 1);
+    f.browser->found({station(QStringLiteral("Atlas"), QStringLiteral("atlas.local")),
+                      station(QStringLiteral("Cedar"), QStringLiteral("cedar.local"))});
+    QCOMPARE(stations->rows(), (QList<StationRow *>{rows.at(0), cedar}));
+    QVERIFY(stations->leavingRows().isEmpty());
+    QVERIFY(!cedar->isLeaving());
+    QCOMPARE(cedar->presence()->value(), halfway);
+    step(cedar->presence());
+    runDeferredDeletes();
+    QCOMPARE(stations->row(QStringLiteral("Cedar")), cedar);
+    QCOMPARE(cedar->presence()->value(), 1.0);
+    QTest::mouseClick(cedar, Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://cedar.local/x"));
+    QVERIFY(DemoAnchors::shared().frame(QStringLiteral("station-Cedar")));
+
+    // The list empties while a row is on its way out: the empty state takes the list's
+    // place at once, and no row stays behind.
+    f.browser->found({station(QStringLiteral("Atlas"), QStringLiteral("atlas.local"))});
+    QCOMPARE(stations->leavingRows().size(), 1);
+    f.browser->found({});
+    QVERIFY(stations->leavingRows().isEmpty());
+    QCOMPARE(stations->emptyText(), QStringLiteral("Listening for file servers…"));
+    runDeferredDeletes();
+    QVERIFY(stations->findChildren<StationRow *>().isEmpty());
+
+    // Closing the sheet ends every exit at once: nothing animates out of sight.
+    f.browser->found({station(QStringLiteral("Atlas")), station(QStringLiteral("Dune"))});
+    QPointer<StationRow> dune = stations->row(QStringLiteral("Dune"));
+    f.browser->found({station(QStringLiteral("Atlas"))});
+    QVERIFY(dune && dune->isLeaving());
+    editor.reject();
+    QVERIFY(stations->leavingRows().isEmpty());
+    QVERIFY(!stations->row(QStringLiteral("Atlas"))->presence()->isAnimating());
+    runDeferredDeletes();
+    QVERIFY(!dune);
+}
+
+void TestShareEditor::statusLineFadesWhenTheProblemChanges_data()
+{
+    motionRows();
+}
+
+void TestShareEditor::statusLineFadesWhenTheProblemChanges()
+{
+    QFETCH(bool, reduce);
+    const ReduceMotion motion(reduce);
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    StatusLine *status = editor.statusLine();
+    QVERIFY(!status->isFading());
+    int fades = 0;
+    connect(status->fade()->animation(), &QAbstractAnimation::stateChanged, status,
+            [&fades](QAbstractAnimation::State state) { fades += state == QAbstractAnimation::Running ? 1 : 0; });
+
+    f.type(QStringLiteral("smb://x"));
+    QCOMPARE(status->text(), QStringLiteral("Add the share name after the server"));
+    QVERIFY(fades > 0);
+    step(status->fade());
+    fades = 0;
+
+    // Keystrokes that leave the problem as it was change nothing on the line.
+    f.type(QStringLiteral("y/"));
+    QCOMPARE(status->text(), QStringLiteral("Add the share name after the server"));
+    QCOMPARE(fades, 0);
+
+    // The problem mended: "Ready to save" fades in over it.
+    const QImage before = status->grab().toImage();
+    f.type(QStringLiteral("s"));
+    QCOMPARE(status->text(), QStringLiteral("Ready to save"));
+    QCOMPARE(status->color(), Theme::ink3);
+    QCOMPARE(fades, 1);
+    QVERIFY(status->isFading());
+    QCOMPARE(status->fade()->animation()->duration(), Motion::durationMs(reduce ? Motion::fade() : Motion::snappy()));
+    step(status->fade(), 0.3);
+    const QImage midway = status->grab().toImage();
+    step(status->fade());
+    QVERIFY(!status->isFading());
+    const QImage after = status->grab().toImage();
+    QVERIFY(midway != before && midway != after && before != after);
+
+    f.type(QStringLiteral("hare"));
+    QCOMPARE(fades, 1);
+
+    // Between "Ready to save" and the hint there is no problem either side: no fade.
+    QTest::mouseClick(editor.addressBar()->clearButton(), Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("Paste or type smb://, afp://, nfs://, https:// (WebDAV) or \\\\server\\share"));
+    QApplication::clipboard()->setText(QStringLiteral("nfs://x/export"));
+    QTest::keyClick(f.field(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(status->text(), QStringLiteral("Ready to save"));
+    QCOMPARE(fades, 1);
+    QVERIFY(!status->isFading());
+
+    // One problem reworded as another fades too.
+    f.replace(QStringLiteral("nfs://x"));
+    QCOMPARE(status->text(), QStringLiteral("Add the export path after the server"));
+    step(status->fade());
+    fades = 0;
+    QTest::mouseClick(editor.protocolSwitch()->button(ShareProtocol::smb), Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("Add the share name after the server"));
+    QCOMPARE(status->color(), Theme::ink2);
+    QCOMPARE(fades, 1);
 }
 
 void TestShareEditor::demoModeTypesAndListsDemoServers()

@@ -3,6 +3,9 @@
 #include "../Store/FakeServices.h"
 
 #include "Keycap.h"
+#include "LabelSwap.h"
+#include "Motion.h"
+#include "MotionValue.h"
 #include "Onboarding.h"
 #include "OnboardingView.h"
 #include "PageDots.h"
@@ -11,7 +14,9 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -58,6 +63,8 @@ private Q_SLOTS:
     void lastPageHandsOverToTheEditorWhenThereAreNoLines();
     void pagesShowTheirTextsAndDetails();
     void notificationRequestIsMadeOnce();
+    void notificationLabelSwapsItsSymbol_data();
+    void notificationLabelSwapsItsSymbol();
     void pagesSlideByDirection();
     void dotsShowPassedCurrentAndAhead();
     void demoSamples();
@@ -259,6 +266,49 @@ void TestOnboardingView::notificationRequestIsMadeOnce()
     QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Requested"));
     QVERIFY(!findAsk()->isEnabled());
     QVERIFY(guide.askedNotifications());
+}
+
+void TestOnboardingView::notificationLabelSwapsItsSymbol_data()
+{
+    QTest::addColumn<bool>("reduce");
+    QTest::addRow("motion") << false;
+    QTest::addRow("reduced motion") << true;
+}
+
+void TestOnboardingView::notificationLabelSwapsItsSymbol()
+{
+    QFETCH(bool, reduce);
+    qputenv("QUILLMERE_REDUCE_MOTION", reduce ? "1" : "0");
+    const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "1"); });
+    GuideFixture f;
+    OnboardingView &guide = f.open(3);
+    const auto findAsk = [&guide] { return guide.currentPage()->findChild<QPushButton *>(); };
+    QPushButton *ask = findAsk();
+    QVERIFY(!LabelSwap::find(ask)->isRunning());
+    const QImage bell = ask->grab().toImage();
+
+    QTest::mouseClick(ask, Qt::LeftButton);
+    QCOMPARE(ask->text(), QStringLiteral("Notifications Requested"));
+    QVERIFY(!ask->isEnabled());
+    const LabelSwap *swap = LabelSwap::find(ask);
+    QVERIFY(swap->isRunning());
+    QCOMPARE(swap->previousText(), QStringLiteral("Allow Notifications…"));
+    QCOMPARE(swap->scales(), !reduce);
+    QVariantAnimation *animation = swap->motion()->animation();
+    QCOMPARE(animation->duration(), Motion::durationMs(reduce ? Motion::fade() : Motion::spring()));
+    animation->setCurrentTime(animation->duration() / 4);
+    const QImage midway = ask->grab().toImage();
+    animation->setCurrentTime(animation->duration());
+    QVERIFY(!swap->isRunning());
+    QCOMPARE(swap->progress(), 1.0);
+    const QImage checkmark = ask->grab().toImage();
+    QVERIFY(midway != bell && midway != checkmark);
+
+    // Paging away and back shows the label as it is, without swapping it again.
+    guide.go(2);
+    guide.go(3);
+    QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Requested"));
+    QVERIFY(!LabelSwap::find(findAsk())->isRunning());
 }
 
 void TestOnboardingView::pagesSlideByDirection()
