@@ -33,24 +33,43 @@ class tst_PopoverActionColumn : public QObject
         QByteArray m_before;
     };
 
-    // One saved line, not kept connected (nothing mounts by itself), in a shown popover.
+    static LineActionButton *button(ControlSwap *column, const QString &symbol)
+    {
+        for (auto *candidate : column->findChildren<LineActionButton *>()) {
+            if (candidate->symbol() == symbol)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // One saved line, not kept connected (nothing mounts by itself), in a shown popover,
+    // with the desktop's reduce-motion preference set for the stage's life.
     struct Stage
     {
+        ReduceMotion motion;
         StoreFixture fixture;
         std::unique_ptr<ShareStore> store;
         ShareSpec spec = makeShare(QStringLiteral("Team"), QStringLiteral("nas.local"), QStringLiteral("team"), false);
         std::unique_ptr<PopoverView> view;
+        ControlSwap *column = nullptr;
+        BusySpinner *spinner = nullptr;
+        LineActionButton *connect = nullptr;
+        LineActionButton *eject = nullptr;
 
-        Stage()
+        explicit Stage(bool reduce)
+            : motion(reduce)
         {
             store = fixture.started();
             store->upsert(spec, std::nullopt);
             fixture.keychain->items.insert(FakeKeychain::key(spec), QStringLiteral("pw"));
             view = std::make_unique<PopoverView>(*store, PopoverActions{});
             view->show();
+            column = row()->actionColumn();
+            spinner = column->findChild<BusySpinner *>();
+            connect = button(column, QStringLiteral("power"));
+            eject = button(column, QStringLiteral("eject"));
         }
         PopoverLine *row() const { return view->line(spec.id); }
-        ControlSwap *column() const { return row()->actionColumn(); }
         void volumeAppears()
         {
             fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/team"))};
@@ -100,15 +119,6 @@ class tst_PopoverActionColumn : public QObject
         QTest::mouseClick(column->childAt(column->rect().center()), Qt::LeftButton);
     }
 
-    static LineActionButton *button(ControlSwap *column, const QString &symbol)
-    {
-        for (auto *candidate : column->findChildren<LineActionButton *>()) {
-            if (candidate->symbol() == symbol)
-                return candidate;
-        }
-        return nullptr;
-    }
-
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -124,48 +134,43 @@ private Q_SLOTS:
     void connectAndEjectThroughTheColumn()
     {
         QFETCH(bool, reduce);
-        const ReduceMotion motion(reduce);
-        Stage stage;
-        ControlSwap *column = stage.column();
-        auto *spinner = column->findChild<BusySpinner *>();
-        LineActionButton *connect = button(column, QStringLiteral("power"));
-        LineActionButton *eject = button(column, QStringLiteral("eject"));
-        QVERIFY(showsAtRest(column, connect));
-        QCOMPARE(connect->help(), QStringLiteral("Connect Team"));
+        Stage stage(reduce);
+        QVERIFY(showsAtRest(stage.column, stage.connect));
+        QCOMPARE(stage.connect->help(), QStringLiteral("Connect Team"));
         QVERIFY(DemoAnchors::shared().frame(QStringLiteral("connect-Team")));
 
-        clickMiddle(column);
+        clickMiddle(stage.column);
         QCOMPARE(stage.fixture.mounter->mounts.size(), 1);
         QCOMPARE(stage.row()->action(), PopoverLine::Action::busy);
-        QVERIFY(column->isAnimating());
+        QVERIFY(stage.column->isAnimating());
         // The button on its way out takes no second click.
-        clickMiddle(column);
+        clickMiddle(stage.column);
         QCOMPARE(stage.fixture.mounter->mounts.size(), 1);
-        finish(column);
-        QVERIFY(showsAtRest(column, spinner));
-        QVERIFY(spinner->isSpinning());
+        finish(stage.column);
+        QVERIFY(showsAtRest(stage.column, stage.spinner));
+        QVERIFY(stage.spinner->isSpinning());
 
         stage.fixture.mountTable->volumes = {volumeFor(stage.spec, QStringLiteral("/media/team"))};
         stage.fixture.mounter->completeMount(MountOutcome::mounted(QStringLiteral("/media/team")));
         QCOMPARE(stage.store->status(stage.spec).kind, ShareStatus::Kind::connected);
-        QVERIFY(column->isAnimating());
-        finish(column);
-        QVERIFY(showsAtRest(column, eject));
-        QVERIFY(!spinner->isSpinning());
-        QCOMPARE(eject->help(), QStringLiteral("Eject Team"));
-        QCOMPARE(eject->accessibleName(), QStringLiteral("Eject Team"));
+        QVERIFY(stage.column->isAnimating());
+        finish(stage.column);
+        QVERIFY(showsAtRest(stage.column, stage.eject));
+        QVERIFY(!stage.spinner->isSpinning());
+        QCOMPARE(stage.eject->help(), QStringLiteral("Eject Team"));
+        QCOMPARE(stage.eject->accessibleName(), QStringLiteral("Eject Team"));
 
-        clickMiddle(column);
+        clickMiddle(stage.column);
         QCOMPARE(stage.fixture.mounter->plainCalls, QStringList{QStringLiteral("/media/team")});
-        finish(column);
-        QVERIFY(showsAtRest(column, spinner));
+        finish(stage.column);
+        QVERIFY(showsAtRest(stage.column, stage.spinner));
         stage.fixture.mountTable->volumes = {};
         stage.fixture.mounter->completeUnmount();
-        finish(column);
-        QVERIFY(showsAtRest(column, connect));
-        QCOMPARE(connect->accessibleName(), QStringLiteral("Connect Team"));
+        finish(stage.column);
+        QVERIFY(showsAtRest(stage.column, stage.connect));
+        QCOMPARE(stage.connect->accessibleName(), QStringLiteral("Connect Team"));
 
-        clickMiddle(column);
+        clickMiddle(stage.column);
         QCOMPARE(stage.fixture.mounter->mounts.size(), 1); // a second connect, the first one answered
     }
 
@@ -175,49 +180,44 @@ private Q_SLOTS:
     void onlyARealSwapAnimates()
     {
         QFETCH(bool, reduce);
-        const ReduceMotion motion(reduce);
-        Stage stage;
-        ControlSwap *column = stage.column();
-        LineActionButton *connect = button(column, QStringLiteral("power"));
-        LineActionButton *eject = button(column, QStringLiteral("eject"));
+        Stage stage(reduce);
 
         stage.store->upsert(stage.spec, std::nullopt); // publishes inside an animated change
-        QVERIFY(showsAtRest(column, connect));
+        QVERIFY(showsAtRest(stage.column, stage.connect));
 
         // The volume comes: connect and eject trade places along the snappy spring.
         stage.volumeAppears();
-        QVariantAnimation *entering = running(column, eject);
+        QVariantAnimation *entering = running(stage.column, stage.eject);
         QVERIFY(entering);
-        QVERIFY(running(column, connect));
+        QVERIFY(running(stage.column, stage.connect));
         QCOMPARE(entering->duration(), Motion::durationMs(Motion::effective(Motion::snappy())));
         QCOMPARE(entering->duration(), reduce ? 180 : Motion::durationMs(Motion::snappy()));
 
         entering->setCurrentTime(entering->duration() / 3);
-        const double midway = column->presence(eject)->value();
+        const double midway = stage.column->presence(stage.eject)->value();
         stage.store->upsert(stage.spec, std::nullopt);
         stage.fixture.mountTable->changed(); // the same volume again
-        QCOMPARE(running(column, eject), entering);
+        QCOMPARE(running(stage.column, stage.eject), entering);
         QCOMPARE(entering->currentTime(), entering->duration() / 3);
-        QCOMPARE(column->presence(eject)->value(), midway);
-        finish(column);
-        QVERIFY(showsAtRest(column, eject));
+        QCOMPARE(stage.column->presence(stage.eject)->value(), midway);
+        finish(stage.column);
+        QVERIFY(showsAtRest(stage.column, stage.eject));
 
         stage.store->upsert(stage.spec, std::nullopt);
         stage.fixture.mountTable->changed();
-        QVERIFY(showsAtRest(column, eject));
+        QVERIFY(showsAtRest(stage.column, stage.eject));
 
         // The volume goes without a word from the user: back along the same spring.
         stage.volumeGoes();
-        QVERIFY(running(column, connect));
-        QCOMPARE(running(column, connect)->duration(), Motion::durationMs(Motion::effective(Motion::snappy())));
-        finish(column);
-        QVERIFY(showsAtRest(column, connect));
+        QVERIFY(running(stage.column, stage.connect));
+        QCOMPARE(running(stage.column, stage.connect)->duration(), Motion::durationMs(Motion::effective(Motion::snappy())));
+        finish(stage.column);
+        QVERIFY(showsAtRest(stage.column, stage.connect));
 
         // A connect that starts changes the status: the spinner comes with the row's spring.
-        QTest::mouseClick(connect, Qt::LeftButton);
-        auto *spinner = column->findChild<BusySpinner *>();
-        QVERIFY(running(column, spinner));
-        QCOMPARE(running(column, spinner)->duration(), Motion::durationMs(Motion::effective(Motion::spring())));
+        QTest::mouseClick(stage.connect, Qt::LeftButton);
+        QVERIFY(running(stage.column, stage.spinner));
+        QCOMPARE(running(stage.column, stage.spinner)->duration(), Motion::durationMs(Motion::effective(Motion::spring())));
     }
 
     // Buttons grow from 0.92 of their size while they fade in, and shrink back as they
@@ -226,87 +226,76 @@ private Q_SLOTS:
     void transitionShape()
     {
         QFETCH(bool, reduce);
-        const ReduceMotion motion(reduce);
-        Stage stage;
-        ControlSwap *column = stage.column();
-        LineActionButton *connect = button(column, QStringLiteral("power"));
-        LineActionButton *eject = button(column, QStringLiteral("eject"));
+        Stage stage(reduce);
         const auto effect = [](QWidget *control) { return qobject_cast<PresenceEffect *>(control->graphicsEffect()); };
 
         stage.volumeAppears();
-        QVariantAnimation *entering = running(column, eject);
+        QVariantAnimation *entering = running(stage.column, stage.eject);
         QVERIFY(entering);
         entering->setCurrentTime(0);
-        QVERIFY(effect(eject) && effect(connect));
-        QCOMPARE(effect(eject)->opacity(), 0.0);
-        QCOMPARE(effect(eject)->scale(), reduce ? 1.0 : 0.92);
-        QCOMPARE(effect(connect)->opacity(), 1.0);
+        QVERIFY(effect(stage.eject) && effect(stage.connect));
+        QCOMPARE(effect(stage.eject)->opacity(), 0.0);
+        QCOMPARE(effect(stage.eject)->scale(), reduce ? 1.0 : 0.92);
+        QCOMPARE(effect(stage.connect)->opacity(), 1.0);
 
         for (int step = 1; step < 4; ++step) {
             const int at = entering->duration() * step / 4;
             entering->setCurrentTime(at);
-            running(column, connect)->setCurrentTime(at);
-            const double in = qBound(0.0, column->presence(eject)->value(), 1.0);
-            const double out = qBound(0.0, column->presence(connect)->value(), 1.0);
+            running(stage.column, stage.connect)->setCurrentTime(at);
+            const double in = qBound(0.0, stage.column->presence(stage.eject)->value(), 1.0);
+            const double out = qBound(0.0, stage.column->presence(stage.connect)->value(), 1.0);
             QVERIFY2(in > 0 && out < 1, qPrintable(QStringLiteral("%1 ms in").arg(at)));
-            QCOMPARE(effect(eject)->opacity(), in);
-            QCOMPARE(effect(connect)->opacity(), out);
-            QCOMPARE(effect(eject)->scale(), reduce ? 1.0 : 0.92 + 0.08 * in);
-            QCOMPARE(effect(connect)->scale(), reduce ? 1.0 : 0.92 + 0.08 * out);
+            QCOMPARE(effect(stage.eject)->opacity(), in);
+            QCOMPARE(effect(stage.connect)->opacity(), out);
+            QCOMPARE(effect(stage.eject)->scale(), reduce ? 1.0 : 0.92 + 0.08 * in);
+            QCOMPARE(effect(stage.connect)->scale(), reduce ? 1.0 : 0.92 + 0.08 * out);
         }
-        finish(column);
-        QVERIFY(showsAtRest(column, eject));
+        finish(stage.column);
+        QVERIFY(showsAtRest(stage.column, stage.eject));
 
         stage.volumeGoes();
-        finish(column);
-        QVERIFY(showsAtRest(column, connect));
-        QTest::mouseClick(connect, Qt::LeftButton);
-        auto *spinner = column->findChild<BusySpinner *>();
-        QVERIFY(running(column, spinner));
-        running(column, spinner)->setCurrentTime(running(column, spinner)->duration() / 2);
-        QVERIFY(effect(spinner)->opacity() > 0.0);
-        QCOMPARE(effect(spinner)->scale(), 1.0);
+        finish(stage.column);
+        QVERIFY(showsAtRest(stage.column, stage.connect));
+        QTest::mouseClick(stage.connect, Qt::LeftButton);
+        QVERIFY(running(stage.column, stage.spinner));
+        running(stage.column, stage.spinner)->setCurrentTime(running(stage.column, stage.spinner)->duration() / 2);
+        QVERIFY(effect(stage.spinner)->opacity() > 0.0);
+        QCOMPARE(effect(stage.spinner)->scale(), 1.0);
     }
 
     // Closing the popover ends a swap at once, so nothing runs for a hidden column; what
     // changed while it was closed is shown as it is when it opens again.
     void closedPopoverRunsNothing()
     {
-        const ReduceMotion motion(false);
-        Stage stage;
-        ControlSwap *column = stage.column();
-        LineActionButton *connect = button(column, QStringLiteral("power"));
-        LineActionButton *eject = button(column, QStringLiteral("eject"));
+        Stage stage(false);
 
         stage.volumeAppears();
-        QVERIFY(column->isAnimating());
+        QVERIFY(stage.column->isAnimating());
         stage.view->hide();
-        QVERIFY(!column->isAnimating());
-        QCOMPARE(column->current(), eject);
-        QVERIFY(!eject->graphicsEffect() && !connect->graphicsEffect());
+        QVERIFY(!stage.column->isAnimating());
+        QCOMPARE(stage.column->current(), stage.eject);
+        QVERIFY(!stage.eject->graphicsEffect() && !stage.connect->graphicsEffect());
 
         stage.volumeGoes();
-        QVERIFY(!column->isAnimating());
+        QVERIFY(!stage.column->isAnimating());
         stage.view->show();
-        QVERIFY(showsAtRest(column, connect));
+        QVERIFY(showsAtRest(stage.column, stage.connect));
     }
 
     // A swap ends exactly where a line built in that state rests: the same pixels.
     void swapEndsAtTheRestingLook()
     {
-        const ReduceMotion motion(false);
-        Stage stage;
-        ControlSwap *column = stage.column();
+        Stage stage(false);
         stage.volumeAppears();
-        QVERIFY(column->isAnimating());
-        finish(column);
+        QVERIFY(stage.column->isAnimating());
+        finish(stage.column);
 
         PopoverView fresh(*stage.store, PopoverActions{});
         fresh.show();
         ControlSwap *restingColumn = fresh.line(stage.spec.id)->actionColumn();
         QVERIFY(!restingColumn->isAnimating());
-        QCOMPARE(column->size(), restingColumn->size());
-        QCOMPARE(column->grab().toImage(), restingColumn->grab().toImage());
+        QCOMPARE(stage.column->size(), restingColumn->size());
+        QCOMPARE(stage.column->grab().toImage(), restingColumn->grab().toImage());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // the new figure's width
         QCOMPARE(stage.row()->grab().toImage(), fresh.line(stage.spec.id)->grab().toImage());
     }
