@@ -26,10 +26,10 @@ void ControlSwap::addControl(QWidget *control, Transition transition)
     auto *presence = new MotionValue(0.0, this);
     const qsizetype index = m_slots.size();
     m_slots.append({control, transition, presence, false});
-    const auto update = [this, index] { apply(m_slots.at(index)); };
-    connect(presence, &MotionValue::valueChanged, this, update);
+    const auto follow = [this, index] { apply(m_slots.at(index)); };
+    connect(presence, &MotionValue::valueChanged, this, follow);
     // The last frame may already have reached the target: the end is a change of its own.
-    connect(presence->animation(), &QVariantAnimation::finished, this, update);
+    connect(presence->animation(), &QVariantAnimation::finished, this, follow);
     place(control);
     updateGeometry();
 }
