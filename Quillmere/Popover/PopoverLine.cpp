@@ -1,6 +1,7 @@
 #include "PopoverLine.h"
 
 #include "BusySpinner.h"
+#include "ControlSwap.h"
 #include "DemoAnchors.h"
 #include "Fmt.h"
 #include "LineActionButton.h"
@@ -14,7 +15,6 @@
 #include "ThemeText.h"
 
 #include <QContextMenuEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -57,6 +57,7 @@ PopoverLine::PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverAction
     , m_spinner(new BusySpinner(this))
     , m_eject(new LineActionButton(QStringLiteral("eject"), QString(), false, this))
     , m_connect(new LineActionButton(QStringLiteral("power"), QString(), true, this))
+    , m_column(new ControlSwap(this))
     , m_hover(new MotionValue(0, this))
 {
     setAttribute(Qt::WA_Hover);
@@ -86,28 +87,21 @@ PopoverLine::PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverAction
     texts->addLayout(top);
     texts->addLayout(bottom);
 
-    auto *column = new QWidget(this);
-    column->setFixedWidth(ActionWidth);
-    auto *stack = new QHBoxLayout(column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *child : {static_cast<QWidget *>(m_spinner), static_cast<QWidget *>(m_eject),
-                           static_cast<QWidget *>(m_connect)}) {
-        child->setParent(column);
-        stack->addWidget(child, 0, Qt::AlignCenter);
-    }
+    m_column->setFixedWidth(ActionWidth);
+    m_column->addControl(m_spinner, ControlSwap::Transition::opacity);
+    m_column->addControl(m_eject, ControlSwap::Transition::scaleAndOpacity);
+    m_column->addControl(m_connect, ControlSwap::Transition::scaleAndOpacity);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(SideInset, 8, SideInset, 8);
     row->setSpacing(int(Theme::Space::s));
     row->addLayout(texts, 1);
-    row->addWidget(column);
+    row->addWidget(m_column);
 
     connect(m_connect, &QAbstractButton::clicked, this, [this] { m_store.mount(m_spec); });
     connect(m_eject, &QAbstractButton::clicked, this, [this] { m_store.unmount(m_spec, false); });
     connect(m_hover, &MotionValue::valueChanged, this, qOverload<>(&QWidget::update));
 
-    m_spinner->hide();
-    m_eject->hide();
     setSpec(spec);
 }
 
@@ -122,6 +116,11 @@ void PopoverLine::setSpec(const ShareSpec &spec)
 }
 
 void PopoverLine::refresh()
+{
+    sync(isVisible());
+}
+
+void PopoverLine::sync(bool animate)
 {
     // Each value is looked up once per refresh and handed down.
     const ShareStatus status = m_store.status(m_spec);
@@ -142,43 +141,38 @@ void PopoverLine::refresh()
     params.nodeRadius = 3;
     m_line->setParams(params);
 
+    const bool hasVolume = runtime && runtime->volume;
+    Action action = Action::connect;
     if ((runtime && runtime->busy) || status.kind == ShareStatus::Kind::connecting)
-        setAction(Action::busy, status);
-    else if (runtime && runtime->volume)
-        setAction(Action::eject, status);
-    else
-        setAction(Action::connect, status);
+        action = Action::busy;
+    else if (hasVolume)
+        action = Action::eject;
+    const std::optional<MotionSpec> animation =
+        animate && action != m_action ? swapAnimation(hasVolume, status) : std::nullopt;
+    m_shownVolume = hasVolume;
+    m_shownStatus = status;
+    setAction(action, status, animation ? &*animation : nullptr);
 }
 
-void PopoverLine::setAction(Action action, const ShareStatus &status)
+std::optional<MotionSpec> PopoverLine::swapAnimation(bool hasVolume, const ShareStatus &status) const
 {
-    const bool swapped = action != m_action;
+    // The column's own animation follows the volume (connect and eject trade places); a
+    // swap that comes with a new status moves with the row; otherwise the store's own
+    // animated change, if one is running, carries it.
+    if (m_shownVolume && *m_shownVolume != hasVolume)
+        return Motion::effective(Motion::snappy());
+    if (m_shownStatus && *m_shownStatus != status)
+        return Motion::effective(Motion::spring());
+    if (const MotionSpec *running = Motion::current())
+        return *running;
+    return std::nullopt;
+}
+
+void PopoverLine::setAction(Action action, const ShareStatus &status, const MotionSpec *animation)
+{
     m_action = action;
-    m_spinner->setVisible(action == Action::busy);
-    m_eject->setVisible(action == Action::eject);
-    m_connect->setVisible(action == Action::connect);
-    // The control that takes over fades in (snappy), while the row is on screen.
-    if (swapped && isVisible()) {
-        QWidget *incoming = action == Action::busy ? static_cast<QWidget *>(m_spinner) : actionButton();
-        auto *effect = new QGraphicsOpacityEffect(incoming);
-        effect->setOpacity(0);
-        incoming->setGraphicsEffect(effect);
-        auto *fade = new MotionValue(0, effect);
-        connect(fade, &MotionValue::valueChanged, effect, [incoming, effect](double value) {
-            effect->setOpacity(value);
-            if (value < 1)
-                return;
-            // Dropping the effect deletes it and this fade: not while the fade is signalling.
-            QMetaObject::invokeMethod(
-                incoming,
-                [incoming, effect] {
-                    if (incoming->graphicsEffect() == effect)
-                        incoming->setGraphicsEffect(nullptr);
-                },
-                Qt::QueuedConnection);
-        });
-        fade->animateTo(1, Motion::snappy());
-    }
+    QWidget *shown = action == Action::busy ? static_cast<QWidget *>(m_spinner) : actionButton();
+    m_column->setCurrent(shown, animation);
     const bool stale = status.kind == ShareStatus::Kind::stale;
     m_eject->setHelp((stale ? QStringLiteral("Force eject ") : QStringLiteral("Eject ")) + m_spec.name);
     m_connect->setHelp(QStringLiteral("Connect ") + m_spec.name);
@@ -264,6 +258,13 @@ QMenu *PopoverLine::lineMenu(QWidget *parent)
 QSize PopoverLine::sizeHint() const
 {
     return QSize(380, QWidget::sizeHint().height());
+}
+
+void PopoverLine::showEvent(QShowEvent *event)
+{
+    // Whatever changed while the popover was closed is shown as it is now, not played back.
+    sync(false);
+    QWidget::showEvent(event);
 }
 
 void PopoverLine::paintEvent(QPaintEvent *)

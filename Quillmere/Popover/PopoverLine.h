@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Motion.h"
 #include "PopoverActions.h"
 #include "ShareStatus.h"
 
@@ -11,6 +12,7 @@
 #include <optional>
 
 class BusySpinner;
+class ControlSwap;
 class LineActionButton;
 class MotionValue;
 class ProtoTag;
@@ -49,6 +51,8 @@ public:
     QString figureText() const;
     Action action() const { return m_action; }
     LineActionButton *actionButton() const;
+    // The 26-point column that holds the spinner or one of the two buttons.
+    ControlSwap *actionColumn() const { return m_column; }
     SignalLine *signalLine() const { return m_line; }
     // The row's context menu for the line as it is now.
     QMenu *lineMenu(QWidget *parent);
@@ -60,9 +64,14 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void setAction(Action action, const ShareStatus &status);
+    // Reads the store; `animate` lets a swap of the action column run as an animation.
+    void sync(bool animate);
+    // How the column swaps its control for this change, if it animates at all.
+    std::optional<MotionSpec> swapAnimation(bool hasVolume, const ShareStatus &status) const;
+    void setAction(Action action, const ShareStatus &status, const MotionSpec *animation);
 
     ShareStore &m_store;
     ShareSpec m_spec;
@@ -75,7 +84,11 @@ private:
     BusySpinner *m_spinner;
     LineActionButton *m_eject;
     LineActionButton *m_connect;
+    ControlSwap *m_column;
     MotionValue *m_hover;
     Action m_action = Action::connect;
+    // What the column last showed: the swap animation is chosen by what changed.
+    std::optional<bool> m_shownVolume;
+    std::optional<ShareStatus> m_shownStatus;
     bool m_separator = false;
 };

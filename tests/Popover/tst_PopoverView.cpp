@@ -1,7 +1,9 @@
 #include "FakeServices.h"
 
 #include "BusySpinner.h"
+#include "ControlSwap.h"
 #include "LineActionButton.h"
+#include "MotionValue.h"
 #include "PlainText.h"
 #include "PopoverButton.h"
 #include "PopoverLine.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QVariantAnimation>
 
 Q_DECLARE_METATYPE(std::optional<ReachabilityTracker>)
 Q_DECLARE_METATYPE(ShareStatus)
@@ -294,7 +297,9 @@ private Q_SLOTS:
         auto *spinner = view.line(line.id)->findChild<BusySpinner *>();
         QVERIFY(spinner->isVisibleTo(&view));
         QVERIFY(spinner->graphicsEffect());
-        QTRY_VERIFY(!spinner->graphicsEffect());
+        QVariantAnimation *fade = view.line(line.id)->actionColumn()->presence(spinner)->animation();
+        fade->setCurrentTime(fade->duration());
+        QVERIFY(!spinner->graphicsEffect());
     }
 
     void lineMenuFollowsTheMount()
