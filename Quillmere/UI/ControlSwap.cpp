@@ -53,6 +53,13 @@ void ControlSwap::setCurrent(QWidget *control, const MotionSpec *animation)
         control->raise();
 }
 
+void ControlSwap::setHorizontalAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    for (const Slot &slot : std::as_const(m_slots))
+        place(slot.control);
+}
+
 bool ControlSwap::isAnimating() const
 {
     return std::any_of(m_slots.cbegin(), m_slots.cend(), [](const Slot &slot) { return slot.presence->isAnimating(); });
@@ -106,7 +113,12 @@ void ControlSwap::apply(const Slot &slot)
 void ControlSwap::place(QWidget *control)
 {
     const QSize size = control->sizeHint().boundedTo(control->maximumSize()).expandedTo(control->minimumSize());
-    control->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    int x = (width() - size.width()) / 2;
+    if (m_alignment & Qt::AlignLeft)
+        x = 0;
+    else if (m_alignment & Qt::AlignRight)
+        x = width() - size.width();
+    control->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
 }
 
 QSize ControlSwap::sizeHint() const

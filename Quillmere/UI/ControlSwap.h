@@ -31,6 +31,9 @@ public:
     // lets a swap under way run on.
     void setCurrent(QWidget *control, const MotionSpec *animation);
     QWidget *current() const { return m_current; }
+    // Where the controls sit across the place: centred unless told otherwise (a row's
+    // trailing column keeps each of its controls against its right edge).
+    void setHorizontalAlignment(Qt::Alignment alignment);
 
     bool isAnimating() const;
     // How far `control` is in: 0 gone, 1 fully shown (a spring may pass 1 for a moment).
@@ -59,4 +62,5 @@ private:
 
     QList<Slot> m_slots;
     QWidget *m_current = nullptr;
+    Qt::Alignment m_alignment = Qt::AlignHCenter;
 };
