@@ -6,6 +6,7 @@
 #include "ManagerTexts.h"
 
 #include <CapacityRule.h>
+#include <ControlSwap.h>
 #include <DemoAnchors.h>
 #include <Fmt.h>
 #include <LineActionButton.h>
@@ -24,6 +25,7 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QStaticText>
 #include <QToolTip>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -85,10 +88,11 @@ public:
         setToolTip(ManagerTexts::moreActions());
         setAccessibleName(ManagerTexts::moreActions());
     }
-    void setRowHover(bool hover)
+    // Faint at rest, full over a hovered row: it follows the row's shade, 0...1.
+    void setRowShade(double shade)
     {
-        if (hover != m_rowHover) {
-            m_rowHover = hover;
+        if (shade != m_shade) {
+            m_shade = shade;
             update();
         }
     }
@@ -97,7 +101,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setOpacity(m_rowHover || hasFocus() ? 1.0 : 0.6);
+        painter.setOpacity(hasFocus() ? 1.0 : 0.6 + 0.4 * qBound(0.0, m_shade, 1.0));
         const double glyph = Symbols::pixelSize(11);
         // Symbols::paint keeps the glyph's pixmap: nothing else to cache here.
         Symbols::paint(&painter, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph),
@@ -105,7 +109,7 @@ protected:
     }
 
 private:
-    bool m_rowHover = false;
+    double m_shade = 0.0;
 };
 
 } // namespace
@@ -125,6 +129,7 @@ struct BoardLine::Geometry
     QRectF spaceRule;
     QPointF tagCentre;
     double actionsMid = 0;
+    qsizetype captionRun = -1; // its index in runs, when there is a caption
 
     // The row's still texts, laid out once per size and values and drawn as they are.
     struct Run
@@ -166,8 +171,30 @@ BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
     , m_hold(new HoldToggle(spec.keepConnected, this))
     , m_menuButton(new EllipsisButton(this))
     , m_wash(new MotionValue(0.0, this))
+    , m_mountedPair(new QWidget(this))
+    , m_main(new ControlSwap(this))
+    , m_captionFade(new MotionValue(1.0, this))
 {
-    connect(m_wash, &MotionValue::valueChanged, this, [this] { update(); });
+    connect(m_wash, &MotionValue::valueChanged, this, [this](double shade) {
+        static_cast<EllipsisButton *>(m_menuButton)->setRowShade(shade);
+        update();
+    });
+    connect(m_captionFade, &MotionValue::valueChanged, this, [this] { update(); });
+    connect(m_captionFade->animation(), &QVariantAnimation::finished, this, [this] {
+        m_leaving.reset();
+        update();
+    });
+
+    auto *pair = new QHBoxLayout(m_mountedPair);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(int(ActionGap));
+    pair->addWidget(m_open);
+    pair->addWidget(m_eject);
+    // Each control stays against the switch, as it is at rest, while it fades in or out.
+    m_main->setHorizontalAlignment(Qt::AlignRight);
+    m_main->addControl(m_spinner, ControlSwap::Transition::opacity);
+    m_main->addControl(m_mountedPair, ControlSwap::Transition::opacity);
+    m_main->addControl(m_connect, ControlSwap::Transition::opacity);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_latency, &NumericText::changed, this, [this] { update(); });
@@ -184,7 +211,6 @@ BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
     });
 
     m_capacity->hide();
-    m_spinner->hide();
     m_values = valuesOf(store, spec, QDateTime::currentDateTimeUtc());
     m_values.caption.clear(); // force the first apply()
     refresh(spec);
@@ -226,11 +252,23 @@ void BoardLine::refresh(const ShareSpec &spec)
     Values next = valuesOf(m_store, spec, QDateTime::currentDateTimeUtc());
     if (next == m_values)
         return;
+    const std::optional<MotionSpec> animation = changeAnimation(next);
     m_values = std::move(next);
-    apply();
+    apply(animation ? &*animation : nullptr);
 }
 
-void BoardLine::apply()
+std::optional<MotionSpec> BoardLine::changeAnimation(const Values &next) const
+{
+    if (!isVisible())
+        return std::nullopt;
+    if (next.status != m_values.status || next.hasVolume != m_values.hasVolume)
+        return Motion::effective(Motion::spring());
+    if (const MotionSpec *running = Motion::current())
+        return *running;
+    return std::nullopt;
+}
+
+void BoardLine::apply(const MotionSpec *animation)
 {
     const Values &v = m_values;
     const bool active = v.status.kind != ShareStatus::Kind::idle;
@@ -248,10 +286,8 @@ void BoardLine::apply()
     m_capacity->setVisible(v.total.has_value());
 
     const bool busy = v.busy || v.status.kind == ShareStatus::Kind::connecting;
-    m_spinner->setVisible(busy);
-    m_open->setVisible(!busy && v.hasVolume);
-    m_eject->setVisible(!busy && v.hasVolume);
-    m_connect->setVisible(!busy && !v.hasVolume);
+    QWidget *main = busy ? static_cast<QWidget *>(m_spinner) : v.hasVolume ? m_mountedPair : m_connect;
+    m_main->setCurrent(main, animation);
     m_open->setHelp(ManagerTexts::openHelp(v.spec.name));
     m_open->setToolTip(PlainText::tooltip(m_open->help()));
     m_eject->setHelp(v.status.kind == ShareStatus::Kind::stale ? ManagerTexts::staleEjectHelp()
@@ -266,6 +302,13 @@ void BoardLine::apply()
     }
     setAccessibleName(v.spec.name);
     setAccessibleDescription(v.status.label());
+    // The caption fades from the old text to the new one; the rest of the row is placed anew.
+    const bool fade = animation && m_geometry && m_geometry->captionRun >= 0;
+    if (fade && m_geometry->runs.at(m_geometry->captionRun).text.text() != v.caption) {
+        m_leaving = std::move(m_geometry);
+        m_captionFade->setTarget(0.0, nullptr);
+        m_captionFade->setTarget(1.0, animation);
+    }
     place();
     update();
 }
@@ -357,6 +400,8 @@ BoardLine::Geometry BoardLine::geometry() const
 
     g.add(g.name, f.name, f.nameMetrics, Theme::ink, m_values.spec.name, Qt::ElideRight);
     g.add(g.path, f.mono, f.monoMetrics, Theme::ink3, pathText(), Qt::ElideMiddle);
+    if (!m_values.caption.isEmpty())
+        g.captionRun = g.runs.size();
     g.add(g.caption.adjusted(0, 0, 2, 0), f.caption, f.captionMetrics, Theme::ink2, m_values.caption, Qt::ElideNone);
     if (m_values.error)
         g.add(g.error, f.small, f.smallMetrics, Theme::ink3, *m_values.error, Qt::ElideRight);
@@ -382,7 +427,7 @@ void BoardLine::place()
     m_capacity->setGeometry(int(g.spaceRule.left()), int(std::lround(g.spaceRule.center().y() - ruleH / 2.0)),
                             int(g.spaceRule.width()), ruleH);
 
-    // Actions, right to left: the menu, the switch, then the main control(s).
+    // Actions, right to left: the menu, the switch, then the main control.
     double right = g.columns.actionsX + BoardColumns::actionsWidth;
     const auto put = [&](QWidget *widget) {
         const QSize size = widget->size();
@@ -393,12 +438,8 @@ void BoardLine::place()
     m_menuButton->resize(m_menuButton->sizeHint().expandedTo(QSize(20, 22)));
     put(m_menuButton);
     put(m_hold);
-    for (QWidget *widget : {static_cast<QWidget *>(m_eject), static_cast<QWidget *>(m_open),
-                            static_cast<QWidget *>(m_connect), static_cast<QWidget *>(m_spinner)}) {
-        widget->resize(widget->sizeHint());
-        if (!widget->isHidden())
-            put(widget);
-    }
+    m_main->resize(m_main->sizeHint());
+    put(m_main);
 }
 
 QSize BoardLine::sizeHint() const
@@ -427,7 +468,6 @@ void BoardLine::setHover(bool hover)
     if (hover == m_hover)
         return;
     m_hover = hover;
-    static_cast<EllipsisButton *>(m_menuButton)->setRowHover(hover);
     m_wash->animateTo(hover ? 1.0 : 0.0, Motion::easeOut(0.12));
 }
 
@@ -455,16 +495,32 @@ void BoardLine::paintEvent(QPaintEvent *)
         place();
     const Geometry &g = *m_geometry;
     const Fonts &f = fonts();
-    for (const Geometry::Run &run : g.runs) {
+    const bool fading = m_leaving && m_captionFade->isAnimating();
+    const double fadeIn = qBound(0.0, m_captionFade->value(), 1.0);
+    const auto draw = [&](const Geometry::Run &run, double opacity) {
+        painter.setOpacity(opacity);
         painter.setFont(*run.font);
         painter.setPen(run.color.resolve(appearance));
         painter.drawStaticText(run.at, run.text);
-    }
+    };
+    for (qsizetype i = 0; i < g.runs.size(); ++i)
+        draw(g.runs.at(i), fading && i == g.captionRun ? fadeIn : 1.0);
+    if (fading && m_leaving->captionRun >= 0)
+        draw(m_leaving->runs.at(m_leaving->captionRun), 1.0 - fadeIn);
+    painter.setOpacity(1.0);
     painter.setFont(f.figure);
     painter.setPen((m_values.lastLatency ? Theme::ink : Theme::ink3).resolve(appearance));
     m_latency->paint(&painter, g.latency, Qt::AlignLeft | Qt::AlignVCenter);
     if (!m_values.total)
         LineShape::dotted(&painter, g.spaceRule, Theme::rule.resolve(appearance), 1.5, 3);
+}
+
+void BoardLine::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Nothing runs for a row out of sight: a caption on its way in is simply there.
+    m_captionFade->setTarget(1.0, nullptr);
+    m_leaving.reset();
 }
 
 void BoardLine::contextMenuEvent(QContextMenuEvent *event)

@@ -5,6 +5,8 @@
 #include <ShareSpec.h>
 #include <ShareStatus.h>
 
+#include <Motion.h>
+
 #include <QDateTime>
 #include <QWidget>
 
@@ -13,6 +15,7 @@
 
 class BusySpinner;
 class CapacityRule;
+class ControlSwap;
 class HoldToggle;
 class LineActionButton;
 class MotionValue;
@@ -78,6 +81,12 @@ public:
     LineActionButton *openButton() const { return m_open; }
     LineActionButton *ejectButton() const { return m_eject; }
     BusySpinner *spinner() const { return m_spinner; }
+    // The place before the switch holding the spinner, the open and eject pair or the
+    // connect button, one at a time.
+    ControlSwap *mainControl() const { return m_main; }
+    QWidget *mountedPair() const { return m_mountedPair; }
+    // 0...1 while the caption cross-fades to a new text; 1 at rest.
+    MotionValue *captionFade() const { return m_captionFade; }
     HoldToggle *holdToggle() const { return m_hold; }
     QAbstractButton *menuButton() const { return m_menuButton; }
     SignalLine *signalLine() const { return m_line; }
@@ -96,11 +105,15 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct Geometry;
     Geometry geometry() const;
-    void apply();
+    // How the row moves to `next`, if it animates at all: a new status or a volume that
+    // comes or goes moves with the spring; otherwise a running animated change carries it.
+    std::optional<MotionSpec> changeAnimation(const Values &next) const;
+    void apply(const MotionSpec *animation);
     void place();
     void setHover(bool hover);
 
@@ -117,6 +130,10 @@ private:
     LineActionButton *m_connect;
     LineActionButton *m_open;
     LineActionButton *m_eject;
+    QWidget *m_mountedPair;
+    ControlSwap *m_main;
+    MotionValue *m_captionFade;
+    std::unique_ptr<Geometry> m_leaving; // as placed before the caption changed, while it fades
     HoldToggle *m_hold;
     QAbstractButton *m_menuButton;
     MotionValue *m_wash; // the hover shade, 0...1

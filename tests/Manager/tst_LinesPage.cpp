@@ -6,6 +6,7 @@
 #include <BoardLine.h>
 #include <BusySpinner.h>
 #include <CapacityRule.h>
+#include <ControlSwap.h>
 #include <ElsewhereRow.h>
 #include <EmptyLines.h>
 #include <Fmt.h>
@@ -440,6 +441,8 @@ private Q_SLOTS:
         const ShareSpec drop = *f.shares->share(QStringLiteral("Client Drop"));
         f.shares->mount(drop); // demo mode: the machine goes to mounting
         BoardLine *line = f.page->line(QStringLiteral("Client Drop"));
+        QCOMPARE(line->mainControl()->current(), line->spinner());
+        line->mainControl()->settle(); // the connect button fades out
         QVERIFY(line->spinner()->isVisibleTo(line));
         QVERIFY(!line->connectButton()->isVisibleTo(line));
     }
