@@ -184,9 +184,11 @@ void LinesPage::refresh()
     m_connectAll->setEnabled(!shares.isEmpty());
     QWidget *content = shares.isEmpty() && volumes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
     if (content != m_stack->currentWidget()) {
+        // The board and the empty state cross-fade, with a fade of their own length.
+        const MotionSpec fade = Motion::effective(Motion::fade());
+        fadeOut(m_stack->currentWidget(), fade);
         m_stack->setCurrentWidget(content);
-        // The board and the empty state swap with a fade of their own length.
-        fadeIn(content, Motion::effective(Motion::fade()));
+        fadeIn(content, fade);
     }
 
     m_boardHeader->setSpan(m_store.probeInterval() * SamplesShown);
