@@ -7,6 +7,7 @@
 #include <BusySpinner.h>
 #include <ControlSwap.h>
 #include <EmptyLines.h>
+#include <HoldToggle.h>
 #include <DemoAnchors.h>
 #include <LineActionButton.h>
 #include <LinesPage.h>
@@ -119,11 +120,17 @@ struct Stage
     }
 };
 
-// At rest the place shows `expected` alone, plainly, and no transition runs on the page.
+// At rest the place shows `expected` alone, plainly, 6 points before the switch, and no
+// transition runs on the page.
 bool showsAtRest(const Stage &stage, QWidget *expected)
 {
     ControlSwap *swap = stage.swap();
     if (swap->isAnimating() || swap->current() != expected || !transitionsUnder(stage.page.get()).isEmpty())
+        return false;
+    BoardLine *line = stage.line();
+    const QRect shown(expected->mapTo(line, QPoint(0, 0)), expected->size());
+    const QRect toggle = line->holdToggle()->geometry();
+    if (shown.right() + 1 + 6 != toggle.left() || shown.center().y() != toggle.center().y())
         return false;
     for (QWidget *control : swap->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (control->isVisibleTo(swap) != (control == expected) || control->graphicsEffect())
@@ -348,6 +355,34 @@ private Q_SLOTS:
         stage.page->hide();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!picture());
+    }
+
+    // The keep-connected switch bounces its arrows once per real flip, either way; a
+    // republish neither starts nor restarts it; under reduce motion it does not bounce.
+    void switchBouncesOncePerFlip_data() { reduceMotion_data(); }
+    void switchBouncesOncePerFlip()
+    {
+        QFETCH(bool, reduce);
+        Stage stage(reduce);
+        HoldToggle *toggle = stage.line()->holdToggle();
+        auto *bounce = toggle->findChild<QVariantAnimation *>();
+        QVERIFY(bounce);
+        stage.store->upsert(stage.spec, std::nullopt);
+        QCOMPARE(bounce->state(), QAbstractAnimation::Stopped);
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(toggle->isOn());
+        QCOMPARE(bounce->state(), reduce ? QAbstractAnimation::Stopped : QAbstractAnimation::Running);
+        if (!reduce) {
+            bounce->setCurrentTime(bounce->duration() / 2);
+            stage.store->upsert(*stage.store->share(stage.spec.name), std::nullopt);
+            QCOMPARE(bounce->currentTime(), bounce->duration() / 2);
+            bounce->setCurrentTime(bounce->duration());
+        }
+        QCOMPARE(bounce->state(), QAbstractAnimation::Stopped);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!toggle->isOn());
+        QCOMPARE(bounce->state(), reduce ? QAbstractAnimation::Stopped : QAbstractAnimation::Running);
     }
 
     // The "…" button rises from faint to full along the row's shade, and back.
