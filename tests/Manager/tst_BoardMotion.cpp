@@ -2,6 +2,7 @@
 // switch hands over with a fade, the caption cross-fades, the "…" button follows the
 // row's shade; only a real change starts anything, and a row at rest runs nothing.
 #include "ManagerTesting.h"
+#include "ReduceMotionSetting.h"
 
 #include <BoardLine.h>
 #include <BusySpinner.h>
@@ -19,21 +20,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-// Sets the desktop's reduce-motion preference for as long as it lives.
-class ReduceMotion
-{
-public:
-    explicit ReduceMotion(bool on)
-        : m_before(qgetenv("QUILLMERE_REDUCE_MOTION"))
-    {
-        qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0");
-    }
-    ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", m_before); }
-
-private:
-    QByteArray m_before;
-};
 
 QVariantAnimation *running(MotionValue *value)
 {
@@ -80,7 +66,7 @@ void finish(const QObject *root)
 // page, with the reduce-motion preference set for the stage's life.
 struct Stage
 {
-    ReduceMotion motion;
+    ReduceMotionSetting motion;
     StoreFixture fixture;
     std::unique_ptr<ShareStore> store;
     ShareSpec spec;
@@ -152,16 +138,9 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale::c());
     }
 
-    void reduceMotion_data()
-    {
-        QTest::addColumn<bool>("reduce");
-        QTest::addRow("motion") << false;
-        QTest::addRow("reduced motion") << true;
-    }
-
     // Connect, wait, eject, wait, clicking whatever the row shows; every hand-over runs
     // along the row's spring (the fade under reduce motion) and ends plainly.
-    void connectAndEjectThroughTheRow_data() { reduceMotion_data(); }
+    void connectAndEjectThroughTheRow_data() { addReduceMotionRows(); }
     void connectAndEjectThroughTheRow()
     {
         QFETCH(bool, reduce);
@@ -208,7 +187,7 @@ private Q_SLOTS:
 
     // The controls and the caption cross-fade: each drawn at its share of the way, the
     // leaving one at the rest; nothing scales.
-    void handOverIsACrossFade_data() { reduceMotion_data(); }
+    void handOverIsACrossFade_data() { addReduceMotionRows(); }
     void handOverIsACrossFade()
     {
         QFETCH(bool, reduce);
@@ -271,7 +250,7 @@ private Q_SLOTS:
 
     // A drop: the volume goes under a kept-connected line; the row leaves its live look
     // with a fade and comes to rest exactly as a row built in that state.
-    void dropEndsAtTheRestingLook_data() { reduceMotion_data(); }
+    void dropEndsAtTheRestingLook_data() { addReduceMotionRows(); }
     void dropEndsAtTheRestingLook()
     {
         QFETCH(bool, reduce);
@@ -326,7 +305,7 @@ private Q_SLOTS:
 
     // The last line removed, then a first line added: the board and the empty state
     // cross-fade, the leaving one as a picture that takes no clicks and is gone at the end.
-    void emptyStateAndBoardCrossFade_data() { reduceMotion_data(); }
+    void emptyStateAndBoardCrossFade_data() { addReduceMotionRows(); }
     void emptyStateAndBoardCrossFade()
     {
         QFETCH(bool, reduce);
@@ -359,7 +338,7 @@ private Q_SLOTS:
 
     // The keep-connected switch bounces its arrows once per real flip, either way; a
     // republish neither starts nor restarts it; under reduce motion it does not bounce.
-    void switchBouncesOncePerFlip_data() { reduceMotion_data(); }
+    void switchBouncesOncePerFlip_data() { addReduceMotionRows(); }
     void switchBouncesOncePerFlip()
     {
         QFETCH(bool, reduce);

@@ -1,4 +1,5 @@
 #include "FakeServices.h"
+#include "ReduceMotionSetting.h"
 
 #include "BusySpinner.h"
 #include "ControlSwap.h"
@@ -18,21 +19,6 @@ class tst_PopoverActionColumn : public QObject
 {
     Q_OBJECT
 
-    // Sets the desktop's reduce-motion preference for one test.
-    class ReduceMotion
-    {
-    public:
-        explicit ReduceMotion(bool on)
-            : m_before(qgetenv("QUILLMERE_REDUCE_MOTION"))
-        {
-            qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0");
-        }
-        ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", m_before); }
-
-    private:
-        QByteArray m_before;
-    };
-
     static LineActionButton *button(ControlSwap *column, const QString &symbol)
     {
         for (auto *candidate : column->findChildren<LineActionButton *>()) {
@@ -46,7 +32,7 @@ class tst_PopoverActionColumn : public QObject
     // with the desktop's reduce-motion preference set for the stage's life.
     struct Stage
     {
-        ReduceMotion motion;
+        ReduceMotionSetting motion;
         StoreFixture fixture;
         std::unique_ptr<ShareStore> store;
         ShareSpec spec = makeShare(QStringLiteral("Team"), QStringLiteral("nas.local"), QStringLiteral("team"), false);
@@ -122,15 +108,8 @@ class tst_PopoverActionColumn : public QObject
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void reduceMotion_data()
-    {
-        QTest::addColumn<bool>("reduce");
-        QTest::addRow("motion") << false;
-        QTest::addRow("reduced motion") << true;
-    }
-
     // Connect, wait, eject, wait, as a user would, clicking whatever the column shows.
-    void connectAndEjectThroughTheColumn_data() { reduceMotion_data(); }
+    void connectAndEjectThroughTheColumn_data() { addReduceMotionRows(); }
     void connectAndEjectThroughTheColumn()
     {
         QFETCH(bool, reduce);
@@ -176,7 +155,7 @@ private Q_SLOTS:
 
     // Each swap runs along the animation of what changed; a publish that leaves the
     // control in place neither starts nor restarts anything.
-    void onlyARealSwapAnimates_data() { reduceMotion_data(); }
+    void onlyARealSwapAnimates_data() { addReduceMotionRows(); }
     void onlyARealSwapAnimates()
     {
         QFETCH(bool, reduce);
@@ -222,7 +201,7 @@ private Q_SLOTS:
 
     // Buttons grow from 0.92 of their size while they fade in, and shrink back as they
     // leave; under reduced motion they only fade. The spinner only ever fades.
-    void transitionShape_data() { reduceMotion_data(); }
+    void transitionShape_data() { addReduceMotionRows(); }
     void transitionShape()
     {
         QFETCH(bool, reduce);
