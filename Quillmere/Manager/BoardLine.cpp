@@ -129,7 +129,11 @@ struct BoardLine::Geometry
     QRectF spaceRule;
     QPointF tagCentre;
     double actionsMid = 0;
-    qsizetype captionRun = -1; // its index in runs, when there is a caption
+    // The texts that come and go with the status (caption, error) as laid out, and where
+    // their runs are.
+    QString captionText;
+    std::optional<QString> errorText;
+    QList<qsizetype> statusRuns;
 
     // The row's still texts, laid out once per size and values and drawn as they are.
     struct Run
@@ -173,14 +177,14 @@ BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
     , m_wash(new MotionValue(0.0, this))
     , m_mountedPair(new QWidget(this))
     , m_main(new ControlSwap(this))
-    , m_captionFade(new MotionValue(1.0, this))
+    , m_statusTextFade(new MotionValue(1.0, this))
 {
     connect(m_wash, &MotionValue::valueChanged, this, [this](double shade) {
         static_cast<EllipsisButton *>(m_menuButton)->setRowShade(shade);
         update();
     });
-    connect(m_captionFade, &MotionValue::valueChanged, this, [this] { update(); });
-    connect(m_captionFade->animation(), &QVariantAnimation::finished, this, [this] {
+    connect(m_statusTextFade, &MotionValue::valueChanged, this, [this] { update(); });
+    connect(m_statusTextFade->animation(), &QVariantAnimation::finished, this, [this] {
         m_leaving.reset();
         update();
     });
@@ -302,12 +306,12 @@ void BoardLine::apply(const MotionSpec *animation)
     }
     setAccessibleName(v.spec.name);
     setAccessibleDescription(v.status.label());
-    // The caption fades from the old text to the new one; the rest of the row is placed anew.
-    const bool fade = animation && m_geometry && m_geometry->captionRun >= 0;
-    if (fade && m_geometry->runs.at(m_geometry->captionRun).text.text() != v.caption) {
+    // The caption and the error fade from the old texts to the new ones; the rest of the
+    // row is placed anew.
+    if (animation && m_geometry && (m_geometry->captionText != v.caption || m_geometry->errorText != v.error)) {
         m_leaving = std::move(m_geometry);
-        m_captionFade->setTarget(0.0, nullptr);
-        m_captionFade->setTarget(1.0, animation);
+        m_statusTextFade->setTarget(0.0, nullptr);
+        m_statusTextFade->setTarget(1.0, animation);
     }
     place();
     update();
@@ -400,11 +404,17 @@ BoardLine::Geometry BoardLine::geometry() const
 
     g.add(g.name, f.name, f.nameMetrics, Theme::ink, m_values.spec.name, Qt::ElideRight);
     g.add(g.path, f.mono, f.monoMetrics, Theme::ink3, pathText(), Qt::ElideMiddle);
-    if (!m_values.caption.isEmpty())
-        g.captionRun = g.runs.size();
-    g.add(g.caption.adjusted(0, 0, 2, 0), f.caption, f.captionMetrics, Theme::ink2, m_values.caption, Qt::ElideNone);
+    g.captionText = m_values.caption;
+    g.errorText = m_values.error;
+    const auto addStatusText = [&](auto &&...args) {
+        const qsizetype before = g.runs.size();
+        g.add(args...);
+        if (g.runs.size() > before)
+            g.statusRuns.append(before);
+    };
+    addStatusText(g.caption.adjusted(0, 0, 2, 0), f.caption, f.captionMetrics, Theme::ink2, m_values.caption, Qt::ElideNone);
     if (m_values.error)
-        g.add(g.error, f.small, f.smallMetrics, Theme::ink3, *m_values.error, Qt::ElideRight);
+        addStatusText(g.error, f.small, f.smallMetrics, Theme::ink3, *m_values.error, Qt::ElideRight);
     g.add(g.host, f.mono, f.monoMetrics, Theme::ink3, m_values.spec.host, Qt::ElideMiddle);
     // The average sits on the latency's baseline.
     const QFontMetricsF averageMetrics(f.average);
@@ -495,8 +505,8 @@ void BoardLine::paintEvent(QPaintEvent *)
         place();
     const Geometry &g = *m_geometry;
     const Fonts &f = fonts();
-    const bool fading = m_leaving && m_captionFade->isAnimating();
-    const double fadeIn = qBound(0.0, m_captionFade->value(), 1.0);
+    const bool fading = m_leaving && m_statusTextFade->isAnimating();
+    const double fadeIn = qBound(0.0, m_statusTextFade->value(), 1.0);
     const auto draw = [&](const Geometry::Run &run, double opacity) {
         painter.setOpacity(opacity);
         painter.setFont(*run.font);
@@ -504,9 +514,11 @@ void BoardLine::paintEvent(QPaintEvent *)
         painter.drawStaticText(run.at, run.text);
     };
     for (qsizetype i = 0; i < g.runs.size(); ++i)
-        draw(g.runs.at(i), fading && i == g.captionRun ? fadeIn : 1.0);
-    if (fading && m_leaving->captionRun >= 0)
-        draw(m_leaving->runs.at(m_leaving->captionRun), 1.0 - fadeIn);
+        draw(g.runs.at(i), fading && g.statusRuns.contains(i) ? fadeIn : 1.0);
+    if (fading) {
+        for (qsizetype i : std::as_const(m_leaving->statusRuns))
+            draw(m_leaving->runs.at(i), 1.0 - fadeIn);
+    }
     painter.setOpacity(1.0);
     painter.setFont(f.figure);
     painter.setPen((m_values.lastLatency ? Theme::ink : Theme::ink3).resolve(appearance));
@@ -519,7 +531,7 @@ void BoardLine::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // Nothing runs for a row out of sight: a caption on its way in is simply there.
-    m_captionFade->setTarget(1.0, nullptr);
+    m_statusTextFade->setTarget(1.0, nullptr);
     m_leaving.reset();
 }
 

@@ -85,8 +85,8 @@ public:
     // connect button, one at a time.
     ControlSwap *mainControl() const { return m_main; }
     QWidget *mountedPair() const { return m_mountedPair; }
-    // 0...1 while the caption cross-fades to a new text; 1 at rest.
-    MotionValue *captionFade() const { return m_captionFade; }
+    // 0...1 while the caption and the error under the line cross-fade to new texts; 1 at rest.
+    MotionValue *statusTextFade() const { return m_statusTextFade; }
     HoldToggle *holdToggle() const { return m_hold; }
     QAbstractButton *menuButton() const { return m_menuButton; }
     SignalLine *signalLine() const { return m_line; }
@@ -132,8 +132,8 @@ private:
     LineActionButton *m_eject;
     QWidget *m_mountedPair;
     ControlSwap *m_main;
-    MotionValue *m_captionFade;
-    std::unique_ptr<Geometry> m_leaving; // as placed before the caption changed, while it fades
+    MotionValue *m_statusTextFade;
+    std::unique_ptr<Geometry> m_leaving; // as placed before the status texts changed, while they fade
     HoldToggle *m_hold;
     QAbstractButton *m_menuButton;
     MotionValue *m_wash; // the hover shade, 0...1

@@ -122,7 +122,7 @@ bool showsAtRest(const Stage &stage, QWidget *expected)
         if (control->isVisibleTo(swap) != (control == expected) || control->graphicsEffect())
             return false;
     }
-    return stage.line()->captionFade()->value() == 1.0;
+    return stage.line()->statusTextFade()->value() == 1.0;
 }
 
 } // namespace
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(running(stage.swap(), line->spinner()));
         QCOMPARE(running(stage.swap(), line->spinner())->duration(), spring);
         QCOMPARE(running(stage.swap(), line->connectButton())->duration(), spring);
-        QCOMPARE(running(line->captionFade())->duration(), spring);
+        QCOMPARE(running(line->statusTextFade())->duration(), spring);
         // The button on its way out takes no second click.
         QTest::mouseClick(line->connectButton(), Qt::LeftButton);
         QCOMPARE(stage.fixture.mounter->mounts.size(), 1);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTest::mouseClick(line->connectButton(), Qt::LeftButton);
         QVariantAnimation *entering = running(stage.swap(), line->spinner());
         QVariantAnimation *leaving = running(stage.swap(), line->connectButton());
-        QVariantAnimation *caption = running(line->captionFade());
+        QVariantAnimation *caption = running(line->statusTextFade());
         QVERIFY(entering && leaving && caption);
         QImage previous = before;
         // The first stretch, before a spring may pass its target.
@@ -212,7 +212,7 @@ private Q_SLOTS:
             QCOMPARE(effect(line->spinner())->opacity(), in);
             QCOMPARE(effect(line->connectButton())->scale(), 1.0);
             QCOMPARE(effect(line->spinner())->scale(), 1.0);
-            QVERIFY(line->captionFade()->value() > 0 && line->captionFade()->value() < 1);
+            QVERIFY(line->statusTextFade()->value() > 0 && line->statusTextFade()->value() < 1);
             const QImage frame = line->grab().toImage();
             QVERIFY(frame != previous);
             previous = frame;
@@ -262,10 +262,10 @@ private Q_SLOTS:
 
         stage.volumeGoes();
         QVERIFY(line->values().caption != QStringLiteral("LIVE"));
-        QVERIFY(running(line->captionFade()));
+        QVERIFY(running(line->statusTextFade()));
         QVERIFY(stage.swap()->isAnimating());
         finish(stage.page.get());
-        QVERIFY(!stage.swap()->isAnimating() && !line->captionFade()->isAnimating());
+        QVERIFY(!stage.swap()->isAnimating() && !line->statusTextFade()->isAnimating());
 
         LinesPage fresh(*stage.store);
         fresh.resize(stage.page->size());
@@ -285,6 +285,36 @@ private Q_SLOTS:
         QCOMPARE(withoutLine(line), withoutLine(resting));
     }
 
+    // A connect that fails: the error comes in under the line with the new caption, fading
+    // in as the old caption fades out, and rests as a row built in that state shows it.
+    void errorFadesInWithTheCaption()
+    {
+        Stage stage(false);
+        BoardLine *line = stage.line();
+        QTest::mouseClick(line->connectButton(), Qt::LeftButton);
+        finish(stage.page.get());
+        QVERIFY(!line->values().error);
+        const QImage connecting = line->grab().toImage();
+
+        stage.fixture.mounter->completeMount(MountOutcome::failed(13));
+        QVERIFY(line->values().error);
+        QVariantAnimation *fade = running(line->statusTextFade());
+        QVERIFY(fade);
+        fade->setCurrentTime(fade->duration() / 10);
+        QVERIFY(line->statusTextFade()->value() > 0 && line->statusTextFade()->value() < 1);
+        const QImage midway = line->grab().toImage();
+        finish(stage.page.get());
+        QVERIFY(showsAtRest(stage, line->connectButton()));
+        const QImage failed = line->grab().toImage();
+        QVERIFY(midway != connecting && midway != failed);
+
+        LinesPage fresh(*stage.store);
+        fresh.resize(stage.page->size());
+        fresh.show();
+        finish(&fresh);
+        QCOMPARE(fresh.line(stage.spec.name)->grab().toImage(), failed);
+    }
+
     // A page out of sight runs nothing: a hand-over under way ends when it hides, and what
     // changes while it is hidden is simply there when it shows again.
     void hiddenPageRunsNothing()
@@ -292,7 +322,7 @@ private Q_SLOTS:
         Stage stage(false);
         BoardLine *line = stage.line();
         stage.volumeAppears();
-        QVERIFY(stage.swap()->isAnimating() && line->captionFade()->isAnimating());
+        QVERIFY(stage.swap()->isAnimating() && line->statusTextFade()->isAnimating());
         stage.page->hide();
         QVERIFY(runningUnder(stage.page.get()).isEmpty());
         QCOMPARE(stage.swap()->current(), line->mountedPair());
