@@ -237,13 +237,13 @@ private Q_SLOTS:
         QVERIFY(!chip->isOn());
     }
 
-    void chipsReplaceTheirSymbolOnlyWhenItChanges_data()
+    void chipsReplaceTheirSymbolAndLookOnlyWhenItChanges_data()
     {
         QTest::addColumn<bool>("reduceMotion");
         QTest::addRow("motion") << false;
         QTest::addRow("reduce motion") << true;
     }
-    void chipsReplaceTheirSymbolOnlyWhenItChanges()
+    void chipsReplaceTheirSymbolAndLookOnlyWhenItChanges()
     {
         QFETCH(bool, reduceMotion);
         qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
@@ -267,14 +267,32 @@ private Q_SLOTS:
         QVariantAnimation *swap = chip->symbolSwap()->animation();
         QCOMPARE(swap->duration(), Motion::durationMs(reduceMotion ? Motion::fade() : Motion::snappy()));
 
-        // Part way the chip shows the swap; once settled, the checkmark alone.
+        // The fill, border and name change with the symbol: at the start the chip still
+        // wears its old look, part way both looks show, and once settled the new one alone.
+        const auto look = [](const QImage &image) {
+            // Inside the tag, left of the symbol: the fill or its absence.
+            return image.pixelColor(4, image.height() / 2);
+        };
+        swap->setCurrentTime(0);
+        const QImage starting = chip->grab().toImage();
+        QCOMPARE(look(starting), look(before));
         swap->setCurrentTime(swap->duration() / 5);
         const QImage during = chip->grab().toImage();
+        if (!reduceMotion)
+            renderBoth(card.card.get(), QStringLiteral("route-chip-toggling"));
         swap->setCurrentTime(swap->duration());
         QVERIFY(!chip->isSwappingSymbol());
         const QImage after = chip->grab().toImage();
         QVERIFY(during != after);
         QVERIFY(after != before);
+        QVERIFY(look(after) != look(before));
+        QVERIFY(look(during) != look(before) && look(during) != look(after));
+        // Settled, it is drawn as a chip that was put on the route at once.
+        QWidget holder;
+        RouteChip still(&holder);
+        still.setLine(chip->name(), true);
+        still.resize(chip->size());
+        QCOMPARE(still.grab().toImage(), after);
 
         // Republishes that keep the symbol (a renamed line, a renamed route) start nothing,
         // and do not restart a swap that is running.
