@@ -5,6 +5,7 @@
 
 #include "FakeServices.h"
 
+#include <MotionValue.h>
 #include <Theme.h>
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QWidget>
 
 // Writes `widget` as <name>-light.png and <name>-dark.png under the build folder's
@@ -79,4 +81,23 @@ inline QPushButton *messageButton(QMessageBox *box, const QString &prefix)
             return qobject_cast<QPushButton *>(button);
     }
     return nullptr;
+}
+
+// The entry or exit a list is running on `row` (its own motion, not one of the row's
+// inner values); none once the row has settled.
+inline MotionValue *rowTransition(QWidget *row)
+{
+    const auto values = row->findChildren<MotionValue *>(Qt::FindDirectChildrenOnly);
+    for (MotionValue *value : values) {
+        if (value->isAnimating())
+            return value;
+    }
+    return nullptr;
+}
+
+// Moves `value`'s animation to `fraction` of its length, without a clock.
+inline void stepAnimation(MotionValue *value, double fraction)
+{
+    QVariantAnimation *animation = value->animation();
+    animation->setCurrentTime(int(animation->duration() * fraction));
 }

@@ -12,9 +12,11 @@
 #include <TabStrip.h>
 #include <ThemedLabel.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -194,6 +196,60 @@ private Q_SLOTS:
         QCOMPARE(page.days().first()->rows().at(1), row);
         QVERIFY(!row->isFirst() && row->isLast());
         QVERIFY(page.days().first()->rows().first()->isFirst());
+    }
+
+    void arrivingEntriesRiseIntoTheirDay_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addRow("motion") << false;
+        QTest::addRow("reduce motion") << true;
+    }
+    void arrivingEntriesRiseIntoTheirDay()
+    {
+        QFETCH(bool, reduceMotion);
+        qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
+        const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "0"); });
+        StoreFixture fixture;
+        auto store = fixture.started();
+        log(*store, ActivityEvent::Kind::dropped, QStringLiteral("Lost connection"));
+        SignalLogPage page(*store);
+        page.resize(884, 600);
+        page.show();
+        LogRow *older = page.days().first()->rows().first();
+        QVERIFY(!rowTransition(older) && !older->graphicsEffect());
+
+        log(*store, ActivityEvent::Kind::recovered, QStringLiteral("Back online"));
+        LogRow *arrived = page.days().first()->rows().first();
+        QVERIFY(arrived != older);
+        QVERIFY(!rowTransition(older));
+        MotionValue *entry = rowTransition(arrived);
+        QVERIFY(entry);
+        QCOMPARE(entry->animation()->duration(),
+                 Motion::durationMs(reduceMotion ? Motion::fade() : Motion::snappy()));
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(arrived->graphicsEffect());
+        QVERIFY(fade);
+        QCOMPARE(fade->opacity(), 0.0);
+        const int startY = arrived->y();
+        stepAnimation(entry, 0.2);
+        QVERIFY(fade->opacity() > 0.0 && fade->opacity() < 1.0);
+        stepAnimation(entry, 1.0);
+        QVERIFY(!arrived->graphicsEffect());
+        QCOMPARE(arrived->y(), 0);
+        QCOMPARE(startY, reduceMotion ? 0 : 8);
+        QCOMPARE(older->y(), arrived->height());
+
+        // A change that leaves the log as it was (clearing no entry) starts nothing.
+        store->clearEvents(QSet<QUuid>{});
+        QCOMPARE(store->events().size(), 2);
+        QVERIFY(!rowTransition(older) && !rowTransition(arrived));
+
+        // Emptied, the log's empty state fades in.
+        store->clearEvents();
+        QVERIFY(page.emptyState()->isVisible());
+        MotionValue *shown = rowTransition(page.emptyState());
+        QVERIFY(shown);
+        stepAnimation(shown, 1.0);
+        QVERIFY(!page.emptyState()->graphicsEffect());
     }
 
     void clearingRemovesExactlyWhatWasCounted()
