@@ -3,7 +3,51 @@
 #include "MotionValue.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPixmap>
+#include <QStackedLayout>
 #include <QWidget>
+
+namespace {
+
+// A picture of a widget that has just been replaced, fading out where the widget was.
+class FadingPicture : public QWidget
+{
+public:
+    FadingPicture(QWidget *replaced, const MotionSpec &animation)
+        : QWidget(replaced->parentWidget())
+        , m_picture(replaced->grab())
+        , m_opacity(new MotionValue(1.0, this))
+    {
+        setObjectName(QStringLiteral("fadingPicture"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(replaced->geometry());
+        connect(m_opacity, &MotionValue::valueChanged, this, [this](double value) {
+            if (value <= 0.0)
+                deleteLater();
+            update();
+        });
+        show();
+        raise();
+        m_opacity->animateTo(0.0, animation);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(qBound(0.0, m_opacity->value(), 1.0));
+        painter.drawPixmap(0, 0, m_picture);
+    }
+    // Nothing fades where nobody sees it.
+    void hideEvent(QHideEvent *) override { deleteLater(); }
+
+private:
+    QPixmap m_picture;
+    MotionValue *m_opacity;
+};
+
+} // namespace
 
 void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec)
 {
@@ -28,4 +72,19 @@ void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec)
         }
     });
     progress->animateTo(1.0, spec.value_or(*animation));
+}
+
+void showWithFade(QStackedLayout *stack, QWidget *widget)
+{
+    QWidget *replaced = stack->currentWidget();
+    if (replaced == widget)
+        return;
+    const QWidget *host = stack->parentWidget();
+    const MotionSpec *animation = host && host->isVisible() ? Motion::current() : nullptr;
+    FadingPicture *leaving = animation && replaced ? new FadingPicture(replaced, *animation) : nullptr;
+    stack->setCurrentWidget(widget);
+    if (!animation)
+        return;
+    leaving->raise();
+    fadeIn(widget, *animation);
 }

@@ -4,9 +4,16 @@
 
 #include <optional>
 
+class QStackedLayout;
 class QWidget;
 
 // Fades `widget` in while a withMotion() change runs, along `spec` or else along that
 // change's own animation (a fade under reduce motion); outside such a change it simply
-// stays shown. Pages swap their empty state and their content this way.
+// stays shown.
 void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec = std::nullopt);
+
+// Shows `widget` in `stack` in place of the one shown now. Inside a withMotion() change
+// (and while the stack is on screen) the two cross-fade: the new one fades in while a
+// picture of the old one, taken just before, fades out over it and is then removed.
+// Pages swap their empty state and their content this way.
+void showWithFade(QStackedLayout *stack, QWidget *widget);

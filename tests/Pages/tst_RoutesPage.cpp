@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -251,15 +250,12 @@ private Q_SLOTS:
 
     void cardsComeAndGoWithTheirTransition_data()
     {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::addRow("motion") << false;
-        QTest::addRow("reduce motion") << true;
+        addMotionRows();
     }
     void cardsComeAndGoWithTheirTransition()
     {
         QFETCH(bool, reduceMotion);
-        qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
-        const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "0"); });
+        const ReduceMotionOverride motion(reduceMotion);
         const double travel = reduceMotion ? 0.0 : 8.0;
         StoreFixture fixture;
         auto store = fixture.started();
@@ -328,8 +324,26 @@ private Q_SLOTS:
         MotionValue *emptyIn = rowTransition(page.emptyState());
         QVERIFY(emptyIn);
         QVERIFY(page.emptyState()->graphicsEffect());
+        // The list fades out over it: a picture of it, taken as it went, on top.
+        QPointer<QWidget> listLeaving = page.findChild<QWidget *>(QStringLiteral("fadingPicture"));
+        QVERIFY(listLeaving && listLeaving->isVisible());
+        QCOMPARE(listLeaving->geometry(), page.emptyState()->geometry());
+        MotionValue *listOut = rowTransition(listLeaving);
+        QVERIFY(listOut);
+        QCOMPARE(listOut->animation()->duration(), emptyIn->animation()->duration());
         stepAnimation(emptyIn, 1.0);
+        stepAnimation(listOut, 1.0);
         QVERIFY(!page.emptyState()->graphicsEffect());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!listLeaving);
+
+        // Off screen, the list comes back at once, with nothing left to fade.
+        page.hide();
+        page.createRouteButton()->click();
+        QCOMPARE(store->profiles().size(), 1);
+        QVERIFY(!page.cardList()->isHidden());
+        QVERIFY(!page.cardList()->graphicsEffect());
+        QVERIFY(!page.findChild<QWidget *>(QStringLiteral("fadingPicture")));
     }
 
     void demoRoutesShowTheirDiagrams()

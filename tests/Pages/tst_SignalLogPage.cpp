@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -180,35 +179,14 @@ private Q_SLOTS:
         QCOMPARE(page.header()->summary(), QStringLiteral("0 drops · 0 recoveries · kept 90 days"));
     }
 
+    void rowsStayAsEntriesArrive_data()
+    {
+        addMotionRows();
+    }
     void rowsStayAsEntriesArrive()
     {
-        StoreFixture fixture;
-        auto store = fixture.started();
-        log(*store, ActivityEvent::Kind::dropped, QStringLiteral("Lost connection"));
-        SignalLogPage page(*store);
-        page.resize(884, 600);
-        page.show();
-        LogRow *row = page.days().first()->rows().first();
-        QVERIFY(row->isFirst() && row->isLast());
-        QVERIFY(!row->rail());
-        log(*store, ActivityEvent::Kind::recovered, QStringLiteral("Back online"));
-        QCOMPARE(page.days().first()->rows().size(), 2);
-        QCOMPARE(page.days().first()->rows().at(1), row);
-        QVERIFY(!row->isFirst() && row->isLast());
-        QVERIFY(page.days().first()->rows().first()->isFirst());
-    }
-
-    void arrivingEntriesRiseIntoTheirDay_data()
-    {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::addRow("motion") << false;
-        QTest::addRow("reduce motion") << true;
-    }
-    void arrivingEntriesRiseIntoTheirDay()
-    {
         QFETCH(bool, reduceMotion);
-        qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
-        const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "0"); });
+        const ReduceMotionOverride motion(reduceMotion);
         StoreFixture fixture;
         auto store = fixture.started();
         log(*store, ActivityEvent::Kind::dropped, QStringLiteral("Lost connection"));
@@ -216,11 +194,18 @@ private Q_SLOTS:
         page.resize(884, 600);
         page.show();
         LogRow *older = page.days().first()->rows().first();
+        QVERIFY(older->isFirst() && older->isLast());
+        QVERIFY(!older->rail());
         QVERIFY(!rowTransition(older) && !older->graphicsEffect());
 
+        // The new entry gets a row of its own above the one that stays; it fades in while
+        // rising the last 8 points into its place (in place under reduce motion).
         log(*store, ActivityEvent::Kind::recovered, QStringLiteral("Back online"));
+        QCOMPARE(page.days().first()->rows().size(), 2);
+        QCOMPARE(page.days().first()->rows().at(1), older);
+        QVERIFY(!older->isFirst() && older->isLast());
         LogRow *arrived = page.days().first()->rows().first();
-        QVERIFY(arrived != older);
+        QVERIFY(arrived->isFirst());
         QVERIFY(!rowTransition(older));
         MotionValue *entry = rowTransition(arrived);
         QVERIFY(entry);
@@ -243,11 +228,13 @@ private Q_SLOTS:
         QCOMPARE(store->events().size(), 2);
         QVERIFY(!rowTransition(older) && !rowTransition(arrived));
 
-        // Emptied, the log's empty state fades in.
+        // Emptied, the log's empty state fades in as the list fades out.
         store->clearEvents();
         QVERIFY(page.emptyState()->isVisible());
         MotionValue *shown = rowTransition(page.emptyState());
         QVERIFY(shown);
+        auto *listLeaving = page.findChild<QWidget *>(QStringLiteral("fadingPicture"));
+        QVERIFY(listLeaving && rowTransition(listLeaving));
         stepAnimation(shown, 1.0);
         QVERIFY(!page.emptyState()->graphicsEffect());
     }
