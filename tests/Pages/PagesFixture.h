@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
+#include <QTest>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -101,3 +102,21 @@ inline void stepAnimation(MotionValue *value, double fraction)
     QVariantAnimation *animation = value->animation();
     animation->setCurrentTime(int(animation->duration() * fraction));
 }
+
+// A test's table rows with and without reduce motion, read with QFETCH(bool, reduceMotion).
+inline void addMotionRows()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addRow("motion") << false;
+    QTest::addRow("reduce motion") << true;
+}
+
+// Sets the reduce-motion override for one test and turns motion back on when it ends,
+// passed or failed.
+struct ReduceMotionOverride
+{
+    explicit ReduceMotionOverride(bool on) { qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0"); }
+    ~ReduceMotionOverride() { qputenv("QUILLMERE_REDUCE_MOTION", "0"); }
+    ReduceMotionOverride(const ReduceMotionOverride &) = delete;
+    ReduceMotionOverride &operator=(const ReduceMotionOverride &) = delete;
+};

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -239,15 +238,12 @@ private Q_SLOTS:
 
     void chipsReplaceTheirSymbolAndLookOnlyWhenItChanges_data()
     {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::addRow("motion") << false;
-        QTest::addRow("reduce motion") << true;
+        addMotionRows();
     }
     void chipsReplaceTheirSymbolAndLookOnlyWhenItChanges()
     {
         QFETCH(bool, reduceMotion);
-        qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
-        const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "0"); });
+        const ReduceMotionOverride motion(reduceMotion);
         TwoLineCard card;
         ShareStore *store = card.store.get();
         ShareSpec a = card.projects;
