@@ -320,6 +320,58 @@ private Q_SLOTS:
         QVERIFY(!chip->isSwappingSymbol());
     }
 
+    void stationsChangeTheirLookWithTheChip_data() { addMotionRows(); }
+    void stationsChangeTheirLookWithTheChip()
+    {
+        QFETCH(bool, reduceMotion);
+        const ReduceMotionOverride motion(reduceMotion);
+        TwoLineCard card;
+        RouteDiagram *diagram = card.diagram();
+        const qsizetype row = diagram->stations().indexOf(
+            *std::find_if(diagram->stations().cbegin(), diagram->stations().cend(),
+                          [&card](const RouteStation &station) { return station.shareIDs.contains(card.projects.id); }));
+        const QString host = diagram->stations().at(row).host;
+        const QString otherHost = diagram->stations().at(1 - row).host;
+        RouteChip *chip = diagram->chip(card.projects.id);
+        // The station's link, dot and host, left of its chips.
+        const QRect station(int(diagram->linkStart()), int(row * RouteDiagram::rowHeight), chip->x() - 2 - int(diagram->linkStart()),
+                            int(RouteDiagram::rowHeight));
+        const QImage before = diagram->grab(station).toImage();
+        QVERIFY(!diagram->stationChange(host));
+
+        // Putting its only line on the route turns the dotted grey station solid along the
+        // chip's animation: at its start it still looks off, part way both looks show.
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(diagram->isOnRoute(diagram->stations().at(row)));
+        MotionValue *change = diagram->stationChange(host);
+        QVERIFY(change && change->isAnimating());
+        QCOMPARE(change->animation()->duration(), chip->symbolSwap()->animation()->duration());
+        QVERIFY(!diagram->stationChange(otherHost));
+        stepAnimation(change, 0.0);
+        QCOMPARE(diagram->grab(station).toImage(), before);
+        stepAnimation(change, 0.2);
+        const QImage during = diagram->grab(station).toImage();
+        if (!reduceMotion) {
+            stepAnimation(chip->symbolSwap(), 0.2);
+            renderBoth(card.card.get(), QStringLiteral("route-station-toggling"));
+        }
+        stepAnimation(change, 1.0);
+        const QImage after = diagram->grab(station).toImage();
+        QVERIFY(during != before && during != after && after != before);
+
+        // A republish that keeps the station's state starts nothing.
+        QList<Profile> renamed = card.store->profiles();
+        renamed.first().name = QStringLiteral("Office 2");
+        card.store->setProfiles(renamed);
+        QVERIFY(!change->isAnimating());
+
+        // Off screen, the change shows at once.
+        card.card->hide();
+        card.store->toggle(card.projects, card.route.id);
+        QVERIFY(!diagram->isOnRoute(diagram->stations().at(row)));
+        QVERIFY(!change->isAnimating());
+    }
+
     void chipsAreKeptAcrossRepublishes()
     {
         StoreFixture fixture;
