@@ -172,12 +172,12 @@ BoardLine::BoardLine(ShareStore &store, const ShareSpec &spec, QWidget *parent)
     , m_connect(new LineActionButton(QStringLiteral("power"), QString(), true, this))
     , m_open(new LineActionButton(QStringLiteral("folder"), QString(), false, this))
     , m_eject(new LineActionButton(QStringLiteral("eject"), QString(), false, this))
-    , m_hold(new HoldToggle(spec.keepConnected, this))
-    , m_menuButton(new EllipsisButton(this))
-    , m_wash(new MotionValue(0.0, this))
     , m_mountedPair(new QWidget(this))
     , m_main(new ControlSwap(this))
     , m_statusTextFade(new MotionValue(1.0, this))
+    , m_hold(new HoldToggle(spec.keepConnected, this))
+    , m_menuButton(new EllipsisButton(this))
+    , m_wash(new MotionValue(0.0, this))
 {
     connect(m_wash, &MotionValue::valueChanged, this, [this](double shade) {
         static_cast<EllipsisButton *>(m_menuButton)->setRowShade(shade);

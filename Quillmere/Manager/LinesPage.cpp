@@ -183,13 +183,8 @@ void LinesPage::refresh()
     m_header->setSummary(summaryOf(m_store));
     m_connectAll->setEnabled(!shares.isEmpty());
     QWidget *content = shares.isEmpty() && volumes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
-    if (content != m_stack->currentWidget()) {
-        // The board and the empty state cross-fade, with a fade of their own length.
-        const MotionSpec fade = Motion::effective(Motion::fade());
-        fadeOut(m_stack->currentWidget(), fade);
-        m_stack->setCurrentWidget(content);
-        fadeIn(content, fade);
-    }
+    // The board and the empty state cross-fade, with a fade of their own length.
+    showWithFade(m_stack, content, Motion::effective(Motion::fade()));
 
     m_boardHeader->setSpan(m_store.probeInterval() * SamplesShown);
     QStringList lineKeys;

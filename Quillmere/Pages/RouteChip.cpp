@@ -28,7 +28,8 @@ RouteChip::RouteChip(QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    connect(m_swap, &MotionValue::valueChanged, this, [this] { update(symbolRect().toAlignedRect()); });
+    // The whole chip follows the swap: its fill, border and name change along with the symbol.
+    connect(m_swap, &MotionValue::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 QFont RouteChip::nameFont(bool on)
@@ -99,36 +100,60 @@ void RouteChip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, Theme::Radius::tag, Theme::Radius::tag);
-    if (m_on)
-        painter.fillPath(shape, Theme::panel.resolve(appearance));
-    QPen border(m_on ? Theme::ruleStrong.resolve(appearance) : Theme::rule.resolve(appearance), 1.0);
-    if (!m_on)
-        border.setDashPattern({2, 2});
-    painter.setPen(border);
-    painter.drawPath(shape);
-
     const double progress = m_swap->value();
     if (progress >= 1.0) {
+        paintTag(&painter, m_on, appearance);
         paintSymbol(&painter, m_on, 1.0, 1.0, appearance);
-    } else if (m_swapScales) {
+        paintName(&painter, m_on, appearance);
+        return;
+    }
+
+    // Mid-toggle the old look fades out under the new one: the fill, the border and the
+    // name (with its weight) cross-fade over the whole swap.
+    const double in = std::clamp(progress, 0.0, 1.0);
+    painter.setOpacity(1.0 - in);
+    paintTag(&painter, m_leavingOn, appearance);
+    paintName(&painter, m_leavingOn, appearance);
+    painter.setOpacity(in);
+    paintTag(&painter, m_on, appearance);
+    paintName(&painter, m_on, appearance);
+    painter.setOpacity(1.0);
+
+    if (m_swapScales) {
         // The old symbol shrinks and fades over the first half, the new one grows in over the second.
         const double out = std::clamp(progress * 2, 0.0, 1.0);
-        const double in = std::max(progress * 2 - 1, 0.0);
+        const double grow = std::max(progress * 2 - 1, 0.0);
         paintSymbol(&painter, m_leavingOn, 1.0 - (1.0 - swapScale) * out, 1.0 - out, appearance);
-        paintSymbol(&painter, m_on, swapScale + (1.0 - swapScale) * in, std::min(in, 1.0), appearance);
+        paintSymbol(&painter, m_on, swapScale + (1.0 - swapScale) * grow, std::min(grow, 1.0), appearance);
     } else {
         paintSymbol(&painter, m_leavingOn, 1.0, 1.0 - progress, appearance);
         paintSymbol(&painter, m_on, 1.0, progress, appearance);
     }
+}
 
-    painter.setFont(nameFont(m_on));
-    painter.setPen((m_on ? Theme::ink : Theme::ink3).resolve(appearance));
+// The tag behind the symbol and name: a panel fill and a solid border on the route, a
+// dashed border alone off it.
+void RouteChip::paintTag(QPainter *painter, bool on, Appearance appearance) const
+{
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, Theme::Radius::tag, Theme::Radius::tag);
+    if (on)
+        painter->fillPath(shape, Theme::panel.resolve(appearance));
+    QPen border(on ? Theme::ruleStrong.resolve(appearance) : Theme::rule.resolve(appearance), 1.0);
+    if (!on)
+        border.setDashPattern({2, 2});
+    painter->setPen(border);
+    painter->drawPath(shape);
+}
+
+void RouteChip::paintName(QPainter *painter, bool on, Appearance appearance) const
+{
+    painter->setFont(nameFont(on));
+    painter->setPen((on ? Theme::ink : Theme::ink3).resolve(appearance));
     const double textLeft = symbolRect().right() + gap;
     const QRectF textRect(textLeft, 0, width() - textLeft - horizontalPadding + 1, height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_name);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_name);
 }
 
 QRectF RouteChip::symbolRect() const

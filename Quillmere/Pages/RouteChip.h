@@ -9,7 +9,8 @@ class MotionValue;
 // One line on a route diagram's station row: a small tag with a check (on the route) or a
 // plus (off it) and the line's name; clicking it puts the line on the route or takes it off.
 // When the line goes on or off inside an animated change, the old symbol shrinks away as the
-// new one grows in (under reduce motion the two only cross-fade).
+// new one grows in (under reduce motion the two only cross-fade), and the fill, border and
+// name cross-fade to their new look along the same animation.
 class RouteChip : public QAbstractButton
 {
     Q_OBJECT
@@ -23,7 +24,8 @@ public:
 
     // The symbol shown: "checkmark" on the route, "plus" off it.
     QString symbol() const { return symbolName(m_on); }
-    // The symbol swap, 1 when settled; tests step its animation without a clock.
+    // The toggle's swap of symbol and look, 1 when settled; tests step its animation
+    // without a clock.
     MotionValue *symbolSwap() const { return m_swap; }
     bool isSwappingSymbol() const;
 
@@ -39,6 +41,8 @@ private:
     QSize measure() const;
     QRectF symbolRect() const;
     void swapSymbol(bool leaving);
+    void paintTag(QPainter *painter, bool on, Appearance appearance) const;
+    void paintName(QPainter *painter, bool on, Appearance appearance) const;
     void paintSymbol(QPainter *painter, bool on, double scale, double opacity, Appearance appearance) const;
 
     QString m_name;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -87,14 +88,48 @@ void RouteDiagram::setRoute(const Profile &profile, bool active)
     m_hasRoute = true;
     if (profile == m_profile && active == m_active)
         return;
+    const Profile previous = m_profile;
     m_profile = profile;
     m_active = active;
+    if (!first)
+        changeStations(previous);
     if (!first && active && !wasActive && !Motion::reduceMotion()) {
         m_drawn->setTarget(0.0, nullptr);
         const MotionSpec drawIn = Motion::springWith(0.7, 0.9);
         m_drawn->setTarget(1.0, &drawIn);
     }
     restyle();
+}
+
+// Stations whose lines went on or off the route change their link, dot and host along
+// the animated change that did it; a change made without one, or off screen, shows at once.
+void RouteDiagram::changeStations(const Profile &previous)
+{
+    const MotionSpec *animation = isVisible() ? Motion::current() : nullptr;
+    for (const RouteStation &station : std::as_const(m_stations)) {
+        const bool wasOn = std::any_of(station.shareIDs.cbegin(), station.shareIDs.cend(),
+                                       [&previous](const QUuid &id) { return previous.shareIDs.contains(id); });
+        if (wasOn == isOnRoute(station))
+            continue;
+        if (!animation) {
+            if (MotionValue *running = stationChange(station.host))
+                running->setTarget(1.0, nullptr);
+            continue;
+        }
+        StationChange &change = m_changes[station.host];
+        if (!change.progress) {
+            change.progress = new MotionValue(1.0, this);
+            connect(change.progress, &MotionValue::valueChanged, this, qOverload<>(&QWidget::update));
+        }
+        change.wasOn = wasOn;
+        change.progress->setTarget(0.0, nullptr);
+        change.progress->setTarget(1.0, animation);
+    }
+}
+
+MotionValue *RouteDiagram::stationChange(const QString &host) const
+{
+    return m_changes.value(host).progress;
 }
 
 double RouteDiagram::drawn() const
@@ -150,6 +185,16 @@ void RouteDiagram::rebuild()
 {
     const QList<ShareSpec> shares = m_store ? m_store->shares() : QList<ShareSpec>{};
     m_stations = allStations(shares);
+    for (auto change = m_changes.begin(); change != m_changes.end();) {
+        const bool stays = std::any_of(m_stations.cbegin(), m_stations.cend(),
+                                       [&change](const RouteStation &station) { return station.host == change.key(); });
+        if (stays) {
+            ++change;
+        } else {
+            change->progress->deleteLater();
+            change = m_changes.erase(change);
+        }
+    }
     m_empty->setVisible(m_stations.isEmpty());
 
     QHash<QUuid, RouteChip *> kept;
@@ -233,6 +278,13 @@ void RouteDiagram::resizeEvent(QResizeEvent *)
     m_empty->setGeometry(rect());
 }
 
+void RouteDiagram::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    for (const StationChange &change : std::as_const(m_changes))
+        change.progress->setTarget(1.0, nullptr);
+}
+
 void RouteDiagram::paintEvent(QPaintEvent *)
 {
     if (m_stations.isEmpty())
@@ -248,19 +300,42 @@ void RouteDiagram::paintLinks(QPainter *painter)
 {
     const Appearance appearance = Theme::appearance(this);
     painter->setBrush(Qt::NoBrush);
-    for (qsizetype i = 0; i < m_stations.size(); ++i) {
-        const RouteCurve curve = link(int(i));
-        if (!isOnRoute(m_stations.at(i))) {
-            painter->setPen(RouteDrawing::dottedPen(Theme::ink3.resolve(appearance), 1.4, 4));
-            painter->drawPath(curve.path());
-        } else if (m_active) {
-            painter->setPen(RouteDrawing::solidPen(RouteDrawing::liveBrush(width(), appearance), 1.8));
-            painter->drawPath(curve.trimmed(drawn()));
-        } else {
-            painter->setPen(RouteDrawing::solidPen(Theme::ink2.resolve(appearance), 1.3));
-            painter->drawPath(curve.trimmed(drawn()));
-        }
+    for (qsizetype i = 0; i < m_stations.size(); ++i)
+        paintChanging(painter, i, [&](bool on) { paintLink(painter, i, on, appearance); });
+}
+
+void RouteDiagram::paintLink(QPainter *painter, qsizetype station, bool on, Appearance appearance) const
+{
+    const RouteCurve curve = link(int(station));
+    if (!on) {
+        painter->setPen(RouteDrawing::dottedPen(Theme::ink3.resolve(appearance), 1.4, 4));
+        painter->drawPath(curve.path());
+    } else if (m_active) {
+        painter->setPen(RouteDrawing::solidPen(RouteDrawing::liveBrush(width(), appearance), 1.8));
+        painter->drawPath(curve.trimmed(drawn()));
+    } else {
+        painter->setPen(RouteDrawing::solidPen(Theme::ink2.resolve(appearance), 1.3));
+        painter->drawPath(curve.trimmed(drawn()));
     }
+}
+
+// Paints one station's part with `paint`: in its look now, or mid-change in both looks,
+// the old one fading out as the new one fades in.
+void RouteDiagram::paintChanging(QPainter *painter, qsizetype station, const std::function<void(bool on)> &paint) const
+{
+    const bool on = isOnRoute(m_stations.at(station));
+    const auto change = m_changes.constFind(m_stations.at(station).host);
+    const double progress = change == m_changes.constEnd() ? 1.0 : change->progress->value();
+    if (progress >= 1.0) {
+        paint(on);
+        return;
+    }
+    const double in = std::clamp(progress, 0.0, 1.0);
+    painter->setOpacity(1.0 - in);
+    paint(change->wasOn);
+    painter->setOpacity(in);
+    paint(on);
+    painter->setOpacity(1.0);
 }
 
 void RouteDiagram::paintComputer(QPainter *painter)
@@ -284,24 +359,25 @@ void RouteDiagram::paintComputer(QPainter *painter)
 void RouteDiagram::paintStations(QPainter *painter)
 {
     const Appearance appearance = Theme::appearance(this);
-    const QFont hostFont = Theme::Typo::address();
-    const QFontMetricsF hostMetrics(hostFont);
-    for (qsizetype i = 0; i < m_stations.size(); ++i) {
-        const RouteStation &station = m_stations.at(i);
-        const bool on = isOnRoute(station);
-        const double middle = i * rowHeight + rowHeight / 2;
-        if (!on)
-            RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::ink3.resolve(appearance), std::nullopt);
-        else if (m_active)
-            RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::blue.resolve(appearance),
-                                    Theme::sky.resolve(appearance));
-        else
-            RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::ink2.resolve(appearance), std::nullopt);
+    for (qsizetype i = 0; i < m_stations.size(); ++i)
+        paintChanging(painter, i, [&](bool on) { paintStation(painter, i, on, appearance); });
+}
 
-        painter->setFont(hostFont);
-        painter->setPen((on ? Theme::ink : Theme::ink3).resolve(appearance));
-        painter->drawText(QRectF(hostX(), i * rowHeight, hostWidth, rowHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          hostMetrics.elidedText(station.host, Qt::ElideMiddle, hostWidth));
-    }
+void RouteDiagram::paintStation(QPainter *painter, qsizetype station, bool on, Appearance appearance) const
+{
+    const double middle = station * rowHeight + rowHeight / 2;
+    if (!on)
+        RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::ink3.resolve(appearance), std::nullopt);
+    else if (m_active)
+        RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::blue.resolve(appearance),
+                                Theme::sky.resolve(appearance));
+    else
+        RouteDrawing::paintNode(painter, QPointF(stationX(), middle), Theme::ink2.resolve(appearance), std::nullopt);
+
+    const QFont hostFont = Theme::Typo::address();
+    painter->setFont(hostFont);
+    painter->setPen((on ? Theme::ink : Theme::ink3).resolve(appearance));
+    painter->drawText(QRectF(hostX(), station * rowHeight, hostWidth, rowHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetricsF(hostFont).elidedText(m_stations.at(station).host, Qt::ElideMiddle, hostWidth));
 }

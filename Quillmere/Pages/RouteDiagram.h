@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RouteCurve.h"
+#include "Theme.h"
 
 #include <Profile.h>
 #include <RouteMap.h>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
+
+#include <functional>
 
 class MotionValue;
 class QPushButton;
@@ -50,6 +53,9 @@ public:
     // The part of each on-route link that is drawn, 0…1.
     double drawn() const;
     MotionValue *drawnValue() const { return m_drawn; }
+    // The change of look of the station `host` after a line of it went on or off the route
+    // inside an animated change, 1 when settled; none when it has not changed.
+    MotionValue *stationChange(const QString &host) const;
 
     RouteCurve link(int station) const;
     double diagramHeight() const;
@@ -72,17 +78,29 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // A station going on or off the route: its old look fades out as its new one fades in.
+    struct StationChange
+    {
+        bool wasOn = false;
+        MotionValue *progress = nullptr;
+    };
+
     static double computerColumnWidth();
     void rebuild();
     void restyle();
     void layoutChips();
     double contentWidth() const;
     bool hasLine(const QUuid &id) const;
+    void changeStations(const Profile &previous);
     void paintLinks(QPainter *painter);
+    void paintLink(QPainter *painter, qsizetype station, bool on, Appearance appearance) const;
     void paintComputer(QPainter *painter);
     void paintStations(QPainter *painter);
+    void paintStation(QPainter *painter, qsizetype station, bool on, Appearance appearance) const;
+    void paintChanging(QPainter *painter, qsizetype station, const std::function<void(bool on)> &paint) const;
 
     QPointer<ShareStore> m_store;
     Profile m_profile;
@@ -94,5 +112,6 @@ private:
     ThemedLabel *m_emptyText;
     QPushButton *m_addLine;
     MotionValue *m_drawn;
+    QHash<QString, StationChange> m_changes; // by host
     const double m_computerWidth;
 };

@@ -117,10 +117,7 @@ void RoutesPage::refresh()
         keys.append(route.id.toString());
     m_cards->setKeys(keys);
     QWidget *shown = routes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list;
-    if (m_body->currentWidget() != shown) {
-        m_body->setCurrentWidget(shown);
-        fadeIn(shown);
-    }
+    showWithFade(m_body, shown);
 }
 
 RoutePanel *RoutesPage::card(const QUuid &routeID) const

@@ -210,10 +210,7 @@ void SignalLogPage::refresh()
     m_shown = std::min(m_filteredCount, std::max(m_shown, batch));
     showRows();
     QWidget *shown = filtered.isEmpty() ? m_empty : static_cast<QWidget *>(m_list);
-    if (m_body->currentWidget() != shown) {
-        m_body->setCurrentWidget(shown);
-        fadeIn(shown);
-    }
+    showWithFade(m_body, shown);
 }
 
 void SignalLogPage::showRows()

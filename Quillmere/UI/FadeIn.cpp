@@ -5,7 +5,49 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPixmap>
+#include <QStackedLayout>
 #include <QWidget>
+
+namespace {
+
+// What a swapped-away widget looked like, fading out over its old place.
+class LeavingPicture : public QWidget
+{
+public:
+    LeavingPicture(QWidget *widget, const MotionSpec &animation)
+        : QWidget(widget->parentWidget())
+        , m_picture(widget->grab())
+        , m_presence(new MotionValue(1.0, this))
+    {
+        setObjectName(QStringLiteral("leavingPicture"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(widget->geometry());
+        connect(m_presence, &MotionValue::valueChanged, this, [this](double value) {
+            update();
+            if (value <= 0.0)
+                deleteLater();
+        });
+        m_presence->animateTo(0.0, animation);
+        show();
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(qBound(0.0, m_presence->value(), 1.0));
+        painter.drawPixmap(0, 0, m_picture);
+    }
+    // Nothing fades where nobody sees it.
+    void hideEvent(QHideEvent *) override { deleteLater(); }
+
+private:
+    QPixmap m_picture;
+    MotionValue *m_presence;
+};
+
+} // namespace
 
 void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec)
 {
@@ -32,54 +74,19 @@ void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec)
     progress->animateTo(1.0, spec.value_or(*animation));
 }
 
-namespace {
-
-// What a swapped-away widget looked like, fading out over its old place.
-class LeavingPicture : public QWidget
+void showWithFade(QStackedLayout *stack, QWidget *widget, const std::optional<MotionSpec> &spec)
 {
-public:
-    LeavingPicture(QWidget *widget, const MotionSpec &animation)
-        : QWidget(widget->parentWidget())
-        , m_picture(widget->grab())
-        , m_presence(new MotionValue(1.0, this))
-    {
-        setObjectName(QStringLiteral("leavingPicture"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(widget->geometry());
-        connect(m_presence, &MotionValue::valueChanged, this, [this](double value) {
-            update();
-            if (value <= 0.0)
-                deleteLater();
-        });
-        m_presence->animateTo(0.0, animation);
-        raise();
-        show();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setOpacity(qBound(0.0, m_presence->value(), 1.0));
-        painter.drawPixmap(0, 0, m_picture);
-    }
-    void hideEvent(QHideEvent *event) override
-    {
-        QWidget::hideEvent(event);
-        m_presence->setTarget(0.0, nullptr); // nothing fades out of sight
-    }
-
-private:
-    QPixmap m_picture;
-    MotionValue *m_presence;
-};
-
-} // namespace
-
-void fadeOut(QWidget *widget, const std::optional<MotionSpec> &spec)
-{
-    const MotionSpec *animation = Motion::current();
-    if (!animation || !widget->isVisible() || !widget->parentWidget())
+    QWidget *replaced = stack->currentWidget();
+    if (replaced == widget)
         return;
-    new LeavingPicture(widget, spec.value_or(*animation));
+    const QWidget *host = stack->parentWidget();
+    const MotionSpec *animation = host && host->isVisible() ? Motion::current() : nullptr;
+    const bool leaves = animation && replaced && replaced->isVisible() && replaced->parentWidget();
+    LeavingPicture *leaving = leaves ? new LeavingPicture(replaced, spec.value_or(*animation)) : nullptr;
+    stack->setCurrentWidget(widget);
+    if (!animation)
+        return;
+    if (leaving)
+        leaving->raise();
+    fadeIn(widget, spec.value_or(*animation));
 }

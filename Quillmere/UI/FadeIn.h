@@ -4,15 +4,17 @@
 
 #include <optional>
 
+class QStackedLayout;
 class QWidget;
 
 // Fades `widget` in while a withMotion() change runs, along `spec` or else along that
 // change's own animation (a fade under reduce motion); outside such a change it simply
-// stays shown. Pages swap their empty state and their content this way.
+// stays shown.
 void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec = std::nullopt);
 
-// The other half of such a swap: call it just before `widget` is hidden. While a
-// withMotion() change runs and `widget` is on screen, a picture of it stays in its place,
-// above what comes in, fading out along `spec` (or the change's own animation); it takes
-// no clicks and is gone at the end, or as soon as its parent hides. Otherwise nothing is left.
-void fadeOut(QWidget *widget, const std::optional<MotionSpec> &spec = std::nullopt);
+// Shows `widget` in `stack` in place of the one shown now. Inside a withMotion() change,
+// while the stack is on screen, the two cross-fade along `spec` (or the change's own
+// animation): the new one fades in while a picture of the old one, taken just before,
+// fades out over it. The picture takes no clicks and is gone at the end, or as soon as
+// it is hidden. Pages swap their empty state and their content this way.
+void showWithFade(QStackedLayout *stack, QWidget *widget, const std::optional<MotionSpec> &spec = std::nullopt);

@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -74,9 +75,15 @@ void KeyedList::setKeys(const QStringList &keys)
     update();
 }
 
+// Rows come and go with a transition only while the list is on screen.
+const MotionSpec *KeyedList::transition() const
+{
+    return isVisible() ? Motion::current() : nullptr;
+}
+
 void KeyedList::enter(QWidget *row)
 {
-    const MotionSpec *animation = Motion::current();
+    const MotionSpec *animation = transition();
     if (!animation)
         return;
     auto *effect = new QGraphicsOpacityEffect(row);
@@ -95,12 +102,13 @@ void KeyedList::enter(QWidget *row)
         }
         layoutRows();
     });
+    track(progress);
     progress->animateTo(1.0, *animation);
 }
 
 void KeyedList::leave(QWidget *row)
 {
-    const MotionSpec *animation = Motion::current();
+    const MotionSpec *animation = transition();
     if (!animation) {
         row->hide();
         row->deleteLater();
@@ -120,7 +128,25 @@ void KeyedList::leave(QWidget *row)
         if (value <= 0.0)
             row->deleteLater();
     });
+    track(progress);
     progress->animateTo(0.0, *animation);
+}
+
+void KeyedList::track(MotionValue *progress)
+{
+    m_transitions.removeIf([](const QPointer<MotionValue> &running) { return !running || !running->isAnimating(); });
+    m_transitions.append(progress);
+}
+
+// A list taken off screen ends its transitions at once: rows that were entering stand in
+// place, rows that were leaving are gone.
+void KeyedList::settle()
+{
+    const QList<QPointer<MotionValue>> running = std::exchange(m_transitions, {});
+    for (MotionValue *progress : running) {
+        if (progress && progress->isAnimating())
+            progress->setTarget(progress->target(), nullptr);
+    }
 }
 
 int KeyedList::ruleCountBefore(int index) const
@@ -201,6 +227,12 @@ bool KeyedList::event(QEvent *event)
         update();
     }
     return QWidget::event(event);
+}
+
+void KeyedList::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    settle();
 }
 
 void KeyedList::resizeEvent(QResizeEvent *event)

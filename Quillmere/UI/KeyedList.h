@@ -7,6 +7,9 @@
 
 #include <functional>
 
+class MotionValue;
+struct MotionSpec;
+
 // A vertical list of rows keyed by id (share id, route id, event id, mount point), laid
 // out top to bottom at their preferred heights and the list's full width.
 //
@@ -21,6 +24,7 @@
 // gets a row from the factory; a row whose key left is deleted. Inside a withMotion()
 // change new rows slide in from 8 points below while fading in, and rows that left fade
 // out sliding 8 points down before they are deleted (a fade alone under reduce motion).
+// Off screen rows come and go at once, and hiding the list ends its transitions.
 // Rules, when asked for, are 1-point Theme::rule hairlines drawn by the list itself.
 class KeyedList : public QWidget
 {
@@ -51,6 +55,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -58,8 +63,11 @@ private:
     int ruleCountBefore(int index) const;
     int rowHeight(QWidget *row, int width) const;
     void layoutRows();
+    const MotionSpec *transition() const;
     void enter(QWidget *row);
     void leave(QWidget *row);
+    void track(MotionValue *progress);
+    void settle();
 
     Factory m_factory;
     Rules m_rules = Rules::none;
@@ -68,4 +76,5 @@ private:
     QHash<QString, QWidget *> m_rows;
     QHash<QWidget *, double> m_entering; // row → entry progress 0...1
     QList<double> m_ruleYs;
+    QList<QPointer<MotionValue>> m_transitions; // entries and exits under way
 };

@@ -21,6 +21,7 @@ TabStrip::TabStrip(QWidget *parent)
     , m_underlineLeft(new MotionValue(0.0, this))
     , m_underlineWidth(new MotionValue(0.0, this))
     , m_underlineOpacity(new MotionValue(0.0, this))
+    , m_labelSwap(new MotionValue(1.0, this))
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -28,6 +29,7 @@ TabStrip::TabStrip(QWidget *parent)
     connect(m_underlineLeft, &MotionValue::valueChanged, this, repaint);
     connect(m_underlineWidth, &MotionValue::valueChanged, this, repaint);
     connect(m_underlineOpacity, &MotionValue::valueChanged, this, repaint);
+    connect(m_labelSwap, &MotionValue::valueChanged, this, repaint);
 }
 
 QFont TabStrip::labelFont(bool selected)
@@ -76,10 +78,11 @@ void TabStrip::setSelection(const std::optional<QString> &id)
     if (id == m_selection) {
         return;
     }
-    const bool wasSelected = selectedIndex() >= 0;
+    const qsizetype previous = selectedIndex();
     m_selection = id;
     relayout();
-    moveUnderline(Motion::current(), wasSelected);
+    moveUnderline(Motion::current(), previous >= 0);
+    swapLabels(previous, Motion::current());
 }
 
 qsizetype TabStrip::selectedIndex() const
@@ -112,7 +115,31 @@ QRectF TabStrip::underlineRect() const
 
 bool TabStrip::isAnimating() const
 {
-    return m_underlineLeft->isAnimating() || m_underlineWidth->isAnimating() || m_underlineOpacity->isAnimating();
+    return m_underlineLeft->isAnimating() || m_underlineWidth->isAnimating() || m_underlineOpacity->isAnimating()
+        || m_labelSwap->isAnimating();
+}
+
+// The labels of the tab left and the tab chosen change their weight and colour along the
+// underline's animation, each cross-fading from its old look to its new one.
+void TabStrip::swapLabels(qsizetype previous, const MotionSpec *animation)
+{
+    m_previousSelected = previous;
+    if (!animation || previous == selectedIndex()) {
+        m_labelSwap->setTarget(1.0, nullptr);
+        return;
+    }
+    m_labelSwap->setTarget(0.0, nullptr);
+    m_labelSwap->setTarget(1.0, animation);
+}
+
+void TabStrip::paintLabel(QPainter *painter, const QString &label, const QRectF &rect, bool selected) const
+{
+    const QFont font = labelFont(selected);
+    painter->setFont(font);
+    painter->setPen((selected ? Theme::ink : Theme::ink2).resolve(this));
+    const double width = QFontMetricsF(font).horizontalAdvance(label);
+    painter->drawText(QRectF(rect.left(), rect.top(), width, rect.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
 }
 
 void TabStrip::relayout()
@@ -184,12 +211,18 @@ void TabStrip::paintEvent(QPaintEvent *)
     for (qsizetype i = 0; i < m_tabs.size(); ++i) {
         const Tab &tab = m_tabs.at(i);
         const QRectF rect = m_rects.at(i).translated(0, top).adjusted(0, verticalPadding, 0, -verticalPadding);
-        const QFont label = labelFont(i == selected);
-        painter.setFont(label);
-        painter.setPen((i == selected ? Theme::ink : Theme::ink2).resolve(this));
-        const double labelWidth = QFontMetricsF(label).horizontalAdvance(tab.label);
-        painter.drawText(QRectF(rect.left(), rect.top(), labelWidth, rect.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tab.label);
+        const double swap = m_labelSwap->value();
+        const bool wasSelected = i == m_previousSelected;
+        if (swap < 1.0 && (i == selected) != wasSelected) {
+            painter.setOpacity(1.0 - qBound(0.0, swap, 1.0));
+            paintLabel(&painter, tab.label, rect, wasSelected);
+            painter.setOpacity(qBound(0.0, swap, 1.0));
+            paintLabel(&painter, tab.label, rect, i == selected);
+            painter.setOpacity(1.0);
+        } else {
+            paintLabel(&painter, tab.label, rect, i == selected);
+        }
+        const double labelWidth = QFontMetricsF(labelFont(i == selected)).horizontalAdvance(tab.label);
         if (tab.count) {
             painter.setFont(counts);
             painter.setPen(Theme::ink3.resolve(this));

@@ -9,6 +9,7 @@
 #include <optional>
 
 class NumericText;
+class QPainter;
 
 // A row of text tabs bound to the caller's selection, each with an optional count, and an
 // underline that slides to the selected tab.
@@ -34,7 +35,8 @@ public:
 
     std::optional<QString> selection() const { return m_selection; }
     // The caller's selection; none, or an id no tab has, selects no tab. Inside a
-    // withMotion() change the underline slides along that animation.
+    // withMotion() change the underline slides along that animation, and the labels of the
+    // tab left and the tab chosen change their weight and colour with it.
     void setSelection(const std::optional<QString> &id);
 
     qsizetype selectedIndex() const;
@@ -61,6 +63,8 @@ private:
     void relayout();
     void pick(qsizetype index);
     void moveUnderline(const MotionSpec *animation, bool wasSelected);
+    void swapLabels(qsizetype previous, const MotionSpec *animation);
+    void paintLabel(QPainter *painter, const QString &label, const QRectF &rect, bool selected) const;
     qsizetype indexAt(QPointF position) const;
     static QFont labelFont(bool selected);
     static QFont countFont();
@@ -73,4 +77,6 @@ private:
     MotionValue *m_underlineLeft;
     MotionValue *m_underlineWidth;
     MotionValue *m_underlineOpacity;
+    MotionValue *m_labelSwap; // the two labels' change of look, 1 when settled
+    qsizetype m_previousSelected = -1;
 };

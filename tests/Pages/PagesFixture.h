@@ -5,6 +5,7 @@
 
 #include "FakeServices.h"
 
+#include <MotionValue.h>
 #include <Theme.h>
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
+#include <QTest>
+#include <QVariantAnimation>
 #include <QWidget>
 
 // Writes `widget` as <name>-light.png and <name>-dark.png under the build folder's
@@ -80,3 +83,40 @@ inline QPushButton *messageButton(QMessageBox *box, const QString &prefix)
     }
     return nullptr;
 }
+
+// The entry or exit a list is running on `row` (its own motion, not one of the row's
+// inner values); none once the row has settled.
+inline MotionValue *rowTransition(QWidget *row)
+{
+    const auto values = row->findChildren<MotionValue *>(Qt::FindDirectChildrenOnly);
+    for (MotionValue *value : values) {
+        if (value->isAnimating())
+            return value;
+    }
+    return nullptr;
+}
+
+// Moves `value`'s animation to `fraction` of its length, without a clock.
+inline void stepAnimation(MotionValue *value, double fraction)
+{
+    QVariantAnimation *animation = value->animation();
+    animation->setCurrentTime(int(animation->duration() * fraction));
+}
+
+// A test's table rows with and without reduce motion, read with QFETCH(bool, reduceMotion).
+inline void addMotionRows()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addRow("motion") << false;
+    QTest::addRow("reduce motion") << true;
+}
+
+// Sets the reduce-motion override for one test and turns motion back on when it ends,
+// passed or failed.
+struct ReduceMotionOverride
+{
+    explicit ReduceMotionOverride(bool on) { qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0"); }
+    ~ReduceMotionOverride() { qputenv("QUILLMERE_REDUCE_MOTION", "0"); }
+    ReduceMotionOverride(const ReduceMotionOverride &) = delete;
+    ReduceMotionOverride &operator=(const ReduceMotionOverride &) = delete;
+};

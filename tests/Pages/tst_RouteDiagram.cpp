@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -237,17 +236,14 @@ private Q_SLOTS:
         QVERIFY(!chip->isOn());
     }
 
-    void chipsReplaceTheirSymbolOnlyWhenItChanges_data()
+    void chipsReplaceTheirSymbolAndLookOnlyWhenItChanges_data()
     {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::addRow("motion") << false;
-        QTest::addRow("reduce motion") << true;
+        addMotionRows();
     }
-    void chipsReplaceTheirSymbolOnlyWhenItChanges()
+    void chipsReplaceTheirSymbolAndLookOnlyWhenItChanges()
     {
         QFETCH(bool, reduceMotion);
-        qputenv("QUILLMERE_REDUCE_MOTION", reduceMotion ? "1" : "0");
-        const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "0"); });
+        const ReduceMotionOverride motion(reduceMotion);
         TwoLineCard card;
         ShareStore *store = card.store.get();
         ShareSpec a = card.projects;
@@ -267,14 +263,32 @@ private Q_SLOTS:
         QVariantAnimation *swap = chip->symbolSwap()->animation();
         QCOMPARE(swap->duration(), Motion::durationMs(reduceMotion ? Motion::fade() : Motion::snappy()));
 
-        // Part way the chip shows the swap; once settled, the checkmark alone.
+        // The fill, border and name change with the symbol: at the start the chip still
+        // wears its old look, part way both looks show, and once settled the new one alone.
+        const auto look = [](const QImage &image) {
+            // Inside the tag, left of the symbol: the fill or its absence.
+            return image.pixelColor(4, image.height() / 2);
+        };
+        swap->setCurrentTime(0);
+        const QImage starting = chip->grab().toImage();
+        QCOMPARE(look(starting), look(before));
         swap->setCurrentTime(swap->duration() / 5);
         const QImage during = chip->grab().toImage();
+        if (!reduceMotion)
+            renderBoth(card.card.get(), QStringLiteral("route-chip-toggling"));
         swap->setCurrentTime(swap->duration());
         QVERIFY(!chip->isSwappingSymbol());
         const QImage after = chip->grab().toImage();
         QVERIFY(during != after);
         QVERIFY(after != before);
+        QVERIFY(look(after) != look(before));
+        QVERIFY(look(during) != look(before) && look(during) != look(after));
+        // Settled, it is drawn as a chip that was put on the route at once.
+        QWidget holder;
+        RouteChip still(&holder);
+        still.setLine(chip->name(), true);
+        still.resize(chip->size());
+        QCOMPARE(still.grab().toImage(), after);
 
         // Republishes that keep the symbol (a renamed line, a renamed route) start nothing,
         // and do not restart a swap that is running.
@@ -304,6 +318,58 @@ private Q_SLOTS:
         store->toggle(a, card.route.id);
         QCOMPARE(chip->symbol(), QStringLiteral("checkmark"));
         QVERIFY(!chip->isSwappingSymbol());
+    }
+
+    void stationsChangeTheirLookWithTheChip_data() { addMotionRows(); }
+    void stationsChangeTheirLookWithTheChip()
+    {
+        QFETCH(bool, reduceMotion);
+        const ReduceMotionOverride motion(reduceMotion);
+        TwoLineCard card;
+        RouteDiagram *diagram = card.diagram();
+        const qsizetype row = diagram->stations().indexOf(
+            *std::find_if(diagram->stations().cbegin(), diagram->stations().cend(),
+                          [&card](const RouteStation &station) { return station.shareIDs.contains(card.projects.id); }));
+        const QString host = diagram->stations().at(row).host;
+        const QString otherHost = diagram->stations().at(1 - row).host;
+        RouteChip *chip = diagram->chip(card.projects.id);
+        // The station's link, dot and host, left of its chips.
+        const QRect station(int(diagram->linkStart()), int(row * RouteDiagram::rowHeight), chip->x() - 2 - int(diagram->linkStart()),
+                            int(RouteDiagram::rowHeight));
+        const QImage before = diagram->grab(station).toImage();
+        QVERIFY(!diagram->stationChange(host));
+
+        // Putting its only line on the route turns the dotted grey station solid along the
+        // chip's animation: at its start it still looks off, part way both looks show.
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(diagram->isOnRoute(diagram->stations().at(row)));
+        MotionValue *change = diagram->stationChange(host);
+        QVERIFY(change && change->isAnimating());
+        QCOMPARE(change->animation()->duration(), chip->symbolSwap()->animation()->duration());
+        QVERIFY(!diagram->stationChange(otherHost));
+        stepAnimation(change, 0.0);
+        QCOMPARE(diagram->grab(station).toImage(), before);
+        stepAnimation(change, 0.2);
+        const QImage during = diagram->grab(station).toImage();
+        if (!reduceMotion) {
+            stepAnimation(chip->symbolSwap(), 0.2);
+            renderBoth(card.card.get(), QStringLiteral("route-station-toggling"));
+        }
+        stepAnimation(change, 1.0);
+        const QImage after = diagram->grab(station).toImage();
+        QVERIFY(during != before && during != after && after != before);
+
+        // A republish that keeps the station's state starts nothing.
+        QList<Profile> renamed = card.store->profiles();
+        renamed.first().name = QStringLiteral("Office 2");
+        card.store->setProfiles(renamed);
+        QVERIFY(!change->isAnimating());
+
+        // Off screen, the change shows at once.
+        card.card->hide();
+        card.store->toggle(card.projects, card.route.id);
+        QVERIFY(!diagram->isOnRoute(diagram->stations().at(row)));
+        QVERIFY(!change->isAnimating());
     }
 
     void chipsAreKeptAcrossRepublishes()

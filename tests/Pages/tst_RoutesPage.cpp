@@ -13,6 +13,8 @@
 #include <RoutesPage.h>
 
 #include <QAction>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -244,6 +246,104 @@ private Q_SLOTS:
         QCOMPARE(page.header()->summary(), QStringLiteral("1 route · none active"));
         QCOMPARE(store->shares().size(), 1);
         QCOMPARE(store->toast()->text, QStringLiteral("Deleted the “Office” route"));
+    }
+
+    void cardsComeAndGoWithTheirTransition_data()
+    {
+        addMotionRows();
+    }
+    void cardsComeAndGoWithTheirTransition()
+    {
+        QFETCH(bool, reduceMotion);
+        const ReduceMotionOverride motion(reduceMotion);
+        const double travel = reduceMotion ? 0.0 : 8.0;
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->setProfiles({makeRoute(QStringLiteral("Office"))});
+        RoutesPage page(*store);
+        page.resize(900, 640);
+        page.show();
+        RoutePanel *office = page.cards().first();
+        QVERIFY(!rowTransition(office));
+
+        // A new card fades in while rising the last 8 points into its place.
+        QTest::mouseClick(page.newRouteButton(), Qt::LeftButton);
+        QCOMPARE(page.cards().size(), 2);
+        RoutePanel *home = page.cards().last();
+        QCOMPARE(home->nameField()->text(), QStringLiteral("Home"));
+        MotionValue *entry = rowTransition(home);
+        QVERIFY(entry);
+        QCOMPARE(entry->animation()->duration(),
+                 Motion::durationMs(reduceMotion ? Motion::fade() : Motion::spring()));
+        const int restingY = office->geometry().bottom() + 1 + int(Theme::Space::l);
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(home->graphicsEffect());
+        QVERIFY(fade);
+        QCOMPARE(fade->opacity(), 0.0);
+        QCOMPARE(home->y(), restingY + int(travel));
+        QVERIFY(!rowTransition(office));
+        stepAnimation(entry, 0.2);
+        QVERIFY(fade->opacity() > 0.0 && fade->opacity() < 1.0);
+        QVERIFY(home->y() >= restingY && home->y() <= restingY + int(travel));
+        stepAnimation(entry, 1.0);
+        QCOMPARE(home->y(), restingY);
+        QVERIFY(!home->graphicsEffect());
+
+        // A republish that changes nothing starts nothing.
+        store->setProfiles(store->profiles());
+        QVERIFY(!rowTransition(office) && !rowTransition(home));
+        QVERIFY(!office->graphicsEffect() && !home->graphicsEffect());
+
+        // A deleted card fades out where it was, sinking 8 points, and is then gone.
+        QPointer<RoutePanel> leaving = home;
+        QTest::mouseClick(home->deleteButton(), Qt::LeftButton);
+        QTest::mouseClick(messageButton(home->deleteConfirmation(), QStringLiteral("Delete Route")), Qt::LeftButton);
+        QTRY_COMPARE(store->profiles().size(), 1);
+        QCOMPARE(page.cards(), QList<RoutePanel *>{office});
+        QVERIFY(leaving);
+        QVERIFY(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+        MotionValue *exit = rowTransition(leaving);
+        QVERIFY(exit);
+        stepAnimation(exit, 0.2);
+        QVERIFY(qobject_cast<QGraphicsOpacityEffect *>(leaving->graphicsEffect())->opacity() < 1.0);
+        QVERIFY(leaving->y() >= restingY && leaving->y() <= restingY + int(travel));
+        stepAnimation(exit, 1.0);
+        QCOMPARE(leaving->y(), restingY + int(travel));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!leaving);
+
+        // Deleting the last route fades the empty state in; the list it replaces is off
+        // screen, so its last card goes at once rather than fading where nobody sees it.
+        leaving = office;
+        QTest::mouseClick(office->deleteButton(), Qt::LeftButton);
+        QTest::mouseClick(messageButton(office->deleteConfirmation(), QStringLiteral("Delete Route")), Qt::LeftButton);
+        QTRY_VERIFY(store->profiles().isEmpty());
+        QVERIFY(page.emptyState()->isVisible());
+        QVERIFY(!page.cardList()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!leaving);
+        MotionValue *emptyIn = rowTransition(page.emptyState());
+        QVERIFY(emptyIn);
+        QVERIFY(page.emptyState()->graphicsEffect());
+        // The list fades out over it: a picture of it, taken as it went, on top.
+        QPointer<QWidget> listLeaving = page.findChild<QWidget *>(QStringLiteral("leavingPicture"));
+        QVERIFY(listLeaving && listLeaving->isVisible());
+        QCOMPARE(listLeaving->geometry(), page.emptyState()->geometry());
+        MotionValue *listOut = rowTransition(listLeaving);
+        QVERIFY(listOut);
+        QCOMPARE(listOut->animation()->duration(), emptyIn->animation()->duration());
+        stepAnimation(emptyIn, 1.0);
+        stepAnimation(listOut, 1.0);
+        QVERIFY(!page.emptyState()->graphicsEffect());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!listLeaving);
+
+        // Off screen, the list comes back at once, with nothing left to fade.
+        page.hide();
+        page.createRouteButton()->click();
+        QCOMPARE(store->profiles().size(), 1);
+        QVERIFY(!page.cardList()->isHidden());
+        QVERIFY(!page.cardList()->graphicsEffect());
+        QVERIFY(!page.findChild<QWidget *>(QStringLiteral("leavingPicture")));
     }
 
     void demoRoutesShowTheirDiagrams()

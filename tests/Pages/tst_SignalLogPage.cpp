@@ -12,6 +12,7 @@
 #include <TabStrip.h>
 #include <ThemedLabel.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -178,22 +179,64 @@ private Q_SLOTS:
         QCOMPARE(page.header()->summary(), QStringLiteral("0 drops · 0 recoveries · kept 90 days"));
     }
 
+    void rowsStayAsEntriesArrive_data()
+    {
+        addMotionRows();
+    }
     void rowsStayAsEntriesArrive()
     {
+        QFETCH(bool, reduceMotion);
+        const ReduceMotionOverride motion(reduceMotion);
         StoreFixture fixture;
         auto store = fixture.started();
         log(*store, ActivityEvent::Kind::dropped, QStringLiteral("Lost connection"));
         SignalLogPage page(*store);
         page.resize(884, 600);
         page.show();
-        LogRow *row = page.days().first()->rows().first();
-        QVERIFY(row->isFirst() && row->isLast());
-        QVERIFY(!row->rail());
+        LogRow *older = page.days().first()->rows().first();
+        QVERIFY(older->isFirst() && older->isLast());
+        QVERIFY(!older->rail());
+        QVERIFY(!rowTransition(older) && !older->graphicsEffect());
+
+        // The new entry gets a row of its own above the one that stays; it fades in while
+        // rising the last 8 points into its place (in place under reduce motion).
         log(*store, ActivityEvent::Kind::recovered, QStringLiteral("Back online"));
         QCOMPARE(page.days().first()->rows().size(), 2);
-        QCOMPARE(page.days().first()->rows().at(1), row);
-        QVERIFY(!row->isFirst() && row->isLast());
-        QVERIFY(page.days().first()->rows().first()->isFirst());
+        QCOMPARE(page.days().first()->rows().at(1), older);
+        QVERIFY(!older->isFirst() && older->isLast());
+        LogRow *arrived = page.days().first()->rows().first();
+        QVERIFY(arrived->isFirst());
+        QVERIFY(!rowTransition(older));
+        MotionValue *entry = rowTransition(arrived);
+        QVERIFY(entry);
+        QCOMPARE(entry->animation()->duration(),
+                 Motion::durationMs(reduceMotion ? Motion::fade() : Motion::snappy()));
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(arrived->graphicsEffect());
+        QVERIFY(fade);
+        QCOMPARE(fade->opacity(), 0.0);
+        const int startY = arrived->y();
+        stepAnimation(entry, 0.2);
+        QVERIFY(fade->opacity() > 0.0 && fade->opacity() < 1.0);
+        stepAnimation(entry, 1.0);
+        QVERIFY(!arrived->graphicsEffect());
+        QCOMPARE(arrived->y(), 0);
+        QCOMPARE(startY, reduceMotion ? 0 : 8);
+        QCOMPARE(older->y(), arrived->height());
+
+        // A change that leaves the log as it was (clearing no entry) starts nothing.
+        store->clearEvents(QSet<QUuid>{});
+        QCOMPARE(store->events().size(), 2);
+        QVERIFY(!rowTransition(older) && !rowTransition(arrived));
+
+        // Emptied, the log's empty state fades in as the list fades out.
+        store->clearEvents();
+        QVERIFY(page.emptyState()->isVisible());
+        MotionValue *shown = rowTransition(page.emptyState());
+        QVERIFY(shown);
+        auto *listLeaving = page.findChild<QWidget *>(QStringLiteral("leavingPicture"));
+        QVERIFY(listLeaving && rowTransition(listLeaving));
+        stepAnimation(shown, 1.0);
+        QVERIFY(!page.emptyState()->graphicsEffect());
     }
 
     void clearingRemovesExactlyWhatWasCounted()

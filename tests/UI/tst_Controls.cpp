@@ -265,6 +265,8 @@ private Q_SLOTS:
         strip.resize(strip.sizeHint());
         QCOMPARE(strip.underlineRect().left(), strip.tabRect(0).left());
 
+        const QImage before = strip.grab().toImage();
+
         QList<MotionSpec> animations;
         connect(&strip, &TabStrip::selectionChanged, this, [&](const QString &) {
             animations.append(Motion::current() ? *Motion::current() : MotionSpec{});
@@ -276,15 +278,33 @@ private Q_SLOTS:
         QCOMPARE(animations, QList<MotionSpec>{Motion::snappy()});
         QCOMPARE(strip.selection(), std::optional<QString>(QStringLiteral("drops")));
 
-        // The underline slides from the old tab to the new one.
+        // The underline slides from the old tab to the new one, and the two labels change
+        // their weight and colour with it: at its start they still look as they did.
         QVERIFY(strip.isAnimating());
         QVERIFY(strip.underlineRect().left() < strip.tabRect(1).left());
+        // The start of "All", clear of its count (which moves at once as the label narrows).
+        const QRect allLabel(0, 0, 12, int(strip.underlineRect().top()));
+        const QImage starting = strip.grab(allLabel).toImage();
+        QCOMPARE(starting, before.copy(allLabel));
         const auto children = strip.findChildren<QVariantAnimation *>();
+        for (QVariantAnimation *animation : children) {
+            animation->setCurrentTime(animation->duration() / 2);
+        }
+        const QImage halfway = strip.grab(allLabel).toImage();
         for (QVariantAnimation *animation : children) {
             animation->setCurrentTime(animation->duration());
         }
+        QVERIFY(!strip.isAnimating());
         QCOMPARE(strip.underlineRect().left(), strip.tabRect(1).left());
         QCOMPARE(strip.underlineRect().width(), strip.tabRect(1).width());
+        const QImage settled = strip.grab(allLabel).toImage();
+        QVERIFY(halfway != starting && halfway != settled);
+        // Settled, the strip looks as one that was given the new selection at once.
+        TabStrip fresh;
+        fresh.setTabs(filterTabs());
+        fresh.setSelection(QStringLiteral("drops"));
+        fresh.resize(strip.size());
+        QCOMPARE(settled, fresh.grab(allLabel).toImage());
 
         // Clicking the selected tab changes nothing.
         QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.tabRect(1).center().toPoint());
