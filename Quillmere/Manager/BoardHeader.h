@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <QWidget>
 
-// The column header at the top of the board: LINE, then "THIS MAC — LAST 10 MIN — SERVER"
-// joined by hairlines over the signal lines (a compact "MAC — 10 MIN —" when the column is
-// narrow), then LATENCY · FREE over the figures.
+// The column header at the top of the board: LINE, then "THIS COMPUTER — LAST 10 MIN —
+// SERVER" joined by hairlines over the signal lines (a compact "COMPUTER — 10 MIN —" when
+// the column is narrow), then LATENCY · FREE over the figures.
 class BoardHeader : public QWidget
 {
     Q_OBJECT
