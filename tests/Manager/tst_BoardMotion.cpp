@@ -86,16 +86,8 @@ struct Stage
     }
     BoardLine *line() const { return page->line(spec.name); }
     ControlSwap *swap() const { return line()->mainControl(); }
-    void volumeAppears()
-    {
-        fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/team"))};
-        fixture.mountTable->changed();
-    }
-    void volumeGoes()
-    {
-        fixture.mountTable->volumes = {};
-        fixture.mountTable->changed();
-    }
+    void volumeAppears() { fixture.mountTable->publish({volumeFor(spec, QStringLiteral("/media/team"))}); }
+    void volumeGoes() { fixture.mountTable->publish({}); }
     // Connect clicked, the server answered, the volume is there.
     void connected()
     {

@@ -56,16 +56,8 @@ class tst_PopoverActionColumn : public QObject
             eject = button(column, QStringLiteral("eject"));
         }
         PopoverLine *row() const { return view->line(spec.id); }
-        void volumeAppears()
-        {
-            fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/team"))};
-            fixture.mountTable->changed();
-        }
-        void volumeGoes()
-        {
-            fixture.mountTable->volumes = {};
-            fixture.mountTable->changed();
-        }
+        void volumeAppears() { fixture.mountTable->publish({volumeFor(spec, QStringLiteral("/media/team"))}); }
+        void volumeGoes() { fixture.mountTable->publish({}); }
     };
 
     static QList<QWidget *> controls(const ControlSwap *column)

@@ -222,6 +222,12 @@ public:
         return volumes;
     }
     void watch(QObject *, std::function<void()> onChange) override { changed = std::move(onChange); }
+    // The table now holds `now`, and its watcher hears of it.
+    void publish(QList<MountedVolume> now)
+    {
+        volumes = std::move(now);
+        changed();
+    }
 };
 
 class FakeProbe : public ServerProbe
