@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QEventLoop>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <ctime>
@@ -46,6 +48,8 @@ std::unique_ptr<ShareStore> boardStore(const QTemporaryDir &dir, int count, int 
         }
     }
     store->setToast(std::nullopt);
+    // A returning user: the welcome guide, and its marching line, stay closed.
+    store->settings().setDidShowWelcome(true);
     return store;
 }
 
@@ -146,7 +150,11 @@ private Q_SLOTS:
         const double cpuBefore = processSeconds();
         QElapsedTimer wall;
         wall.start();
-        QTest::qWait(20000);
+        // A plain event loop: QTest::qWait wakes every few milliseconds on its own, and
+        // that would be counted as the board's.
+        QEventLoop idle;
+        QTimer::singleShot(20000, &idle, &QEventLoop::quit);
+        idle.exec();
         const double cpu = processSeconds() - cpuBefore;
         const double percent = 100.0 * cpu / (wall.elapsed() / 1000.0);
         int repainted = 0;
