@@ -310,8 +310,7 @@ void BoardLine::apply(const MotionSpec *animation)
     // row is placed anew.
     if (animation && m_geometry && (m_geometry->captionText != v.caption || m_geometry->errorText != v.error)) {
         m_leaving = std::move(m_geometry);
-        m_statusTextFade->setTarget(0.0, nullptr);
-        m_statusTextFade->setTarget(1.0, animation);
+        m_statusTextFade->replay(0.0, 1.0, animation);
     }
     place();
     update();

@@ -77,8 +77,7 @@ void RouteChip::swapSymbol(bool leaving)
     }
     m_leavingOn = leaving;
     m_swapScales = !Motion::reduceMotion();
-    m_swap->setTarget(0.0, nullptr);
-    m_swap->setTarget(1.0, animation);
+    m_swap->replay(0.0, 1.0, animation);
 }
 
 QSize RouteChip::sizeHint() const

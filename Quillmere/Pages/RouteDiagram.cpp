@@ -122,8 +122,7 @@ void RouteDiagram::changeStations(const Profile &previous)
             connect(change.progress, &MotionValue::valueChanged, this, qOverload<>(&QWidget::update));
         }
         change.wasOn = wasOn;
-        change.progress->setTarget(0.0, nullptr);
-        change.progress->setTarget(1.0, animation);
+        change.progress->replay(0.0, 1.0, animation);
     }
 }
 

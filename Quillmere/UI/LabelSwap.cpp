@@ -29,8 +29,7 @@ void LabelSwap::set(QAbstractButton *button, const QString &text, const QString 
         swap->m_previousText = button->text();
         swap->m_previousIcon = button->icon();
         swap->m_scales = !Motion::reduceMotion();
-        swap->m_progress->setTarget(0.0, nullptr);
-        swap->m_progress->setTarget(1.0, animation);
+        swap->m_progress->replay(0.0, 1.0, animation);
     }
     swap->m_symbol = symbol;
     button->setText(text);

@@ -38,6 +38,12 @@ void MotionValue::setTarget(double target, const MotionSpec *animation)
     m_animation->start();
 }
 
+void MotionValue::replay(double from, double to, const MotionSpec *animation)
+{
+    setTarget(from, nullptr);
+    setTarget(to, animation);
+}
+
 void MotionValue::follow(double target)
 {
     setTarget(target, Motion::current());

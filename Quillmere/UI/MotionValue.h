@@ -21,6 +21,9 @@ public:
 
     // Moves to `target` along `animation`, or at once when there is none.
     void setTarget(double target, const MotionSpec *animation);
+    // Jumps to `from`, then moves to `to` along `animation` (at once when there is none):
+    // a transition played again from its start.
+    void replay(double from, double to, const MotionSpec *animation);
     // Moves to `target` along the animation of the withMotion() call running now, if any.
     void follow(double target);
     // Moves to `target` along `requested`, or along the fade while reduce-motion is on.

@@ -25,8 +25,7 @@ void NumericText::setText(const QString &text)
     m_previous = m_text;
     m_text = text;
     if (animation) {
-        m_progress->setTarget(0.0, nullptr);
-        m_progress->setTarget(1.0, animation);
+        m_progress->replay(0.0, 1.0, animation);
     } else {
         m_progress->setTarget(1.0, nullptr);
     }

@@ -128,8 +128,7 @@ void TabStrip::swapLabels(qsizetype previous, const MotionSpec *animation)
         m_labelSwap->setTarget(1.0, nullptr);
         return;
     }
-    m_labelSwap->setTarget(0.0, nullptr);
-    m_labelSwap->setTarget(1.0, animation);
+    m_labelSwap->replay(0.0, 1.0, animation);
 }
 
 void TabStrip::paintLabel(QPainter *painter, const QString &label, const QRectF &rect, bool selected) const
