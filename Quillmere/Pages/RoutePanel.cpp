@@ -1,6 +1,7 @@
 #include "RoutePanel.h"
 
 #include "BoardPanel.h"
+#include "CheckBoxStyle.h"
 #include "DemoAnchors.h"
 #include "Hairline.h"
 #include "Kicker.h"
@@ -118,6 +119,7 @@ RoutePanel::RoutePanel(ShareStore *store, const QUuid &routeID, QWidget *parent)
     , m_activeness(new MotionValue(0.0, this))
 {
     setAttribute(Qt::WA_StyledBackground, false);
+    m_eject->setStyle(CheckBoxStyle::shared());
 
     m_icon->setToolTip(PageTexts::chooseIcon);
     for (const QString &symbol : symbols()) {
