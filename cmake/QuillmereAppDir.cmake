@@ -1,7 +1,8 @@
 # quillmere_add_appdir(<executable target>)
 # The target `appdir` builds "Quillmere.AppDir" in the build folder: a self-contained
 # application folder that the user can keep in the home folder and that updates itself.
-#   AppRun, usr/bin/quillmere, quillmere.desktop, quillmere.svg, Info.json
+#   AppRun, usr/bin/quillmere, usr/bin/orbell-exchange, quillmere.desktop, quillmere.svg,
+#   Info.json
 # Info.json carries the bundle keys; the update feed and its public key come from the
 # cache variables below (left out when empty, which leaves the updater inert).
 set(QUILLMERE_BUNDLE_IDENTIFIER "org.quillmere.Quillmere" CACHE STRING "Identifier in Info.json")
@@ -28,11 +29,12 @@ function(quillmere_add_appdir target)
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${appdir}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${appdir}/usr/bin
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${appdir}/usr/bin/quillmere
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:orbell-exchange> ${appdir}/usr/bin/orbell-exchange
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/appdir/AppRun ${appdir}/AppRun
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/appdir/quillmere.svg ${appdir}/quillmere.svg
         COMMAND ${CMAKE_COMMAND} -E copy ${info_file} ${appdir}/Info.json
         COMMAND sh -c "printf '%s\\n' '[Desktop Entry]' 'Type=Application' 'Name=Quillmere' 'Comment=Keeps network shares connected' 'Exec=quillmere' 'Icon=quillmere' 'Categories=Network;Utility;' > '${appdir}/quillmere.desktop'"
-        DEPENDS ${target} ${info_file}
+        DEPENDS ${target} orbell-exchange ${info_file}
         COMMENT "Building Quillmere.AppDir"
         VERBATIM)
 endfunction()

@@ -49,3 +49,8 @@ QString UpdateError::damaged()
 {
     return QStringLiteral("The downloaded app is damaged.");
 }
+
+QString UpdateError::tookTooLong()
+{
+    return QStringLiteral("The server took too long to send it.");
+}

@@ -20,4 +20,6 @@ struct UpdateError
     static QString noApp();
     static QString notThisApp();
     static QString damaged();
+    // Follows `downloadFailedPrefix` when a download overran its deadline.
+    static QString tookTooLong();
 };

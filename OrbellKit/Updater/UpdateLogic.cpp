@@ -1,11 +1,12 @@
 #include "UpdateLogic.h"
 
+#include "SignatureCheck.h"
+
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gnu/libc-version.h>
-#include <sodium.h>
 
 #include <array>
 
@@ -88,23 +89,6 @@ std::array<int, 3> triple(const QString &dotted)
     return numbers;
 }
 
-std::optional<QByteArray> strictBase64(const QString &text)
-{
-    if (text.isEmpty())
-        return QByteArray();
-    const QByteArray encoded = text.toLatin1();
-    if (QString::fromLatin1(encoded) != text)
-        return std::nullopt;
-    QByteArray decoded(encoded.size(), Qt::Uninitialized);
-    size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char *>(decoded.data()), decoded.size(),
-                          encoded.constData(), encoded.size(), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0)
-        return std::nullopt;
-    decoded.truncate(qsizetype(length));
-    return decoded;
-}
-
 } // namespace
 
 SystemVersion SystemVersion::parse(const QString &dotted)
@@ -138,31 +122,26 @@ bool systemSupports(const std::optional<QString> &minimum, const SystemVersion &
 
 bool verify(const QByteArray &data, const QString &signature, const QString &publicKey)
 {
-    if (sodium_init() < 0)
-        return false;
-    const auto signatureBytes = strictBase64(signature);
-    const auto keyBytes = strictBase64(publicKey);
-    if (!signatureBytes || !keyBytes || keyBytes->size() != crypto_sign_PUBLICKEYBYTES
-        || signatureBytes->size() != crypto_sign_BYTES)
-        return false;
-    return crypto_sign_verify_detached(
-               reinterpret_cast<const unsigned char *>(signatureBytes->constData()),
-               reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
-               reinterpret_cast<const unsigned char *>(keyBytes->constData()))
-        == 0;
+    SignatureCheck check(signature, publicKey);
+    check.add(data);
+    return check.isValid();
 }
 
-bool isAllowedSource(const QUrl &url)
+bool isPlainLoopback(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme();
-    if (scheme == u"https")
-        return true;
-    if (scheme != u"http")
+    if (!url.isValid() || url.scheme() != u"http")
         return false;
     const QString host = url.host();
     return host == u"localhost" || QHostAddress(host).isLoopback();
+}
+
+bool isAllowedSource(const QUrl &url, bool plainLoopback)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == u"https")
+        return true;
+    return plainLoopback && isPlainLoopback(url);
 }
 
 } // namespace UpdateLogic

@@ -34,7 +34,11 @@ bool systemSupports(const std::optional<QString> &minimum, const SystemVersion &
 // (Base64 of the raw 32-byte key). Any malformed input is simply false.
 bool verify(const QByteArray &data, const QString &signature, const QString &publicKey);
 
-// Feeds and archives come over https; plain http only from this computer (tests).
-bool isAllowedSource(const QUrl &url);
+// Feeds and archives come over https. Plain http is allowed only to this computer and only
+// with `plainLoopback`: when the feed itself was configured there (a test's set-up).
+bool isAllowedSource(const QUrl &url, bool plainLoopback);
+
+// Whether `url` is plain http on this computer.
+bool isPlainLoopback(const QUrl &url);
 
 } // namespace UpdateLogic

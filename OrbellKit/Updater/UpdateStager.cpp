@@ -26,22 +26,19 @@ bool isInside(const QString &path, const QString &root)
     return !resolvedRoot.isEmpty() && resolved.startsWith(resolvedRoot + u'/');
 }
 
-Result stage(const QByteArray &zip, const QString &version, const QString &root)
+Result stage(const QString &archivePath, const QString &version, const QString &root)
 {
-    if (!UpdateFeed::isSafeVersion(version))
+    if (!UpdateFeed::isSafeVersion(version)) {
+        QFile::remove(archivePath);
         return UpdateError{UpdateError::notUnpacked()};
+    }
 
-    QDir(root).removeRecursively();
     const QString unpackFolder = root + u'/' + version;
-    if (!QDir().mkpath(unpackFolder))
+    QDir(unpackFolder).removeRecursively();
+    if (!QDir().mkpath(unpackFolder)) {
+        QFile::remove(archivePath);
         return fileError(QStringLiteral("The folder “%1” couldn’t be created.").arg(unpackFolder));
-
-    const QString archivePath = root + QStringLiteral("/update.zip");
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate) || archive.write(zip) != zip.size()
-        || !archive.flush())
-        return fileError(archive.errorString() + u'.');
-    archive.close();
+    }
 
     const bool unpacked = ZipUnpacker::unpack(archivePath, unpackFolder);
     QFile::remove(archivePath);

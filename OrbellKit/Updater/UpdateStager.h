@@ -7,14 +7,17 @@
 
 #include <variant>
 
-// Brings a verified archive onto the disk: a fresh staging folder, the archive unpacked
-// into ROOT/VERSION and the application folder found in it. Runs off the main thread.
+// Unpacks a verified archive that lies in the staging folder ROOT into ROOT/VERSION and
+// finds the application folder in it; the archive is removed. Runs off the main thread.
 namespace UpdateStager {
+
+// The archive's name in the staging folder while it downloads.
+inline const QString archiveName = QStringLiteral("update.zip");
 
 // The staged application's path, or the sentence of what went wrong.
 using Result = std::variant<QString, UpdateError>;
 
-Result stage(const QByteArray &zip, const QString &version, const QString &root);
+Result stage(const QString &archivePath, const QString &version, const QString &root);
 
 // Whether `path` (resolved) lies strictly inside `root` (resolved).
 bool isInside(const QString &path, const QString &root);

@@ -3,6 +3,7 @@
 #include "UpdateLogic.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,7 +25,7 @@ std::optional<QUrl> feedAddress(const std::optional<AppBundle> &bundle)
     if (!text)
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
-    if (!UpdateLogic::isAllowedSource(url))
+    if (!UpdateLogic::isAllowedSource(url, true))
         return std::nullopt;
     return url;
 }
@@ -72,6 +73,7 @@ Updater::Updater(UpdaterEnvironment environment, QObject *parent)
 {
     const auto &bundle = m_env.bundle;
     m_feedURL = feedAddress(bundle);
+    m_plainLoopback = m_feedURL && UpdateLogic::isPlainLoopback(*m_feedURL);
     m_publicKey = bundle ? bundle->text(QStringLiteral("OrbellUpdatePublicKey")) : std::nullopt;
     m_currentVersion = infoText(bundle, QStringLiteral("CFBundleShortVersionString"),
                                 m_env.fallbackVersion.isEmpty() ? QStringLiteral("1.0") : m_env.fallbackVersion);
@@ -124,7 +126,11 @@ void Updater::requestWindow()
 
 void Updater::start()
 {
-    if (m_started || !m_feedURL || m_env.developerMode)
+    if (m_started)
+        return;
+    if (m_env.bundle && !m_env.developerMode && canInstallInPlace())
+        removeInstallLeftovers(m_env.bundle->path());
+    if (!m_feedURL || m_env.developerMode)
         return;
     m_started = true;
     if (auto *app = QCoreApplication::instance())
@@ -154,7 +160,6 @@ void Updater::check(bool userInitiated)
     }
 
     m_checkForUser = userInitiated;
-    m_phaseBeforeCheck = m_phase;
     setPhase(Phase::checking());
     if (userInitiated)
         requestWindow();
@@ -165,15 +170,42 @@ void Updater::check(bool userInitiated)
     request.setHeader(QNetworkRequest::UserAgentHeader, m_appName + u'/' + m_currentVersion);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
+    reply->setReadBufferSize(64 * 1024);
     guardRedirects(reply);
     m_checkReply = reply;
+    m_feedBody.clear();
+    m_feedTooLarge = false;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readFeed(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });
+    // The transfer timeout fires only when nothing arrives; a feed that drips ends here.
+    QTimer::singleShot(m_env.checkDeadline, reply, [reply] { reply->abort(); });
+}
+
+void Updater::readFeed(QNetworkReply *reply)
+{
+    if (m_feedTooLarge || !reply->isOpen())
+        return;
+    m_feedBody += reply->read(maximumFeedSize + 1 - m_feedBody.size());
+    if (m_feedBody.size() > maximumFeedSize) {
+        // Far beyond any real feed: stop reading and let the check fail.
+        m_feedTooLarge = true;
+        m_feedBody.clear();
+        abortLater(reply);
+    }
+}
+
+void Updater::abortLater(QNetworkReply *reply)
+{
+    QMetaObject::invokeMethod(reply, [reply] {
+        if (!reply->isFinished())
+            reply->abort();
+    }, Qt::QueuedConnection);
 }
 
 void Updater::guardRedirects(QNetworkReply *reply)
 {
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        if (UpdateLogic::isAllowedSource(target))
+    connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl &target) {
+        if (UpdateLogic::isAllowedSource(target, m_plainLoopback))
             Q_EMIT reply->redirectAllowed();
         else
             reply->abort();
@@ -183,14 +215,18 @@ void Updater::guardRedirects(QNetworkReply *reply)
 void Updater::finishCheck(QNetworkReply *reply)
 {
     const bool forUser = m_checkForUser;
+    readFeed(reply);
+    const bool tooLarge = std::exchange(m_feedTooLarge, false);
     m_checkReply.clear();
+    const QByteArray body = std::exchange(m_feedBody, {});
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto feed = reply->error() == QNetworkReply::NoError && status == 200
-        ? UpdateFeed::decode(reply->readAll())
+    const auto feed = !tooLarge && reply->error() == QNetworkReply::NoError && status == 200
+        ? UpdateFeed::decode(body)
         : std::nullopt;
     if (!feed) {
-        // A silent check that failed puts back what the user saw before it.
-        setPhase(forUser ? Phase::failed(UpdateError::checkFailed()) : m_phaseBeforeCheck);
+        // A silent check that failed leaves nothing under way: the status shows when the
+        // last good check was.
+        setPhase(forUser ? Phase::failed(UpdateError::checkFailed()) : Phase::idle());
         Q_EMIT checkFinished();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SignatureCheck.h"
 #include "UpdateError.h"
 #include "UpdateFeed.h"
 #include "UpdaterEnvironment.h"
@@ -13,6 +14,7 @@
 
 #include <optional>
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSettings;
@@ -31,6 +33,8 @@ public:
     static inline const QString announcedPrefix = QStringLiteral("OrbellAnnounced-");
     // The largest archive a feed may announce.
     static constexpr qint64 maximumLength = qint64(512) * 1024 * 1024;
+    // The largest feed read; real feeds are a few hundred bytes.
+    static constexpr qint64 maximumFeedSize = 1024 * 1024;
 
     explicit Updater(UpdaterEnvironment environment, QObject *parent = nullptr);
     ~Updater() override;
@@ -48,8 +52,9 @@ public:
     bool relaunchAfterInstall() const { return m_relaunchAfterInstall; }
     QString stagingRoot() const;
 
-    // Arms the quit hook, the first check after the start delay and the repeating check.
-    // Does nothing without a feed or in a developer mode.
+    // Clears what an interrupted install left beside the application folder, then arms the
+    // quit hook, the first check after the start delay and the repeating check. Arms
+    // nothing without a feed or in a developer mode.
     void start();
 
     // One check at a time: a check asked for while another runs joins it. Emits
@@ -71,6 +76,8 @@ public:
 
     // The shell script that swaps the staged folder in once the process has ended.
     static QString installScript();
+    // Removes what an interrupted install left beside the application folder.
+    static void removeInstallLeftovers(const QString &bundlePath);
 
     // Puts the updater into a phase, for view tests.
     void setPhaseForTesting(const Phase &phase);
@@ -87,12 +94,17 @@ private:
     void requestWindow();
     void finishCheck(QNetworkReply *reply);
     void decideAfterCheck(const UpdateFeed &feed, bool userInitiated);
+    void readFeed(QNetworkReply *reply);
+    bool openArchiveFile();
     void fetchArchive(const UpdateFeed &feed, const QUrl &url);
+    bool takeArchive(const UpdateFeed &feed, QNetworkReply *reply);
     void archiveArrived(const UpdateFeed &feed, QNetworkReply *reply);
-    void stageArchive(const UpdateFeed &feed, const QByteArray &archive);
+    void stageArchive(const UpdateFeed &feed);
     std::optional<UpdateError> validate(const QString &staged, const QString &expectedVersion) const;
     void failDownload(const QString &message);
     void guardRedirects(QNetworkReply *reply);
+    // Aborting inside the reply's own signal trips Qt's bookkeeping: this leaves it first.
+    static void abortLater(QNetworkReply *reply);
     QSettings &settings() const;
 
     UpdaterEnvironment m_env;
@@ -110,13 +122,19 @@ private:
 
     QNetworkAccessManager *m_network;
     QTimer m_timer;
-    // The check under way: its reply, whether a user asked for it, the phase it replaced.
+    // Plain http on this computer is allowed only when the feed itself is there.
+    bool m_plainLoopback = false;
+    // The check under way: its reply, whether a user asked for it, the body so far.
     QPointer<QNetworkReply> m_checkReply;
     bool m_checkForUser = false;
-    Phase m_phaseBeforeCheck;
-    // A download (fetch or staging) is under way.
+    QByteArray m_feedBody;
+    bool m_feedTooLarge = false;
+    // A download (fetch or staging) is under way; the archive goes to a file in the staging
+    // folder and through the signature check as it arrives.
     bool m_downloading = false;
-    QByteArray m_archive;
+    std::unique_ptr<QFile> m_archiveFile;
+    std::unique_ptr<SignatureCheck> m_signature;
+    qint64 m_received = 0;
     qint64 m_lastReported = 0;
     std::unique_ptr<QSettings> m_settings;
 };

@@ -10,6 +10,7 @@
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@ namespace {
 constexpr qint64 slack = 1024;
 constexpr qint64 reportEvery = 262144;
 constexpr int archiveTimeoutMs = 60000;
+constexpr qint64 readPiece = 64 * 1024;
 
 // A regular, executable file that is not a link; `elf` also asks for an ELF header.
 bool isExecutableFile(const QString &path, bool elf)
@@ -31,15 +33,6 @@ bool isExecutableFile(const QString &path, bool elf)
         return true;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF", 4);
-}
-
-// Aborting inside the reply's own signal trips Qt's bookkeeping: leave the handler first.
-void abortLater(QNetworkReply *reply)
-{
-    QMetaObject::invokeMethod(reply, [reply] {
-        if (!reply->isFinished())
-            reply->abort();
-    }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -60,19 +53,42 @@ void Updater::download(const UpdateFeed &feed)
         failDownload(length < 0 ? UpdateError::fileNotDownloaded() : UpdateError::largerThanExpected());
         return;
     }
-    if (!UpdateLogic::isAllowedSource(url)) {
+    if (!UpdateLogic::isAllowedSource(url, m_plainLoopback)) {
         failDownload(UpdateError::fileNotDownloaded());
         return;
     }
+    if (!openArchiveFile())
+        return;
+    m_signature = std::make_unique<SignatureCheck>(feed.download->edSignature, *m_publicKey);
     fetchArchive(feed, url);
+}
+
+bool Updater::openArchiveFile()
+{
+    // A fresh staging folder for every download; the archive is written into it as it
+    // arrives.
+    const QString root = stagingRoot();
+    QDir(root).removeRecursively();
+    if (!QDir().mkpath(root)) {
+        failDownload(UpdateError::downloadFailedPrefix()
+                     + QStringLiteral("The folder “%1” couldn’t be created.").arg(root));
+        return false;
+    }
+    m_archiveFile = std::make_unique<QFile>(root + u'/' + UpdateStager::archiveName);
+    if (!m_archiveFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failDownload(UpdateError::downloadFailedPrefix() + m_archiveFile->errorString() + u'.');
+        return false;
+    }
+    return true;
 }
 
 void Updater::failDownload(const QString &message)
 {
-    // Nothing of a failed download stays staged.
+    // Nothing of a failed download stays: no file, no staging folder, no buffer.
+    m_archiveFile.reset();
+    m_signature.reset();
     QDir(stagingRoot()).removeRecursively();
     m_downloading = false;
-    m_archive.clear();
     setPhase(Phase::failed(message));
     Q_EMIT downloadFinished();
 }
@@ -80,36 +96,37 @@ void Updater::failDownload(const QString &message)
 void Updater::fetchArchive(const UpdateFeed &feed, const QUrl &url)
 {
     const qint64 expected = feed.download->length;
-    m_archive.clear();
-    m_archive.reserve(expected);
+    m_received = 0;
     m_lastReported = 0;
 
     QNetworkRequest request(url);
     request.setTransferTimeout(archiveTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
+    reply->setReadBufferSize(readPiece);
     guardRedirects(reply);
 
     auto failed = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, feed, expected, failed] {
+    const auto fail = [this, reply, failed](const QString &message) {
+        *failed = true;
+        abortLater(reply);
+        failDownload(message);
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, feed, expected, failed, fail] {
         if (*failed)
             return;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.toInt() != 200) {
-            *failed = true;
-            abortLater(reply);
-            failDownload(UpdateError::fileNotDownloaded());
+            fail(UpdateError::fileNotDownloaded());
             return;
         }
-        m_archive += reply->read(expected + slack + 1 - m_archive.size());
-        if (m_archive.size() > expected + slack) {
+        if (!takeArchive(feed, reply)) {
             *failed = true;
             abortLater(reply);
-            failDownload(UpdateError::largerThanExpected());
             return;
         }
         // One report each time more than `reportEvery` bytes arrived since the last one.
-        while (m_archive.size() - m_lastReported > reportEvery) {
+        while (m_received - m_lastReported > reportEvery) {
             m_lastReported += reportEvery + 1;
             const double fraction = std::min(1.0, double(m_lastReported) / double(std::max<qint64>(expected, 1)));
             if (m_phase.kind == Phase::Kind::downloading)
@@ -120,6 +137,38 @@ void Updater::fetchArchive(const UpdateFeed &feed, const QUrl &url)
         if (!*failed)
             archiveArrived(feed, reply);
     });
+    // The transfer timeout fires only when nothing arrives; an archive that drips ends at
+    // a deadline scaled to its announced length.
+    const auto deadline = m_env.downloadDeadline
+        + std::chrono::milliseconds(expected * 1000 / std::max<qint64>(1, m_env.slowestDownloadRate));
+    QTimer::singleShot(deadline, reply, [reply, failed, fail] {
+        if (!*failed && !reply->isFinished())
+            fail(UpdateError::downloadFailedPrefix() + UpdateError::tookTooLong());
+    });
+}
+
+// Moves what has arrived into the archive file and the signature check; false (with the
+// download failed) past the size limit or when the file cannot be written.
+bool Updater::takeArchive(const UpdateFeed &feed, QNetworkReply *reply)
+{
+    const qint64 cap = feed.download->length + slack;
+    char piece[readPiece];
+    while (reply->bytesAvailable() > 0) {
+        const qint64 read = reply->read(piece, std::min<qint64>(sizeof piece, cap + 1 - m_received));
+        if (read <= 0)
+            break;
+        m_received += read;
+        if (m_received > cap) {
+            failDownload(UpdateError::largerThanExpected());
+            return false;
+        }
+        if (m_archiveFile->write(piece, read) != read) {
+            failDownload(UpdateError::downloadFailedPrefix() + m_archiveFile->errorString() + u'.');
+            return false;
+        }
+        m_signature->add(piece, read);
+    }
+    return true;
 }
 
 void Updater::archiveArrived(const UpdateFeed &feed, QNetworkReply *reply)
@@ -135,27 +184,32 @@ void Updater::archiveArrived(const UpdateFeed &feed, QNetworkReply *reply)
         failDownload(UpdateError::fileNotDownloaded());
         return;
     }
-    const qint64 expected = feed.download->length;
-    m_archive += reply->read(expected + slack + 1 - m_archive.size());
-    if (m_archive.size() > expected + slack) {
-        failDownload(UpdateError::largerThanExpected());
+    if (!takeArchive(feed, reply))
         return;
-    }
     setPhase(Phase::downloading(feed, 1.0));
-    if (m_archive.size() != expected) {
+    if (m_received != feed.download->length) {
         failDownload(UpdateError::incomplete());
         return;
     }
-    if (!UpdateLogic::verify(m_archive, feed.download->edSignature, *m_publicKey)) {
-        failDownload(UpdateError::signatureMismatch());
+    if (!m_archiveFile->flush()) {
+        failDownload(UpdateError::downloadFailedPrefix() + m_archiveFile->errorString() + u'.');
         return;
     }
-    const QByteArray archive = std::exchange(m_archive, {});
-    stageArchive(feed, archive);
+    m_archiveFile.reset();
+    stageArchive(feed);
 }
 
-void Updater::stageArchive(const UpdateFeed &feed, const QByteArray &archive)
+void Updater::stageArchive(const UpdateFeed &feed)
 {
+    // The signature's last step and the unpacking run off the main thread.
+    auto check = std::make_shared<SignatureCheck>(std::move(*m_signature));
+    m_signature.reset();
+    const QString root = stagingRoot();
+    auto work = [check, version = feed.version, root]() -> UpdateStager::Result {
+        if (!check->isValid())
+            return UpdateError{UpdateError::signatureMismatch()};
+        return UpdateStager::stage(root + u'/' + UpdateStager::archiveName, version, root);
+    };
     auto *watcher = new QFutureWatcher<UpdateStager::Result>(this);
     connect(watcher, &QFutureWatcher<UpdateStager::Result>::finished, this, [this, watcher, feed] {
         watcher->deleteLater();
@@ -176,7 +230,7 @@ void Updater::stageArchive(const UpdateFeed &feed, const QByteArray &archive)
             requestWindow();
         Q_EMIT downloadFinished();
     });
-    watcher->setFuture(QtConcurrent::run(&UpdateStager::stage, archive, feed.version, stagingRoot()));
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 std::optional<UpdateError> Updater::validate(const QString &staged, const QString &expectedVersion) const

@@ -18,6 +18,7 @@ UpdaterEnvironment UpdaterEnvironment::standard()
     UpdaterEnvironment environment;
     environment.bundle = AppBundle::main();
     environment.executableName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    environment.exchangeTool = QCoreApplication::applicationDirPath() + QStringLiteral("/orbell-exchange");
     environment.fallbackName = QCoreApplication::applicationName();
     environment.fallbackVersion = QCoreApplication::applicationVersion();
     environment.cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);

@@ -26,6 +26,14 @@ struct UpdaterEnvironment
     UpdateLogic::SystemVersion system;
     std::chrono::milliseconds firstCheckDelay{std::chrono::seconds(8)};
     std::chrono::milliseconds checkInterval{std::chrono::hours(6)};
+    // The longest a check may take in all, however steadily the server drips its answer.
+    std::chrono::milliseconds checkDeadline{std::chrono::minutes(1)};
+    // The longest a download may take: this, plus the announced length at the slowest rate
+    // still waited for.
+    std::chrono::milliseconds downloadDeadline{std::chrono::minutes(1)};
+    qint64 slowestDownloadRate = 64 * 1024; // bytes per second
+    // The helper that swaps two folders in one step (orbell-exchange, beside the program).
+    QString exchangeTool;
     // The process the install script waits for.
     qint64 processId = 0;
     // Asks the application to quit (the install then runs on the way out).

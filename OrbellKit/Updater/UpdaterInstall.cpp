@@ -3,6 +3,8 @@
 
 #include "UpdateStager.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -24,8 +26,12 @@ QProcessEnvironment environmentForInstall()
 
 QString Updater::installScript()
 {
-    // Positional parameters only: no path is ever part of the script's text.
-    return QStringLiteral(R"sh(PID="$1"; SRC="$2"; DEST="$3"; RELAUNCH="$4"
+    // Positional parameters only: no path is ever part of the script's text. At no moment
+    // is DEST missing or partly written: the new version is copied complete beside it
+    // (same folder, same file system) and then swapped in with one rename; the old copy
+    // is removed afterwards. Whatever an interruption leaves beside DEST, the next start
+    // removes (`removeInstallLeftovers`).
+    return QStringLiteral(R"sh(PID="$1"; SRC="$2"; DEST="$3"; RELAUNCH="$4"; EXCHANGE="$5"
 i=0
 while kill -0 "$PID" 2>/dev/null && [ "$i" -lt 600 ]; do
     sleep 0.1
@@ -34,22 +40,42 @@ done
 if kill -0 "$PID" 2>/dev/null; then
     exit 0
 fi
+NEW="$DEST.orbell-new"
 OLD="$DEST.orbell-old"
-rm -rf -- "$OLD"
-if mv -- "$DEST" "$OLD"; then
-    if cp -a -- "$SRC" "$DEST"; then
-        rm -rf -- "$OLD"
-    else
-        rm -rf -- "$DEST"
-        mv -- "$OLD" "$DEST"
-    fi
+rm -rf -- "$NEW" "$OLD"
+if [ ! -e "$NEW" ] && cp -a -T -- "$SRC" "$NEW"; then
+    "$EXCHANGE" "$NEW" "$DEST" 2>/dev/null
+    case $? in
+    0) ;;
+    1) ;;
+    *)
+        # No swap in one step on this file system: move the old folder aside, the
+        # complete new one into its place, and the old one back should that fail.
+        if mv -T -- "$DEST" "$OLD"; then
+            mv -T -- "$NEW" "$DEST" || mv -T -- "$OLD" "$DEST"
+        fi
+        ;;
+    esac
 fi
+rm -rf -- "$NEW" "$OLD"
 rm -rf -- "$(dirname -- "$SRC")"
 if [ "$RELAUNCH" = 1 ]; then
     setsid -f -- "$DEST/AppRun" </dev/null >/dev/null 2>&1
 fi
 exit 0
 )sh");
+}
+
+void Updater::removeInstallLeftovers(const QString &bundlePath)
+{
+    for (const QString &suffix : {QStringLiteral(".orbell-new"), QStringLiteral(".orbell-old")}) {
+        const QString leftover = bundlePath + suffix;
+        const QFileInfo info(leftover);
+        if (info.isSymLink())
+            QFile::remove(leftover);
+        else if (info.isDir())
+            QDir(leftover).removeRecursively();
+    }
 }
 
 void Updater::installOnQuit()
@@ -63,7 +89,7 @@ void Updater::installOnQuit()
     script.setProgram(QStringLiteral("/bin/sh"));
     script.setArguments({QStringLiteral("-c"), installScript(), QStringLiteral("orbell-update"),
                          QString::number(m_env.processId), *m_stagedApp, m_env.bundle->path(),
-                         m_relaunchAfterInstall ? QStringLiteral("1") : QStringLiteral("0")});
+                         m_relaunchAfterInstall ? QStringLiteral("1") : QStringLiteral("0"), m_env.exchangeTool});
     script.setProcessEnvironment(environmentForInstall());
     script.setStandardOutputFile(QProcess::nullDevice());
     script.setStandardErrorFile(QProcess::nullDevice());

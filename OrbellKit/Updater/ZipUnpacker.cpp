@@ -131,10 +131,30 @@ QString ZipUnpacker::cleanEntryName(const QString &name)
 
 bool ZipUnpacker::linkStaysInside(const QString &entry, const QString &target)
 {
-    if (target.isEmpty() || target.startsWith(u'/'))
+    // The folder a link belongs to is the top-level folder that holds it (the application
+    // folder). Decided on the text alone, so a target that does not exist yet, or one that
+    // only escapes once a link along its way is followed, is judged the same way: the
+    // target may climb out of the link's own folders, but never above the top-level folder,
+    // and once it goes down it never climbs again ("a/../b" would go up from wherever the
+    // link "a" leads).
+    if (target.isEmpty() || target.startsWith(u'/') || target.contains(QChar(0)))
         return false;
-    const QString resolved = QDir::cleanPath(QFileInfo(entry).path() + u'/' + target);
-    return resolved != u".." && !resolved.startsWith(QStringLiteral("../"));
+    const qsizetype depth = entry.count(u'/') - 1; // folders between the top and the link
+    if (depth < 0)
+        return false;
+    qsizetype climbs = 0;
+    bool descended = false;
+    for (const QString &part : target.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (descended || ++climbs > depth)
+                return false;
+        } else {
+            descended = true;
+        }
+    }
+    return true;
 }
 
 bool ZipUnpacker::unpack(const QString &zipPath, const QString &folder, Limits limits)

@@ -3,8 +3,8 @@
 #include <QString>
 
 // Unpacks a zip archive into a folder of its own and refuses anything that could reach
-// outside it: absolute names, "..", links that leave the folder, hard links, devices and
-// FIFOs, writes through a link. Modes lose their setuid, setgid and sticky bits.
+// outside it: absolute names, "..", links that leave their top-level folder, hard links,
+// devices and FIFOs, writes through a link. Modes lose their setuid, setgid and sticky bits.
 class ZipUnpacker
 {
 public:
@@ -21,6 +21,7 @@ public:
 
     // An entry's name as a clean relative path ("a/b"), or empty when it is unsafe.
     static QString cleanEntryName(const QString &name);
-    // Whether a link at `entry` (a clean relative path) pointing to `target` stays inside.
+    // Whether a link at `entry` (a clean relative path) pointing to `target` stays inside
+    // the top-level folder that holds it, whether or not the target exists.
     static bool linkStaysInside(const QString &entry, const QString &target);
 };

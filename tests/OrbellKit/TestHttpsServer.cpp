@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace {
 
@@ -114,10 +115,54 @@ void TestHttpsServer::serve(QSslSocket *socket)
         }
         m_requests.append(request);
         const Response response = m_routes.value(request.path, Response{404, "not found", -1});
-        const qint64 length = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
-        socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Answer\r\nContent-Length: "
-                      + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + response.body);
-        socket->disconnectFromHost();
+        const qint64 length = response.announcedLength >= 0 ? response.announcedLength
+            : response.streamed >= 0                      ? response.body.size() + response.streamed
+                                                          : -1;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Answer\r\n";
+        if (length >= 0)
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        if (!response.location.isEmpty())
+            head += "Location: " + response.location + "\r\n";
+        socket->write(head + "Connection: close\r\n\r\n" + response.body);
         Q_EMIT requested(request.path);
+        if (response.streamed == 0) {
+            socket->disconnectFromHost();
+            return;
+        }
+        stream(socket, response.streamed, response.dripMs);
     });
+}
+
+void TestHttpsServer::stream(QSslSocket *socket, qint64 filler, int dripMs)
+{
+    auto remaining = std::make_shared<qint64>(filler);
+    if (dripMs > 0) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket, remaining] {
+            if (*remaining == 0) {
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(" ", 1);
+            if (*remaining > 0)
+                --*remaining;
+        });
+        timer->start(dripMs);
+        return;
+    }
+    // Keeps a quarter mebibyte queued, so a fast reader gets it quickly and nothing large
+    // piles up here.
+    const auto pump = [socket, remaining] {
+        static const QByteArray piece(64 * 1024, ' ');
+        while (*remaining != 0 && socket->bytesToWrite() < 256 * 1024) {
+            const qint64 size = *remaining < 0 ? piece.size() : std::min<qint64>(piece.size(), *remaining);
+            socket->write(piece.constData(), size);
+            if (*remaining > 0)
+                *remaining -= size;
+        }
+        if (*remaining == 0 && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
 }

@@ -41,6 +41,13 @@ public:
         // Announced Content-Length when it differs from the body (the connection is then
         // closed early).
         qint64 announcedLength = -1;
+        // Filler bytes sent after the body as the client takes them, never held whole;
+        // -1 never ends (no Content-Length is announced then).
+        qint64 streamed = 0;
+        // When set, the filler comes one byte per this many milliseconds.
+        int dripMs = 0;
+        // A "Location" header, for redirects.
+        QByteArray location;
     };
 
     struct Request
@@ -64,6 +71,7 @@ Q_SIGNALS:
 
 private:
     void serve(QSslSocket *socket);
+    void stream(QSslSocket *socket, qint64 filler, int dripMs);
 
     QSslServer *m_server;
     QHash<QByteArray, Response> m_routes;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -45,5 +48,32 @@ QByteArray zipFolder(const QString &folder, const QString &base);
 
 // Every path below `folder` (relative), sorted.
 QStringList listTree(const QString &folder);
+
+// This process's resident memory (VmRSS), and its peak (VmHWM) since `resetPeakResident`,
+// in bytes.
+qint64 residentBytes();
+qint64 peakResidentBytes();
+void resetPeakResident();
+
+// Beats on the event loop and keeps the longest time between two beats: the longest the
+// thread did not answer.
+class Heartbeat : public QObject
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 longestStallMs() const { return std::max(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
 
 } // namespace UpdateFixtures

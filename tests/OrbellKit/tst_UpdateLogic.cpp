@@ -1,4 +1,6 @@
+#include "SignatureCheck.h"
 #include "UpdateFeed.h"
+#include "UpdateFixtures.h"
 #include "UpdateLogic.h"
 #include "UpdaterPhase.h"
 
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void systemSupports();
     void verify_data();
     void verify();
+    void signatureCheckTakesPieces();
     void allowedSources_data();
     void allowedSources();
     void phasesCompareTheirPayloads();
@@ -180,6 +183,20 @@ void tst_UpdateLogic::verify_data()
                                                     << keyText.left(5) + u'-' + keyText.mid(6) << false;
     QTest::addRow("empty key") << QByteArray() << signatureText << QString() << false;
     QTest::addRow("non-Latin text") << QByteArray() << signatureText << QStringLiteral("ä") + keyText.mid(1) << false;
+    // The same signature with the group order added to S: equal modulo the order, but not
+    // the reduced scalar that a signature must carry.
+    const QByteArray order = QByteArray::fromHex("edd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010");
+    QByteArray unreduced = signature;
+    int carry = 0;
+    for (int i = 0; i < 32; ++i) {
+        const int sum = quint8(unreduced[32 + i]) + quint8(order[i]) + carry;
+        unreduced[32 + i] = char(sum & 0xff);
+        carry = sum >> 8;
+    }
+    QTest::addRow("S not reduced") << QByteArray() << QString::fromLatin1(unreduced.toBase64()) << keyText << false;
+    QByteArray identityR = signature;
+    identityR.replace(0, 32, QByteArray::fromHex("0100000000000000000000000000000000000000000000000000000000000000"));
+    QTest::addRow("R of small order") << QByteArray() << QString::fromLatin1(identityR.toBase64()) << keyText << false;
 }
 
 void tst_UpdateLogic::verify()
@@ -191,27 +208,58 @@ void tst_UpdateLogic::verify()
     QCOMPARE(UpdateLogic::verify(data, signature, publicKey), valid);
 }
 
+void tst_UpdateLogic::signatureCheckTakesPieces()
+{
+    // Archives are checked piece by piece as they arrive; any cut gives the one answer.
+    const UpdateFixtures::KeyPair keys = UpdateFixtures::KeyPair::make();
+    for (const qsizetype length : {qsizetype(1), qsizetype(1000), qsizetype(3 * 65536 + 17)}) {
+        QByteArray data(length, Qt::Uninitialized);
+        for (qsizetype i = 0; i < length; ++i)
+            data[i] = char((i * 131 + length) & 0xff);
+        const QString signature = keys.sign(data);
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(65536), length}) {
+            SignatureCheck check(signature, keys.publicBase64());
+            for (qsizetype at = 0; at < length; at += piece)
+                check.add(data.mid(at, piece));
+            QVERIFY2(check.isValid(), qPrintable(QStringLiteral("%1 in pieces of %2").arg(length).arg(piece)));
+        }
+        QByteArray tampered = data;
+        tampered[length / 2] = char(tampered[length / 2] ^ 0x20);
+        SignatureCheck check(signature, keys.publicBase64());
+        check.add(tampered);
+        QVERIFY(!check.isValid());
+        SignatureCheck shorter(signature, keys.publicBase64());
+        shorter.add(data.chopped(1));
+        QVERIFY(!shorter.isValid());
+    }
+}
+
 void tst_UpdateLogic::allowedSources_data()
 {
     QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("plainLoopback"); // the feed itself is plain http on this computer
     QTest::addColumn<bool>("allowed");
-    QTest::addRow("https") << "https://updates.example.org/feed.json" << true;
-    QTest::addRow("http elsewhere") << "http://updates.example.org/feed.json" << false;
-    QTest::addRow("http on loopback") << "http://127.0.0.1:8080/feed.json" << true;
-    QTest::addRow("http on 127.1.2.3") << "http://127.1.2.3/feed.json" << true;
-    QTest::addRow("http on localhost") << "http://localhost/feed.json" << true;
-    QTest::addRow("http on ::1") << "http://[::1]/feed.json" << true;
-    QTest::addRow("file") << "file:///etc/passwd" << false;
-    QTest::addRow("ftp") << "ftp://example.org/q.zip" << false;
-    QTest::addRow("no host") << "https:///feed.json" << false;
-    QTest::addRow("relative") << "feed.json" << false;
+    QTest::addRow("https") << "https://updates.example.org/feed.json" << false << true;
+    QTest::addRow("https on loopback") << "https://127.0.0.1:8443/q.zip" << false << true;
+    QTest::addRow("http elsewhere") << "http://updates.example.org/feed.json" << true << false;
+    QTest::addRow("http on loopback") << "http://127.0.0.1:8080/feed.json" << true << true;
+    QTest::addRow("http on 127.1.2.3") << "http://127.1.2.3/feed.json" << true << true;
+    QTest::addRow("http on localhost") << "http://localhost/feed.json" << true << true;
+    QTest::addRow("http on ::1") << "http://[::1]/feed.json" << true << true;
+    QTest::addRow("http on loopback, feed elsewhere") << "http://127.0.0.1:8080/admin/erase?all=1" << false << false;
+    QTest::addRow("http on localhost, feed elsewhere") << "http://localhost/x" << false << false;
+    QTest::addRow("file") << "file:///etc/passwd" << true << false;
+    QTest::addRow("ftp") << "ftp://example.org/q.zip" << true << false;
+    QTest::addRow("no host") << "https:///feed.json" << true << false;
+    QTest::addRow("relative") << "feed.json" << true << false;
 }
 
 void tst_UpdateLogic::allowedSources()
 {
     QFETCH(QString, url);
+    QFETCH(bool, plainLoopback);
     QFETCH(bool, allowed);
-    QCOMPARE(UpdateLogic::isAllowedSource(QUrl(url)), allowed);
+    QCOMPARE(UpdateLogic::isAllowedSource(QUrl(url), plainLoopback), allowed);
 }
 
 void tst_UpdateLogic::phasesCompareTheirPayloads()

@@ -1,6 +1,7 @@
 #include "BrandStore.h"
 #include "Orbell.h"
 #include "RelativeDate.h"
+#include "TestHttpsServer.h"
 #include "KitSpinner.h"
 #include "OrbellCommands.h"
 #include "UpdateFixtures.h"
@@ -33,7 +34,7 @@ namespace {
 
 const UpdateFeed withDownload{QStringLiteral("2.1"), QStringLiteral("https://example.org/release"),
                               QStringLiteral("Lines redraw <b>faster</b>; the tray shows drops."), {},
-                              UpdateFeed::Download{QStringLiteral("http://127.0.0.1:1/q.zip"), 10, QStringLiteral("c2ln")}};
+                              UpdateFeed::Download{QStringLiteral("https://127.0.0.1:1/q.zip"), 10, QStringLiteral("c2ln")}};
 const UpdateFeed pageOnly{QStringLiteral("2.1"), QStringLiteral("https://example.org/release"), {}, {}, {}};
 
 QStringList buttonTexts(const QWidget *view)
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void settingsStatus();
     void relativeDates_data();
     void relativeDates();
+    void lastCheckedAfterAFailedScheduledCheck();
     void settingsSwitchWritesTheSetting();
     void checkNowStartsAUserCheck();
     void windowHostKeepsOneWindowPerId();
@@ -109,7 +111,8 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<Updater> makeUpdater(bool installable = true, bool withKey = true,
-                                         std::function<void()> quit = {});
+                                         std::function<void()> quit = {},
+                                         const QString &feed = QStringLiteral("https://127.0.0.1:1/feed.json"));
 
     QTemporaryDir m_dir;
     int m_count = 0;
@@ -136,10 +139,11 @@ void tst_UpdateViews::cleanup()
     WindowHost::close(UpdateView::windowId);
 }
 
-std::unique_ptr<Updater> tst_UpdateViews::makeUpdater(bool installable, bool withKey, std::function<void()> quit)
+std::unique_ptr<Updater> tst_UpdateViews::makeUpdater(bool installable, bool withKey, std::function<void()> quit,
+                                                      const QString &feed)
 {
     QJsonObject info = UpdateFixtures::info(QStringLiteral("org.quillmere.Quillmere"), QStringLiteral("2.0"));
-    info.insert(QStringLiteral("OrbellUpdateFeedURL"), QStringLiteral("https://127.0.0.1:1/feed.json"));
+    info.insert(QStringLiteral("OrbellUpdateFeedURL"), feed);
     if (withKey)
         info.insert(QStringLiteral("OrbellUpdatePublicKey"), QStringLiteral("AAAA"));
     const QString parent = m_dir.filePath(QString::number(++m_count));
@@ -350,22 +354,59 @@ void tst_UpdateViews::settingsStatus()
 void tst_UpdateViews::relativeDates_data()
 {
     QTest::addColumn<qint64>("secondsAgo");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("text");
-    QTest::addRow("now") << qint64(0) << "now";
-    QTest::addRow("one second") << qint64(1) << "1 second ago";
-    QTest::addRow("five minutes") << qint64(300) << "5 minutes ago";
-    QTest::addRow("one hour") << qint64(3600) << "1 hour ago";
-    QTest::addRow("yesterday") << qint64(86400) << "yesterday";
-    QTest::addRow("three days") << qint64(3 * 86400) << "3 days ago";
-    QTest::addRow("future reads as now") << qint64(-50) << "now";
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QTest::addRow("now") << qint64(0) << english << "now";
+    QTest::addRow("one second") << qint64(1) << english << "1 second ago";
+    QTest::addRow("five minutes") << qint64(300) << english << "5 minutes ago";
+    QTest::addRow("one hour") << qint64(3600) << english << "1 hour ago";
+    QTest::addRow("yesterday") << qint64(86400) << english << "yesterday";
+    QTest::addRow("three days") << qint64(3 * 86400) << english << "3 days ago";
+    QTest::addRow("future reads as now") << qint64(-50) << english << "now";
+    QTest::addRow("C locale reads English") << qint64(300) << QLocale::c() << "5 minutes ago";
+    // The user's language where the system has its words.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::addRow("German minutes") << qint64(300) << german << "vor 5 Minuten";
+    QTest::addRow("German yesterday") << qint64(86400) << german << "gestern";
 }
 
 void tst_UpdateViews::relativeDates()
 {
     QFETCH(qint64, secondsAgo);
+    QFETCH(QLocale, locale);
     QFETCH(QString, text);
     const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
-    QCOMPARE(RelativeDate::describe(now.addSecs(-secondsAgo), now), text);
+    QCOMPARE(RelativeDate::describe(now.addSecs(-secondsAgo), now, locale), text);
+}
+
+void tst_UpdateViews::lastCheckedAfterAFailedScheduledCheck()
+{
+    // A good check, then a scheduled one that fails: nothing is under way, and the status
+    // tells when the last good check was.
+    static QTemporaryDir certificates;
+    const TestCertificates authority = TestCertificates::make(certificates.path());
+    QVERIFY(!authority.caFile.isEmpty());
+    authority.trustInThisProcess();
+    TestHttpsServer server(authority);
+    QVERIFY(server.listen());
+    server.route("/feed.json", {200, R"({"version":"2.0","url":"https://example.org"})", -1});
+    auto updater = makeUpdater(true, true, {}, server.url(QStringLiteral("/feed.json")));
+    UpdateSettingsView view(*updater);
+    auto *status = view.findChild<QLabel *>(QStringLiteral("status"));
+    QSignalSpy finished(updater.get(), &Updater::checkFinished);
+    updater->check(false);
+    QVERIFY(finished.wait(25000));
+    QCOMPARE(status->text(), QStringLiteral("You’re up to date."));
+
+    server.route("/feed.json", {500, "down", -1});
+    updater->check(false);
+    QVERIFY(finished.wait(25000));
+    QCOMPARE(updater->phase(), UpdaterPhase::idle());
+    QVERIFY2(status->text().startsWith(QStringLiteral("Last checked ")) && status->text().endsWith(u'.'),
+             qPrintable(status->text()));
+    QCOMPARE(status->text(), QStringLiteral("Last checked %1.")
+                                 .arg(RelativeDate::describe(*updater->lastChecked(), QDateTime::currentDateTime())));
 }
 
 void tst_UpdateViews::settingsSwitchWritesTheSetting()

@@ -3,10 +3,12 @@
 #include "Updater.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -14,6 +16,8 @@
 
 using namespace UpdateFixtures;
 using Kind = UpdaterPhase::Kind;
+
+Q_DECLARE_METATYPE(TestHttpsServer::Response)
 
 namespace {
 const QString identifier = QStringLiteral("org.quillmere.Quillmere");
@@ -49,7 +53,15 @@ private Q_SLOTS:
     void canInstallInPlace_data();
     void canInstallInPlace();
     void autoUpdateSetting();
+    void quitInstallsStagedRelease_data();
     void quitInstallsStagedRelease();
+    void killedInstallLeavesACompleteApp();
+    void hostileFeedsFailCleanly_data();
+    void hostileFeedsFailCleanly();
+    void plainHttpOnlyFromAPlainLoopbackFeed_data();
+    void plainHttpOnlyFromAPlainLoopbackFeed();
+    void drippingArchiveFailsAtItsDeadline();
+    void largeArchiveStreamsToDisk();
     void restartRelaunchesOnceWithoutDeveloperVariables();
     void installWaitsForTheProcessAndThenLeavesItAlone();
 
@@ -114,6 +126,7 @@ UpdaterEnvironment tst_Updater::environment(const QJsonObject &extraInfo)
     environment.settingsFile = m_dir->filePath(QStringLiteral("settings.conf"));
     environment.system = UpdateLogic::SystemVersion::parse(QStringLiteral("2.36"));
     environment.processId = QCoreApplication::applicationPid();
+    environment.exchangeTool = QStringLiteral(ORBELL_EXCHANGE);
     return environment;
 }
 
@@ -264,12 +277,11 @@ void tst_Updater::failedChecks()
         m_server->route("/feed.json", {status, body, -1});
     }
     const auto lastChecked = updater->lastChecked();
-    const UpdaterPhase before = updater->phase();
 
-    // A scheduled check that fails puts the earlier phase back; it never leaves a spinner.
+    // A scheduled check that fails leaves nothing under way, whatever the phase was.
     updater->check(false);
     waitForCheck(*updater);
-    QCOMPARE(updater->phase(), before);
+    QCOMPARE(updater->phase(), UpdaterPhase::idle());
     QCOMPARE(updater->lastChecked(), lastChecked);
 
     updater->check(true);
@@ -556,6 +568,13 @@ void tst_Updater::hostileArchivesStayInside_data()
     QTest::addRow("chain of inside links that leaves")
         << QList<Entry>{app, {QStringLiteral("a/b"), T::symlink, {}, 0777, QStringLiteral("..")},
                         {QStringLiteral("c"), T::symlink, {}, 0777, QStringLiteral("a/b/..")}} << 0;
+    QTest::addRow("dangling link that leaves through a climbing link")
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/d/e/top"), T::symlink, {}, 0777, QStringLiteral("../../..")},
+                        {QStringLiteral("Quillmere.AppDir/z"), T::symlink, {}, 0777, QStringLiteral("d/e/top/../../escape-target")}} << 0;
+    QTest::addRow("dangling link, climbing after going down")
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/z"), T::symlink, {}, 0777, QStringLiteral("d/e/top/../../escape-target")}} << 0;
+    QTest::addRow("link beside the app folder")
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/usr/lib"), T::symlink, {}, 0777, QStringLiteral("../../sibling")}} << 0;
     QTest::addRow("file replaced by a link")
         << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/AppRun"), T::symlink, {}, 0777, QStringLiteral("/etc/passwd")}} << 0;
 }
@@ -624,10 +643,20 @@ void tst_Updater::autoUpdateSetting()
     QCOMPARE(makeUpdater()->automaticallyDownloads(), true);
 }
 
+void tst_Updater::quitInstallsStagedRelease_data()
+{
+    QTest::addColumn<bool>("oneStepSwap");
+    QTest::addRow("one-step swap") << true;
+    QTest::addRow("no swap helper: folder by folder") << false;
+}
+
 void tst_Updater::quitInstallsStagedRelease()
 {
+    QFETCH(bool, oneStepSwap);
     serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
     UpdaterEnvironment env = environment();
+    if (!oneStepSwap)
+        env.exchangeTool = m_dir->filePath(QStringLiteral("missing/orbell-exchange"));
     QProcess running;
     running.start(QStringLiteral("sleep"), {QStringLiteral("0.5")});
     QVERIFY(running.waitForStarted());
@@ -646,7 +675,175 @@ void tst_Updater::quitInstallsStagedRelease()
     QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(versionFolder), 5000);
     QVERIFY(!QFileInfo::exists(m_bundle + QStringLiteral(".orbell-old")));
+    QVERIFY(!QFileInfo::exists(m_bundle + QStringLiteral(".orbell-new")));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("home/relaunched.log"))));
+}
+
+namespace {
+
+// Every path below `folder` with what it holds: a file's bytes, a folder, a link's target.
+QMap<QString, QByteArray> treeContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString &path : listTree(folder)) {
+        const QFileInfo info(folder + u'/' + path);
+        if (info.isSymLink()) {
+            contents.insert(path, "-> " + info.symLinkTarget().toUtf8());
+        } else if (info.isDir()) {
+            contents.insert(path, "folder");
+        } else {
+            QFile file(info.filePath());
+            file.open(QIODevice::ReadOnly);
+            contents.insert(path, file.readAll());
+        }
+    }
+    return contents;
+}
+
+// An application folder with enough files that a copy of it takes several steps.
+QString makeFullAppDir(const QString &parent, const QString &version, int libraries)
+{
+    const QString folder = makeAppDir(parent, QStringLiteral("Quillmere"), info(identifier, version));
+    QDir().mkpath(folder + QStringLiteral("/usr/lib"));
+    for (int i = 0; i < libraries; ++i) {
+        QFile library(folder + QStringLiteral("/usr/lib/lib%1.so").arg(i));
+        library.open(QIODevice::WriteOnly);
+        library.write(QByteArray(4096, char('a' + i % 26)) + version.toUtf8());
+    }
+    return folder;
+}
+
+} // namespace
+
+void tst_Updater::killedInstallLeavesACompleteApp()
+{
+    // The install runs as the session ends, when anything may be killed at any moment.
+    // Every command the script runs goes through a shim that can kill the script just
+    // before it, just after it, or (for the copy) halfway through.
+    const QString shims = m_dir->filePath(QStringLiteral("shims"));
+    QDir().mkpath(shims);
+    const QString steps = m_dir->filePath(QStringLiteral("steps"));
+    const auto writeShim = [&](const QString &name, const QString &real) {
+        QFile shim(shims + u'/' + name);
+        QVERIFY(shim.open(QIODevice::WriteOnly));
+        shim.write(QStringLiteral(
+            "#!/bin/sh\n"
+            "n=$(($(cat \"$STEPS\" 2>/dev/null || echo 0) + 1)); echo $n > \"$STEPS\"\n"
+            "echo \"%1 $*\" >> \"$STEPS.log\"\n"
+            "if [ \"$n\" = \"$KILL_BEFORE\" ]; then kill -KILL $PPID; exit 1; fi\n"
+            "if [ \"$n\" = \"$KILL_DURING\" ]; then\n"
+            "  for last; do :; done; mkdir -p \"$last/usr/lib\"\n"
+            "  \"%2\" -a \"$SRC_FOR_SHIM/Info.json\" \"$last/\"; \"%2\" -a \"$SRC_FOR_SHIM/usr/lib/lib1.so\" \"$last/usr/lib/\"\n"
+            "  kill -KILL $PPID; exit 1\n"
+            "fi\n"
+            "\"%2\" \"$@\"; status=$?\n"
+            "if [ \"$n\" = \"$KILL_AFTER\" ]; then kill -KILL $PPID; fi\n"
+            "exit $status\n").arg(name, real).toUtf8());
+        shim.close();
+        shim.setPermissions(shim.permissions() | QFileDevice::ExeOwner);
+    };
+    for (const QString &tool : {QStringLiteral("cp"), QStringLiteral("mv"), QStringLiteral("rm")}) {
+        const QString real = QStandardPaths::findExecutable(tool);
+        QVERIFY(!real.isEmpty());
+        writeShim(tool, real);
+    }
+    writeShim(QStringLiteral("orbell-exchange"), QStringLiteral(ORBELL_EXCHANGE));
+
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForStarted());
+    const QString deadPid = QString::number(ended.processId());
+    QVERIFY(ended.waitForFinished());
+
+    struct Outcome
+    {
+        bool newVersion = false;
+        bool leftovers = false;
+        int commands = 0;
+    };
+    const auto install = [&](const QString &killVariable, int step) -> Outcome {
+        Outcome outcome;
+        const QString home = m_dir->filePath(QStringLiteral("install/home"));
+        QDir(m_dir->filePath(QStringLiteral("install"))).removeRecursively();
+        QFile::remove(steps);
+        QFile::remove(steps + QStringLiteral(".log"));
+        const QString app = makeFullAppDir(home, QStringLiteral("1.0"), 20);
+        const QString staged = makeFullAppDir(m_dir->filePath(QStringLiteral("install/cache/OrbellUpdate/2.0")),
+                                              QStringLiteral("2.0"), 30);
+        const auto oldApp = treeContents(app);
+        const auto newApp = treeContents(staged);
+
+        QProcess script;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("PATH"), shims + u':' + variables.value(QStringLiteral("PATH")));
+        variables.insert(QStringLiteral("STEPS"), steps);
+        variables.insert(QStringLiteral("SRC_FOR_SHIM"), staged);
+        if (!killVariable.isEmpty())
+            variables.insert(killVariable, QString::number(step));
+        script.setProcessEnvironment(variables);
+        script.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"),
+                                                 deadPid, staged, app, QStringLiteral("0"),
+                                                 shims + QStringLiteral("/orbell-exchange")});
+        if (!script.waitForFinished(20000))
+            return outcome;
+        QFile log(steps + QStringLiteral(".log"));
+        log.open(QIODevice::ReadOnly);
+        outcome.commands = int(log.readAll().count('\n'));
+
+        const auto installed = treeContents(app);
+        const QString where = QStringLiteral("%1=%2").arg(killVariable).arg(step);
+        [&] { QVERIFY2(installed == oldApp || installed == newApp, qPrintable(where + QStringLiteral(": app folder incomplete"))); }();
+        outcome.newVersion = installed == newApp;
+        outcome.leftovers = QFileInfo::exists(app + QStringLiteral(".orbell-new"))
+            || QFileInfo::exists(app + QStringLiteral(".orbell-old"));
+
+        // The next start clears what was left beside the app and nothing else.
+        UpdaterEnvironment env = environment();
+        env.bundle = AppBundle::at(app);
+        env.cacheRoot = m_dir->filePath(QStringLiteral("install/cache"));
+        {
+            Updater next(env);
+            next.start();
+        }
+        [&] {
+            QVERIFY2(!QFileInfo::exists(app + QStringLiteral(".orbell-new")), qPrintable(where));
+            QVERIFY2(!QFileInfo::exists(app + QStringLiteral(".orbell-old")), qPrintable(where));
+            QVERIFY2(treeContents(app) == installed, qPrintable(where));
+            QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Quillmere.AppDir")});
+        }();
+        return outcome;
+    };
+
+    const Outcome whole = install({}, 0);
+    QVERIFY(whole.newVersion);
+    QVERIFY(!whole.leftovers);
+    QVERIFY2(whole.commands >= 4, qPrintable(QString::number(whole.commands)));
+
+    int leftBehind = 0;
+    int installedNew = 0;
+    for (int step = 1; step <= whole.commands; ++step) {
+        for (const QString &when : {QStringLiteral("KILL_BEFORE"), QStringLiteral("KILL_AFTER")}) {
+            const Outcome outcome = install(when, step);
+            if (QTest::currentTestFailed())
+                return;
+            leftBehind += outcome.leftovers;
+            installedNew += outcome.newVersion;
+        }
+    }
+    // Halfway through the copy of the new version.
+    QFile log(steps + QStringLiteral(".log"));
+    install({}, 0);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> commands = log.readAll().split('\n');
+    const auto copy = std::find_if(commands.begin(), commands.end(), [](const QByteArray &line) { return line.startsWith("cp "); });
+    QVERIFY(copy != commands.end());
+    const Outcome halfCopied = install(QStringLiteral("KILL_DURING"), int(copy - commands.begin()) + 1);
+    QVERIFY(!halfCopied.newVersion);
+    QVERIFY(halfCopied.leftovers);
+    // The kills did land in every stage: some left an old or new copy, some came after
+    // the swap.
+    QVERIFY(leftBehind > 0);
+    QVERIFY(installedNew > 0);
 }
 
 void tst_Updater::restartRelaunchesOnceWithoutDeveloperVariables()
@@ -715,6 +912,154 @@ void tst_Updater::installWaitsForTheProcessAndThenLeavesItAlone()
     QVERIFY(QFileInfo::exists(staged));
     running.kill();
     running.waitForFinished();
+}
+
+namespace {
+
+// Generous against a loaded machine, far below what the faults cost.
+constexpr qint64 memoryLimit = 32 * 1024 * 1024;
+constexpr qint64 stallLimitMs = 250;
+
+} // namespace
+
+void tst_Updater::hostileFeedsFailCleanly_data()
+{
+    QTest::addColumn<TestHttpsServer::Response>("feed");
+    const QByteArray start = R"({"version":"2.0","url":")";
+    QTest::addRow("50 MB feed") << TestHttpsServer::Response{200, start, -1, 50'000'000, 0, {}};
+    QTest::addRow("never-ending feed") << TestHttpsServer::Response{200, start, -1, -1, 0, {}};
+    QTest::addRow("feed that drips forever") << TestHttpsServer::Response{200, start, -1, -1, 40, {}};
+}
+
+void tst_Updater::hostileFeedsFailCleanly()
+{
+    QFETCH(TestHttpsServer::Response, feed);
+    m_server->route("/feed.json", feed);
+    UpdaterEnvironment env = environment();
+    env.checkDeadline = std::chrono::milliseconds(1500);
+    Updater updater(env);
+    const qint64 base = residentBytes();
+    resetPeakResident();
+    Heartbeat heartbeat;
+    QElapsedTimer clock;
+    clock.start();
+    updater.check(true);
+    waitForCheck(updater);
+    const qint64 took = clock.elapsed();
+    const qint64 grew = peakResidentBytes() - base;
+    qInfo("took %lld ms, memory +%lld KiB, longest stall %lld ms", took, grew / 1024, heartbeat.longestStallMs());
+    QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::checkFailed()));
+    QVERIFY2(took < 1500 + 5000, qPrintable(QString::number(took)));
+    QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
+    QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+
+    // Nothing stays open: the next check asks again and gets its answer.
+    serveFeedJson(R"({"version":"1.0","url":"https://example.org"})");
+    updater.check(false);
+    waitForCheck(updater);
+    QCOMPARE(updater.phase().kind, Kind::upToDate);
+}
+
+void tst_Updater::plainHttpOnlyFromAPlainLoopbackFeed_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addRow("archive named on plain http") << "archive";
+    QTest::addRow("archive redirected to plain http") << "archiveRedirect";
+    QTest::addRow("feed redirected to plain http") << "feedRedirect";
+}
+
+void tst_Updater::plainHttpOnlyFromAPlainLoopbackFeed()
+{
+    QFETCH(QString, route);
+    // A service on this computer that an https feed must never reach.
+    QTcpServer service;
+    QVERIFY(service.listen(QHostAddress::LocalHost));
+    int reached = 0;
+    connect(&service, &QTcpServer::newConnection, this, [&] { ++reached; });
+    const QByteArray target = QStringLiteral("http://127.0.0.1:%1/admin/erase?all=1").arg(service.serverPort()).toUtf8();
+
+    const QByteArray archive = releaseArchive(QStringLiteral("2.0"));
+    m_server->route("/redirect.zip", {302, {}, -1, 0, 0, target});
+    const QString url = route == u"archive" ? QString::fromUtf8(target) : m_server->url(QStringLiteral("/redirect.zip"));
+    serveFeedJson(UpdateFeed{QStringLiteral("2.0"), QStringLiteral("https://example.org"), {}, {},
+                             UpdateFeed::Download{url, archive.size(), m_keys.sign(archive)}}
+                      .encode());
+    if (route == u"feedRedirect")
+        m_server->route("/feed.json", {302, {}, -1, 0, 0, target});
+
+    auto updater = makeUpdater();
+    QSignalSpy downloaded(updater.get(), &Updater::downloadFinished);
+    updater->check(true);
+    waitForCheck(*updater);
+    if (route != u"feedRedirect")
+        QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 20000);
+    QTest::qWait(200);
+    QCOMPARE(reached, 0);
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(route == u"feedRedirect" ? UpdateError::checkFailed()
+                                                                             : UpdateError::fileNotDownloaded()));
+}
+
+void tst_Updater::drippingArchiveFailsAtItsDeadline()
+{
+    const QByteArray path = "/drip.zip";
+    m_server->route(path, {200, {}, -1, 100'000, 100, {}});
+    serveFeedJson(UpdateFeed{QStringLiteral("2.0"), QStringLiteral("https://example.org"), {}, {},
+                             UpdateFeed::Download{m_server->url(QString::fromLatin1(path)), 100'000, m_keys.sign("x")}}
+                      .encode());
+    UpdaterEnvironment env = environment();
+    env.downloadDeadline = std::chrono::milliseconds(1000);
+    env.slowestDownloadRate = qint64(1) << 40;
+    Updater updater(env);
+    Heartbeat heartbeat;
+    QElapsedTimer clock;
+    clock.start();
+    updater.check(false);
+    waitForDownload(updater);
+    const qint64 took = clock.elapsed();
+    QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::downloadFailedPrefix() + UpdateError::tookTooLong()));
+    QVERIFY2(took >= 1000 && took < 1000 + 5000, qPrintable(QString::number(took)));
+    QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+    QVERIFY(!QFileInfo::exists(updater.stagingRoot()));
+
+    // The next check downloads again, and a good release arrives.
+    serveFeed(QStringLiteral("2.1"), releaseArchive(QStringLiteral("2.1")));
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+}
+
+void tst_Updater::largeArchiveStreamsToDisk()
+{
+    // A correctly signed archive near a hundred mebibytes that turns out not to unpack: it
+    // goes to disk as it arrives, its check runs beside the event loop, and its failure
+    // leaves nothing behind.
+    constexpr qint64 size = 96 * 1024 * 1024;
+    QString signature;
+    {
+        const QByteArray archive(size, ' ');
+        signature = m_keys.sign(archive);
+    }
+    const QByteArray path = "/large.zip";
+    m_server->route(path, {200, {}, -1, size, 0, {}});
+    serveFeedJson(UpdateFeed{QStringLiteral("2.0"), QStringLiteral("https://example.org"), {}, {},
+                             UpdateFeed::Download{m_server->url(QString::fromLatin1(path)), size, signature}}
+                      .encode());
+    auto updater = makeUpdater();
+    const qint64 base = residentBytes();
+    resetPeakResident();
+    Heartbeat heartbeat;
+    updater->check(false);
+    QSignalSpy finished(updater.get(), &Updater::downloadFinished);
+    QVERIFY(finished.wait(120000));
+    const qint64 grew = peakResidentBytes() - base;
+    const qint64 kept = residentBytes() - base;
+    qInfo("memory +%lld KiB at most, +%lld KiB after, longest stall %lld ms", grew / 1024, kept / 1024,
+          heartbeat.longestStallMs());
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
+    QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
+    QVERIFY2(kept < memoryLimit / 2, qPrintable(QString::number(kept)));
+    QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+    QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
 }
 
 QTEST_GUILESS_MAIN(tst_Updater)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void limits();
     void entryNames_data();
     void entryNames();
+    void linkTargets_data();
+    void linkTargets();
 
 private:
     QString write(const QTemporaryDir &dir, const QByteArray &archive);
@@ -112,6 +114,33 @@ void tst_ZipUnpacker::entryNames()
     QFETCH(QString, name);
     QFETCH(QString, clean);
     QCOMPARE(ZipUnpacker::cleanEntryName(name), clean);
+}
+
+void tst_ZipUnpacker::linkTargets_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("inside");
+    QTest::addRow("beside it") << "A.AppDir/usr/lib/libq.so" << "libq.so.6" << true;
+    QTest::addRow("down") << "A.AppDir/AppRun" << "usr/bin/quillmere" << true;
+    QTest::addRow("up within") << "A.AppDir/usr/lib/x" << "../../share/x" << true;
+    QTest::addRow("to the app folder itself") << "A.AppDir/usr/self" << ".." << true;
+    QTest::addRow("dots") << "A.AppDir/usr/x" << "./../bin/./q" << true;
+    QTest::addRow("beside the app folder") << "A.AppDir/usr/lib" << "../../sibling" << false;
+    QTest::addRow("up out of the app folder") << "A.AppDir/x" << "../A.AppDir/x" << false;
+    QTest::addRow("up after down") << "A.AppDir/z" << "d/e/top/../../escape-target" << false;
+    QTest::addRow("up after down, lexically inside") << "A.AppDir/d/z" << "e/../f" << false;
+    QTest::addRow("absolute") << "A.AppDir/etc" << "/etc" << false;
+    QTest::addRow("empty") << "A.AppDir/x" << "" << false;
+    QTest::addRow("top-level link") << "A.AppDir" << "B.AppDir" << false;
+}
+
+void tst_ZipUnpacker::linkTargets()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, target);
+    QFETCH(bool, inside);
+    QCOMPARE(ZipUnpacker::linkStaysInside(entry, target), inside);
 }
 
 QTEST_GUILESS_MAIN(tst_ZipUnpacker)
