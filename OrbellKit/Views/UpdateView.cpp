@@ -2,6 +2,7 @@
 
 #include "KitSpinner.h"
 #include "KitStyle.h"
+#include "NotesView.h"
 #include "WindowHost.h"
 
 #include <QApplication>
@@ -101,6 +102,14 @@ QString UpdateView::title(const Updater &updater)
 
 void UpdateView::refresh()
 {
+    // A window the user closed stays around until it is shown anew; it need not follow
+    // every change meanwhile (long release notes are not free to lay out).
+    const QWidget *host = window();
+    if (m_built && host->testAttribute(Qt::WA_WState_ExplicitShowHide) && host->isHidden()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     const auto &phase = m_updater.phase();
     m_title->setText(title(m_updater));
     const bool sameDownload = m_built && phase.kind == Kind::downloading
@@ -112,6 +121,13 @@ void UpdateView::refresh()
     }
     if (!m_built || !(phase == m_shown))
         rebuild();
+}
+
+void UpdateView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
 }
 
 void UpdateView::keyPressEvent(QKeyEvent *event)
@@ -199,11 +215,9 @@ void UpdateView::addDetail(QWidget *widget)
 void UpdateView::addNotes(const UpdateFeed &feed)
 {
     const QString notes = feed.notes ? *feed.notes : QStringLiteral("You have %1.").arg(m_updater.currentVersion());
-    auto *label = centred(KitStyle::label(notes, KitStyle::callout()));
-    label->setObjectName(QStringLiteral("notes"));
-    KitStyle::makeSecondary(label);
-    m_layout->addWidget(label);
-    m_phaseWidgets.append(label);
+    auto *view = new NotesView(notes, KitStyle::callout());
+    m_layout->addWidget(view);
+    m_phaseWidgets.append(view);
 }
 
 void UpdateView::addButtons()

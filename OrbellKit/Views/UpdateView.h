@@ -30,6 +30,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
@@ -47,4 +48,6 @@ private:
     QPointer<QPushButton> m_defaultButton;
     Updater::Phase m_shown;
     bool m_built = false;
+    // A change came while the window was closed: redraw when it shows again.
+    bool m_stale = false;
 };

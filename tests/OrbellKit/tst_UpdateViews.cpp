@@ -3,6 +3,7 @@
 #include "RelativeDate.h"
 #include "TestHttpsServer.h"
 #include "KitSpinner.h"
+#include "NotesView.h"
 #include "OrbellCommands.h"
 #include "UpdateFixtures.h"
 #include "UpdateSettingsView.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -46,12 +49,18 @@ QStringList buttonTexts(const QWidget *view)
     return texts;
 }
 
+// The texts of labels and release notes, in the order they were made.
 QStringList labelTexts(const QWidget *view)
 {
     QStringList texts;
-    for (const QLabel *label : view->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty())
-            texts.append(label->text());
+    for (const QWidget *widget : view->findChildren<QWidget *>()) {
+        QString text;
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            text = label->text();
+        else if (const auto *notes = qobject_cast<const NotesView *>(widget))
+            text = notes->toPlainText();
+        if (!text.isEmpty())
+            texts.append(text);
     }
     return texts;
 }
@@ -92,6 +101,8 @@ private Q_SLOTS:
     void updateView_data();
     void updateView();
     void notesArePlainTextAndFallBack();
+    void notesOfAnyLengthStayCheap_data();
+    void notesOfAnyLengthStayCheap();
     void laterAndOkCloseOnly();
     void openDownloadPageOpensOnlyWebPages_data();
     void openDownloadPageOpensOnlyWebPages();
@@ -223,13 +234,69 @@ void tst_UpdateViews::notesArePlainTextAndFallBack()
     auto updater = makeUpdater();
     UpdateView view(*updater);
     updater->setPhaseForTesting(UpdaterPhase::ready(withDownload));
-    auto *notes = view.findChild<QLabel *>(QStringLiteral("notes"));
-    QCOMPARE(notes->textFormat(), Qt::PlainText);
-    QVERIFY(notes->text().contains(QStringLiteral("<b>faster</b>")));
+    auto *notes = view.findChild<NotesView *>(QStringLiteral("notes"));
+    QVERIFY(notes->toPlainText().contains(QStringLiteral("<b>faster</b>")));
     UpdateFeed empty = withDownload;
     empty.notes = QString();
     updater->setPhaseForTesting(UpdaterPhase::ready(empty));
-    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("notes"))->text(), QString());
+    QCOMPARE(view.findChild<NotesView *>(QStringLiteral("notes"))->toPlainText(), QString());
+}
+
+void tst_UpdateViews::notesOfAnyLengthStayCheap_data()
+{
+    QTest::addColumn<QString>("notes");
+    const auto repeated = [](const QString &piece, qsizetype size) {
+        QString text;
+        while (text.size() < size)
+            text += piece;
+        return text;
+    };
+    QTest::addRow("256 KiB of lines") << repeated(QStringLiteral("Lines redraw faster; the tray shows drops.\n"), 256 * 1024);
+    QTest::addRow("4 MiB of lines") << repeated(QStringLiteral("Lines redraw faster; the tray shows drops.\n"), 4 * 1024 * 1024);
+    QTest::addRow("4 MiB in one paragraph") << repeated(QStringLiteral("word "), 4 * 1024 * 1024);
+    QTest::addRow("4 MiB without a space") << repeated(QStringLiteral("x"), 4 * 1024 * 1024);
+}
+
+void tst_UpdateViews::notesOfAnyLengthStayCheap()
+{
+    // A hostile feed's notes: the window opens, stays answering and small, and shows every
+    // character, scrolling past a capped height.
+    QFETCH(QString, notes);
+    auto updater = makeUpdater();
+    // The window's first showing (fonts, style) is not the notes' cost.
+    updater->setPhaseForTesting(UpdaterPhase::available(withDownload));
+    UpdateView::showWindow(*updater);
+    QTRY_VERIFY(WindowHost::window(UpdateView::windowId)->isVisible());
+    WindowHost::close(UpdateView::windowId);
+    updater->setPhaseForTesting(UpdaterPhase::idle());
+    UpdateFeed feed = withDownload;
+    feed.notes = notes;
+    notes.clear();
+    const qint64 base = UpdateFixtures::residentBytes();
+    UpdateFixtures::resetPeakResident();
+    UpdateFixtures::Heartbeat heartbeat;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, updater.get(), [&] {
+        updater->setPhaseForTesting(UpdaterPhase::available(feed));
+        UpdateView::showWindow(*updater);
+    });
+    QWidget *window = nullptr;
+    QTRY_VERIFY((window = WindowHost::window(UpdateView::windowId)) && window->isVisible());
+    auto *view = window->findChild<NotesView *>(QStringLiteral("notes"));
+    QVERIFY(view);
+    QTRY_VERIFY(view->isComplete());
+    // The user scrolls to the end.
+    QTimer::singleShot(0, view, [view] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum()); });
+    QTest::qWait(100);
+    const qint64 grew = UpdateFixtures::peakResidentBytes() - base;
+    qInfo("shown in %lld ms, memory +%lld KiB, longest stall %lld ms", clock.elapsed(), grew / 1024,
+          heartbeat.longestStallMs());
+    QVERIFY2(grew < 100 * 1024 * 1024, qPrintable(QString::number(grew)));
+    QVERIFY2(heartbeat.longestStallMs() < 250, qPrintable(QString::number(heartbeat.longestStallMs())));
+    QVERIFY(view->height() <= NotesView::maximumTextHeight + view->contentsMargins().top() + view->contentsMargins().bottom());
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(view->toPlainText().remove(u'\n'), QString(*feed.notes).remove(u'\n'));
 }
 
 void tst_UpdateViews::laterAndOkCloseOnly()
