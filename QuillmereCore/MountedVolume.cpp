@@ -104,6 +104,8 @@ MountedVolume::Source MountedVolume::parseSource(const QString &from, const QStr
 
 QString MountedVolume::displayName() const
 {
+    if (!name.isEmpty())
+        return name;
     qsizetype end = mountPoint.size();
     while (end > 1 && mountPoint.at(end - 1) == QLatin1Char('/'))
         --end;
@@ -115,7 +117,8 @@ QString MountedVolume::displayName() const
 
 size_t qHash(const MountedVolume &volume, size_t seed)
 {
-    seed = qHashMulti(seed, volume.mountPoint, volume.fsType, volume.from, volume.host, volume.user, volume.share);
+    seed = qHashMulti(seed, volume.mountPoint, volume.fsType, volume.from, volume.host, volume.user, volume.share,
+                      volume.name);
     seed = Hashing::optional(volume.proto ? std::optional<int>(volume.proto->value()) : std::nullopt, seed);
     seed = Hashing::optional(volume.port, seed);
     return Hashing::optional(volume.secure, seed);

@@ -20,6 +20,8 @@ struct MountedVolume
     // kernel mount without a port option). GVfs mounts carry both.
     std::optional<int> port;    // the port the volume was mounted through
     std::optional<bool> secure; // WebDAV: over TLS
+    // The name the system gives the mount ("media on nas"); empty where it gives none.
+    QString name;
 
     struct Source
     {
@@ -34,6 +36,7 @@ struct MountedVolume
     static Source parseSource(const QString &from, const QString &fsType);
 
     QString id() const { return mountPoint; }
+    // The system's name for the mount, else the mount point's last component.
     QString displayName() const;
 
     bool operator==(const MountedVolume &) const = default;

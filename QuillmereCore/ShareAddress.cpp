@@ -57,6 +57,8 @@ QString ShareAddress::Problem::message() const
         return QStringLiteral("Type or paste an address");
     case Kind::missingHost:
         return QStringLiteral("Add a server name");
+    case Kind::unclosedBracket:
+        return QStringLiteral("Add the closing “]” after the server’s address");
     }
     return {};
 }
@@ -109,7 +111,7 @@ ShareAddress::ParseResult ShareAddress::parse(const QString &input)
     if (hostAndPort.startsWith(u'[')) {
         const qsizetype close = hostAndPort.indexOf(u']');
         if (close < 0)
-            return failure(Problem::missingHost());
+            return failure(Problem::unclosedBracket());
         host = hostAndPort.mid(1, close - 1);
         if (hostAndPort.size() > close + 1 && hostAndPort.at(close + 1) == u':')
             portText = hostAndPort.mid(close + 2);

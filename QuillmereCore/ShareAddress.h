@@ -14,7 +14,7 @@ struct ShareAddress
     // Why a text is not an address; `message()` is the sentence shown under the address bar.
     struct Problem
     {
-        enum class Kind { unsupportedScheme, badPort, empty, missingHost };
+        enum class Kind { unsupportedScheme, badPort, empty, missingHost, unclosedBracket };
         Kind kind = Kind::empty;
         QString payload; // the scheme or the port exactly as typed
 
@@ -22,6 +22,7 @@ struct ShareAddress
         static Problem badPort(const QString &port) { return {Kind::badPort, port}; }
         static Problem empty() { return {Kind::empty, {}}; }
         static Problem missingHost() { return {Kind::missingHost, {}}; }
+        static Problem unclosedBracket() { return {Kind::unclosedBracket, {}}; }
 
         QString message() const;
         bool operator==(const Problem &) const = default;

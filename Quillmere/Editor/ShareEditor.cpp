@@ -109,6 +109,7 @@ QWidget *ShareEditor::buildForm()
     column->addWidget(new Hairline(Qt::Horizontal, form));
 
     auto *scroll = new QScrollArea(form);
+    scroll->setObjectName(QStringLiteral("fieldsScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -181,7 +182,9 @@ QWidget *ShareEditor::buildFields()
     auto *fields = new QWidget;
     fields->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(fields);
-    column->setContentsMargins(formInset, 16, formInset, 16);
+    // No padding at the bottom: the rows end just above the rule, and the form scrolls only
+    // when a row would be cut.
+    column->setContentsMargins(formInset, 16, formInset, 0);
     column->setSpacing(14);
 
     m_name = new QLineEdit;

@@ -37,7 +37,7 @@ ElsewhereRow::ElsewhereRow(ShareStore &store, const MountedVolume &volume, QWidg
         button->setAutoDefault(false);
     connect(m_open, &QPushButton::clicked, this,
             [this] { m_store.services().desktop->openFolder(m_volume.mountPoint); });
-    connect(m_save, &QPushButton::clicked, this, [this] { m_store.upsert(specFor(m_volume), std::nullopt); });
+    connect(m_save, &QPushButton::clicked, this, [this] { m_store.save(m_volume); });
     setAccessibleName(volume.displayName());
 }
 
@@ -49,12 +49,6 @@ void ElsewhereRow::setVolume(const MountedVolume &volume)
     m_tag->setProto(volume.proto, volume.fsType);
     setAccessibleName(volume.displayName());
     update();
-}
-
-ShareSpec ElsewhereRow::specFor(const MountedVolume &volume)
-{
-    return ShareSpec::make(QUuid::createUuid(), QString(), volume.proto.value_or(ShareProtocol::smb), volume.host,
-                           std::nullopt, volume.share, volume.user, false, true);
 }
 
 QString ElsewhereRow::sourceText() const

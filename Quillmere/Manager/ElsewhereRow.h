@@ -1,7 +1,6 @@
 #pragma once
 
 #include <MountedVolume.h>
-#include <ShareSpec.h>
 
 #include <QWidget>
 
@@ -21,9 +20,6 @@ public:
     const MountedVolume &volume() const { return m_volume; }
     void setVolume(const MountedVolume &volume);
     QString sourceText() const; // host + "/" + share
-
-    // The line "Save to Quillmere" adds for `volume`.
-    static ShareSpec specFor(const MountedVolume &volume);
 
     QPushButton *openButton() const { return m_open; }
     QPushButton *saveButton() const { return m_save; }

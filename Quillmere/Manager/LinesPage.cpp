@@ -19,6 +19,7 @@
 #include <Symbols.h>
 #include <Theme.h>
 #include <ThemeText.h>
+#include <ThemedLabel.h>
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -79,10 +80,17 @@ LinesPage::LinesPage(ShareStore &store, QWidget *parent)
 
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_scroll);
+    // Why the board is empty when the saved lines could not be read.
+    m_startNote = new ThemedLabel(QString(), Theme::Typo::body(), Theme::red, this);
+    m_startNote->setWordWrap(true);
+    m_startNote->setContentsMargins(int(Theme::pageInset), 0, int(Theme::pageInset), int(Theme::Space::m));
+    m_startNote->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_header);
+    layout->addWidget(m_startNote);
     layout->addLayout(m_stack, 1);
 
     connect(&store, &ShareStore::changed, this, &LinesPage::refresh);
@@ -181,6 +189,10 @@ void LinesPage::refresh()
     const QList<ShareSpec> &shares = m_store.shares();
     const QList<MountedVolume> &volumes = m_store.otherVolumes();
     m_header->setSummary(summaryOf(m_store));
+    const QString note = m_store.startNote().value_or(QString());
+    if (note != m_startNote->text())
+        m_startNote->setText(note);
+    m_startNote->setVisible(!note.isEmpty());
     m_connectAll->setEnabled(!shares.isEmpty());
     QWidget *content = shares.isEmpty() && volumes.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
     // The board and the empty state cross-fade, with a fade of their own length.

@@ -12,6 +12,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class ShareStore;
+class ThemedLabel;
 
 // The Lines page: the header ("Lines", the board's summary, "Connect All", "Add Line"), the
 // board (column header and one line per saved share) and "Mounted elsewhere" (volumes no
@@ -31,6 +32,8 @@ public:
     QPushButton *connectAllButton() const { return m_connectAll; }
     QPushButton *addLineButton() const { return m_addLine; }
     EmptyLines *emptyState() const { return m_empty; }
+    // Why Quillmere started without the saved lines; hidden when there is nothing to say.
+    ThemedLabel *startNote() const { return m_startNote; }
     bool showsEmptyState() const;
     BoardHeader *boardHeader() const { return m_boardHeader; }
     KeyedList *board() const { return m_board; }
@@ -46,6 +49,7 @@ private:
     PageHeader *m_header;
     QPushButton *m_connectAll;
     QPushButton *m_addLine;
+    ThemedLabel *m_startNote;
     QStackedLayout *m_stack;
     EmptyLines *m_empty;
     QScrollArea *m_scroll;

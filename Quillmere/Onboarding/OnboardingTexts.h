@@ -41,6 +41,9 @@ inline const QString allowNotifications = QStringLiteral("Allow Notifications…
 inline const QString notificationsRequested = QStringLiteral("Notifications Requested");
 inline const QString notificationsNote =
     QStringLiteral("Change this any time in your desktop’s notification settings.");
+inline const QString noNotificationServer = QStringLiteral("No Notification Service");
+inline const QString noNotificationServerNote =
+    QStringLiteral("Nothing on this desktop answered for notifications, so Quillmere’s can’t be shown yet.");
 
 inline const QString thisComputer = QStringLiteral("This computer");
 

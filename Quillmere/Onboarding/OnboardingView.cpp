@@ -257,27 +257,45 @@ QWidget *OnboardingView::notificationRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto *ask = makeSheetButton(QString(), false, row);
-    const auto label = [this, ask] {
-        LabelSwap::set(ask,
-                       m_askedNotifications ? OnboardingTexts::notificationsRequested : OnboardingTexts::allowNotifications,
-                       m_askedNotifications ? QStringLiteral("checkmark") : QStringLiteral("bell"));
-        ask->setEnabled(!m_askedNotifications);
-    };
-    label();
-    connect(ask, &QPushButton::clicked, this, [this, label] {
-        m_store.services().notifier->requestAuthorization();
-        // The bell gives way to the checkmark along the same animation.
-        withMotion(Motion::spring(), [&] {
-            m_askedNotifications = true;
-            label();
+    m_ask = makeSheetButton(QString(), false, row);
+    connect(m_ask, &QPushButton::clicked, this, [this] {
+        m_notifications = Notifications::asking;
+        refreshNotificationRow();
+        m_store.services().notifier->requestAuthorization(this, [this](bool serverAnswers) {
+            // The bell gives way to the checkmark along the same animation.
+            withMotion(Motion::spring(), [&] {
+                m_notifications = serverAnswers ? Notifications::requested : Notifications::noServer;
+                refreshNotificationRow();
+            });
         });
     });
-    layout->addWidget(ask);
-    auto *note = new ThemedLabel(OnboardingTexts::notificationsNote, Theme::Typo::small(), Theme::ink3, row);
-    note->setWordWrap(true);
-    layout->addWidget(note, 1);
+    layout->addWidget(m_ask);
+    m_askNote = new ThemedLabel(QString(), Theme::Typo::small(), Theme::ink3, row);
+    m_askNote->setWordWrap(true);
+    layout->addWidget(m_askNote, 1);
+    refreshNotificationRow();
     return row;
+}
+
+void OnboardingView::refreshNotificationRow()
+{
+    if (!m_ask || !m_askNote)
+        return;
+    switch (m_notifications) {
+    case Notifications::notAsked:
+    case Notifications::asking:
+        LabelSwap::set(m_ask, OnboardingTexts::allowNotifications, QStringLiteral("bell"));
+        break;
+    case Notifications::requested:
+        LabelSwap::set(m_ask, OnboardingTexts::notificationsRequested, QStringLiteral("checkmark"));
+        break;
+    case Notifications::noServer:
+        LabelSwap::set(m_ask, OnboardingTexts::noNotificationServer, QStringLiteral("xmark.circle.fill"));
+        break;
+    }
+    m_ask->setEnabled(m_notifications == Notifications::notAsked);
+    m_askNote->setText(m_notifications == Notifications::noServer ? OnboardingTexts::noNotificationServerNote
+                                                                   : OnboardingTexts::notificationsNote);
 }
 
 QWidget *OnboardingView::buildFooter()

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 #include <optional>
@@ -13,6 +15,7 @@ class QAbstractButton;
 class QPushButton;
 class QVariantAnimation;
 class ShareStore;
+class ThemedLabel;
 
 // The four-page welcome guide: the board, keep-connected lines, routes and notifications,
 // each with a demo board above its text. Every way out marks the guide as seen; the last
@@ -38,7 +41,7 @@ public:
 
     int page() const { return m_page; }
     bool isForward() const { return m_forward; }
-    bool askedNotifications() const { return m_askedNotifications; }
+    bool askedNotifications() const { return m_notifications != Notifications::notAsked; }
     void go(int target);
 
     // The parts a user sees, for the tests that drive the guide.
@@ -60,6 +63,7 @@ private:
     QWidget *detail(int index);
     QWidget *bullet(const QString &text);
     QWidget *notificationRow();
+    void refreshNotificationRow();
     QWidget *buildFooter();
     void refreshFooter();
     void finishLastPage();
@@ -68,7 +72,9 @@ private:
     ShareStore &m_store;
     int m_page;
     bool m_forward = true;
-    bool m_askedNotifications = false;
+    // The notification server's answer to "Allow Notifications…".
+    enum class Notifications { notAsked, asking, requested, noServer };
+    Notifications m_notifications = Notifications::notAsked;
 
     QWidget *m_pageHost = nullptr;
     QWidget *m_current = nullptr;
@@ -78,4 +84,7 @@ private:
     QAbstractButton *m_skip = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_primary = nullptr;
+    // The notification row of the page on show, rebuilt with the page.
+    QPointer<QPushButton> m_ask;
+    QPointer<ThemedLabel> m_askNote;
 };

@@ -99,6 +99,8 @@ inline const QString whenDrops = QStringLiteral("When a line drops");
 inline const QString whenBack = QStringLiteral("When a line comes back");
 inline const QString notificationsCaption =
     QStringLiteral("If notifications don’t appear, allow them for Quillmere in your desktop’s notification settings.");
+inline const QString noNotificationServer =
+    QStringLiteral("Nothing on this desktop answers for notifications right now, so none can be shown.");
 inline const QString openNotificationSettings = QStringLiteral("Open Notification Settings");
 inline const QString signalLogSection = QStringLiteral("Signal log");
 inline const QString keepLogFor = QStringLiteral("Keep the signal log for");

@@ -18,6 +18,8 @@ constexpr double horizontalPadding = 8;
 constexpr double verticalPadding = 3;
 constexpr double gap = 5;
 constexpr double symbolPoints = 8.5;
+// A longer name is cut at its end, as the board cuts it; the tooltip carries it whole.
+constexpr double nameWidthLimit = 150;
 // How small a symbol gets as it leaves, and starts as it comes in.
 constexpr double swapScale = 0.3;
 } // namespace
@@ -89,7 +91,8 @@ QSize RouteChip::measure() const
 {
     const QFontMetricsF metrics(nameFont(m_on));
     const double symbol = Symbols::pixelSize(symbolPoints);
-    const double width = horizontalPadding * 2 + symbol + gap + metrics.horizontalAdvance(m_name);
+    const double name = std::min(metrics.horizontalAdvance(m_name), nameWidthLimit);
+    const double width = horizontalPadding * 2 + symbol + gap + name;
     const double height = verticalPadding * 2 + std::max(metrics.height(), symbol);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
@@ -152,7 +155,11 @@ void RouteChip::paintName(QPainter *painter, bool on, Appearance appearance) con
     painter->setPen((on ? Theme::ink : Theme::ink3).resolve(appearance));
     const double textLeft = symbolRect().right() + gap;
     const QRectF textRect(textLeft, 0, width() - textLeft - horizontalPadding + 1, height());
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_name);
+    const QFontMetricsF metrics(painter->font());
+    const QString shown = metrics.horizontalAdvance(m_name) <= textRect.width()
+        ? m_name
+        : metrics.elidedText(m_name, Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 QRectF RouteChip::symbolRect() const

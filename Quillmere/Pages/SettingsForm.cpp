@@ -135,9 +135,9 @@ QWidget *SettingsForm::buildNotifications()
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *caption = new ThemedLabel(PageTexts::notificationsCaption, FormSection::captionFont(), Theme::ink2);
-    caption->setWordWrap(true);
-    layout->addWidget(caption, 1);
+    m_notificationsCaption = new ThemedLabel(PageTexts::notificationsCaption, FormSection::captionFont(), Theme::ink2);
+    m_notificationsCaption->setWordWrap(true);
+    layout->addWidget(m_notificationsCaption, 1);
     m_openNotifications = formButton(PageTexts::openNotificationSettings);
     m_openNotifications->setFont(Theme::systemFont(11));
     layout->addWidget(m_openNotifications, 0, Qt::AlignVCenter);
@@ -150,6 +150,22 @@ QWidget *SettingsForm::buildNotifications()
             settings->open();
     });
     return section;
+}
+
+void SettingsForm::checkNotificationServer()
+{
+    // The demo shows its own made-up desktop.
+    if (m_store->demoMode())
+        return;
+    m_store->services().notifier->requestAuthorization(this, [this](bool serverAnswers) {
+        m_notificationsCaption->setText(serverAnswers ? PageTexts::notificationsCaption : PageTexts::noNotificationServer);
+    });
+}
+
+void SettingsForm::showEvent(QShowEvent *event)
+{
+    PageScrollArea::showEvent(event);
+    checkNotificationServer();
 }
 
 QWidget *SettingsForm::buildSignalLog()

@@ -46,6 +46,7 @@ public:
     FormSwitch *notifyDropsSwitch() const { return m_notifyDrops; }
     FormSwitch *notifyRecoveriesSwitch() const { return m_notifyRecoveries; }
     QPushButton *notificationSettingsButton() const { return m_openNotifications; }
+    ThemedLabel *notificationsCaption() const { return m_notificationsCaption; }
     QComboBox *retentionPicker() const { return m_retention; }
     FormSwitch *loginSwitch() const { return m_login; }
     ThemedLabel *loginErrorLabel() const { return m_loginError; }
@@ -58,6 +59,7 @@ public:
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Choice
@@ -71,6 +73,8 @@ private:
     QWidget *buildNotifications();
     QWidget *buildSignalLog();
     QWidget *buildGeneral();
+    // Whether a notification server answers decides what the caption blames.
+    void checkNotificationServer();
 
     // Shows the settings again, every control or only the one of `key`.
     void refresh(const QString &key = QString());
@@ -91,6 +95,7 @@ private:
     FormSwitch *m_notifyDrops = nullptr;
     FormSwitch *m_notifyRecoveries = nullptr;
     QPushButton *m_openNotifications = nullptr;
+    ThemedLabel *m_notificationsCaption = nullptr;
     QComboBox *m_retention = nullptr;
     FormSwitch *m_login = nullptr;
     ThemedLabel *m_loginError = nullptr;

@@ -284,7 +284,10 @@ void ShareStore::save()
     QJsonObject saved{{QStringLiteral("shares"), shares}, {QStringLiteral("profiles"), profiles}};
     if (m_activeProfileID)
         saved.insert(QStringLiteral("activeProfileID"), JsonFields::uuidText(*m_activeProfileID));
-    writeFile(SharesFile, QJsonDocument(saved).toJson(QJsonDocument::Indented), m_sharesAside);
+    if (writeFile(SharesFile, QJsonDocument(saved).toJson(QJsonDocument::Indented), m_sharesAside) && m_startNote) {
+        m_startNote.reset();
+        publish(&ShareStore::startNoteChanged);
+    }
 }
 
 void ShareStore::saveEvents()
@@ -407,19 +410,30 @@ void ShareStore::load()
     syncRuntime();
     m_loading = false;
     if (sharesProblem)
-        reportUnreadable(SharesFile, *sharesProblem, *m_sharesAside);
+        reportUnreadable(SharesFile, *sharesProblem, m_sharesAside);
     if (renumbered)
         save();
 }
 
-// Said once, where the user will look: the signal log, and standard error.
-void ShareStore::reportUnreadable(const QString &name, const QString &problem, const QString &aside)
+// Set aside at once, so that the sentence names a file that is there. Where it cannot be
+// moved now, it is moved before the first write over it, or nothing is written.
+void ShareStore::reportUnreadable(const QString &name, const QString &problem, std::optional<QString> &aside)
 {
-    const QString note = QStringLiteral("Couldn’t read %1 (%2), so Quillmere started without it. The file is kept as %3.")
-                             .arg(name, problem, aside);
+    const QString dir = folder();
+    const QString keptAs = *aside;
+    const bool moved = QFile::rename(dir + QLatin1Char('/') + name, dir + QLatin1Char('/') + keptAs);
+    if (moved)
+        aside.reset();
+    const QString kept = moved ? QStringLiteral("The file is kept as %1.").arg(keptAs)
+                               : QStringLiteral("The file stays as it is, and is kept as %1 before Quillmere saves over it.")
+                                     .arg(keptAs);
+    const QString note =
+        QStringLiteral("Couldn’t read %1 (%2), so Quillmere started without it. ").arg(name, problem) + kept;
     qWarning().noquote() << note;
     log(ActivityEvent::Kind::info, std::nullopt, note);
     saveEvents();
+    m_startNote = note;
+    publish(&ShareStore::startNoteChanged);
 }
 
 std::optional<QString> ShareStore::loadShares(bool &renumbered)

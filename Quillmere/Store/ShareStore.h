@@ -70,6 +70,8 @@ public:
     void setToast(const std::optional<Toast> &toast);
     bool showWelcome() const { return m_showWelcome; }
     void setShowWelcome(bool show);
+    // Why Quillmere started without the saved lines, until they are saved anew.
+    const std::optional<QString> &startNote() const { return m_startNote; }
 
     // The tray popup's window, handed in by the popup; the toast overlays ask whether
     // it is visible.
@@ -157,6 +159,7 @@ Q_SIGNALS:
     void editorChanged();
     void toastChanged();
     void showWelcomeChanged();
+    void startNoteChanged();
     // After any of the above.
     void changed();
 
@@ -188,7 +191,7 @@ private:
     std::optional<QString> loadShares(bool &renumbered);
     std::optional<QString> loadEvents();
     QString asideName(const QString &name) const;
-    void reportUnreadable(const QString &name, const QString &problem, const QString &aside);
+    void reportUnreadable(const QString &name, const QString &problem, std::optional<QString> &aside);
     bool writeFile(const QString &name, const QByteArray &bytes, std::optional<QString> &aside);
 
     // The engine. Every mount attempt has a token; a keyring answer, a prompt answer or a
@@ -205,6 +208,8 @@ private:
     void startMount(const QUuid &id, quint64 token, const std::optional<QString> &password);
     void finishMount(const QUuid &id, quint64 token, const ShareSpec &started, const MountOutcome &outcome);
     void abandonMount(const QUuid &id);
+    // The line other than `except` that the mount table gives the volume at `mountPoint`.
+    std::optional<ShareSpec> lineHolding(const QString &mountPoint, const QUuid &except) const;
     void undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint);
     bool awaitsAbandonedMount(const QUuid &id) const;
     void finishUnmount(const QUuid &id, const ShareSpec &started, const QString &mountPoint,
@@ -231,6 +236,7 @@ private:
     std::optional<ShareEditorRequest> m_editor;
     std::optional<Toast> m_toast;
     bool m_showWelcome = false;
+    std::optional<QString> m_startNote;
 
     std::shared_ptr<ClockTimer> m_toastTimer;
     bool m_demoMode = false;

@@ -3,6 +3,7 @@
 #include "ShareStore.h"
 
 #include "Motion.h"
+#include "MountMatcher.h"
 #include "ProfilePlan.h"
 #include "RouteMap.h"
 #include "SignalLog.h"
@@ -133,11 +134,32 @@ void ShareStore::copyAddress(const ShareSpec &spec)
     showToast(QStringLiteral("Address copied"), QStringLiteral("doc.on.doc.fill"), ToastTint::blue);
 }
 
+namespace {
+
+// The line that reaches `volume` the way it was mounted: through its port and, for
+// WebDAV, over TLS when it was.
+ShareSpec lineFor(const MountedVolume &volume)
+{
+    ShareProtocol proto = volume.proto.value_or(ShareProtocol::smb);
+    if (proto == ShareProtocol::webdav && volume.secure.value_or(false))
+        proto = ShareProtocol::webdavs;
+    std::optional<int> port = volume.port;
+    if (port == proto.defaultPort())
+        port.reset();
+    return ShareSpec::make(QUuid::createUuid(), QString(), proto, volume.host, port, volume.share, volume.user, false,
+                           true);
+}
+
+} // namespace
+
 void ShareStore::save(const MountedVolume &volume)
 {
-    const ShareSpec spec = ShareSpec::make(QUuid::createUuid(), QString(), volume.proto.value_or(ShareProtocol::smb),
-                                           volume.host, std::nullopt, volume.share, volume.user, false, true);
-    upsert(spec, std::nullopt);
+    // A line for this volume exists already (a second press before the list caught up).
+    const bool saved = std::any_of(m_shares.cbegin(), m_shares.cend(),
+                                   [&volume](const ShareSpec &spec) { return MountMatcher::matches(spec, volume); });
+    if (saved)
+        return;
+    upsert(lineFor(volume), std::nullopt);
 }
 
 void ShareStore::applyRetention()

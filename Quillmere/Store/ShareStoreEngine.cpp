@@ -6,6 +6,8 @@
 #include "JsonFields.h"
 #include "MountMatcher.h"
 
+#include <QDir>
+
 namespace {
 
 constexpr double BackoffBase = 5.0;
@@ -170,6 +172,16 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     const QString name = specWithID(id).value_or(started).name;
     setBusy(id, false);
     if (outcome.isMounted()) {
+        // The platform answers "mounted" for a share that is already mounted; when another
+        // line holds that mount, this line is a second one for the same share and holds nothing.
+        if (const std::optional<ShareSpec> holder = outcome.mountPoint ? lineHolding(*outcome.mountPoint, id) : std::nullopt) {
+            const QString message = QStringLiteral("The line “%1” already holds this share.").arg(holder->name);
+            setLastError(id, message);
+            log(ActivityEvent::Kind::failed, name, message);
+            saveEvents();
+            apply(LinkMachine::Event::mountFailed(false), id);
+            return;
+        }
         setLastError(id, std::nullopt);
         log(ActivityEvent::Kind::mounted, name,
             outcome.mountPoint ? QStringLiteral("Mounted at ") + *outcome.mountPoint : QStringLiteral("Mounted"));
@@ -182,6 +194,19 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     log(ActivityEvent::Kind::failed, name, outcome.message);
     saveEvents();
     apply(LinkMachine::Event::mountFailed(outcome.retryable), id);
+}
+
+std::optional<ShareSpec> ShareStore::lineHolding(const QString &mountPoint, const QUuid &except) const
+{
+    // As the table is now, which the runtimes may not show yet.
+    const QString wanted = QDir::cleanPath(mountPoint);
+    const QHash<QUuid, MountedVolume> assigned =
+        MountMatcher::assign(m_shares, services().mountTable->networkVolumes());
+    for (auto it = assigned.cbegin(); it != assigned.cend(); ++it) {
+        if (it.key() != except && QDir::cleanPath(it->mountPoint) == wanted)
+            return specWithID(it.key());
+    }
+    return std::nullopt;
 }
 
 // An eject while the line was mounting: answers still to come belong to no attempt.

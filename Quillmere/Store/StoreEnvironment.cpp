@@ -1,7 +1,6 @@
 #include "StoreEnvironment.h"
 
 #include "AppIdentity.h"
-#include "AppLocation.h"
 #include "AutostartLoginItem.h"
 #include "CoreServices.h"
 #include "DBusNotifier.h"
@@ -17,32 +16,13 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
-namespace {
-
-// Outside an installed location (a developer's build tree) Quillmere posts nothing.
-class SilentNotifier : public Notifier
-{
-public:
-    void requestAuthorization() override {}
-    void post(const QString &, const QString &) override {}
-};
-
-std::shared_ptr<Notifier> desktopNotifier()
-{
-    if (AppLocation::isInstalled())
-        return std::make_shared<DBusNotifier>();
-    return std::make_shared<SilentNotifier>();
-}
-
-} // namespace
-
 StoreEnvironment StoreEnvironment::standard()
 {
     StoreEnvironment environment;
     environment.services.clock = std::make_shared<SystemClock>();
     environment.services.mounter = std::make_shared<GioMounter>();
     environment.services.keychain = std::make_shared<SecretKeychain>();
-    environment.services.notifier = desktopNotifier();
+    environment.services.notifier = std::make_shared<DBusNotifier>();
     environment.services.loginItem = std::make_shared<AutostartLoginItem>(
         AppIdentity::id(), QStringList{QCoreApplication::applicationFilePath()});
     environment.services.mountTable = std::make_shared<GioMountTableSource>();

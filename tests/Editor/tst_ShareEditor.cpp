@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
@@ -122,6 +124,7 @@ class TestShareEditor : public QObject
 
 private Q_SLOTS:
     void opensEmptyForANewLine();
+    void fieldsFitWithoutAScrollBar();
     void typingAndPastingShowTheParts();
     void returnCommitsOnceAndConnectsLater();
     void returnDoesNothingUntilReady();
@@ -170,6 +173,24 @@ void TestShareEditor::opensEmptyForANewLine()
     QCOMPARE(f.browser->starts, 1);
     QVERIFY(DemoAnchors::shared().frame(QStringLiteral("addressBar")));
     QVERIFY(DemoAnchors::shared().frame(QStringLiteral("saveConnect")));
+}
+
+// At the sheet's fixed size every row shows whole: nothing to scroll, so no scroll bar.
+void TestShareEditor::fieldsFitWithoutAScrollBar()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    QCOMPARE(editor.size(), QSize(740, 520));
+    auto *scroll = editor.findChild<QScrollArea *>(QStringLiteral("fieldsScroll"));
+    QVERIFY(scroll);
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    const QWidget *hold = editor.keepConnectedBox()->parentWidget();
+    QVERIFY(hold->mapTo(scroll->viewport(), QPoint(0, hold->height())).y() <= scroll->viewport()->height());
+
+    f.type(QStringLiteral("smb://ann@nas.local/Projects"));
+    QTest::mouseClick(editor.askEveryTimeBox(), Qt::LeftButton);
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 void TestShareEditor::typingAndPastingShowTheParts()

@@ -17,9 +17,11 @@
 #include <PageHeader.h>
 #include <PlainText.h>
 #include <SignalLine.h>
+#include <ThemedLabel.h>
 
 #include <QHelpEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolTip>
 
 namespace {
@@ -223,6 +225,31 @@ private Q_SLOTS:
         QVERIFY(f.shares->editor()->id != first);
     }
 
+    // Lines that could not be read are said where the user looks: above the empty state,
+    // until the lines are saved anew.
+    void unreadableLinesAreSaidOnThePage()
+    {
+        PageFixture f;
+        QDir().mkpath(f.store.dataFolder());
+        QFile broken(f.store.dataFile(QStringLiteral("shares.json")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("{ this is not json");
+        broken.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn’t read shares.json")));
+        f.shares = f.store.started();
+        f.build();
+        QVERIFY(f.page->showsEmptyState());
+        QVERIFY(f.page->startNote()->isVisible());
+        QCOMPARE(f.page->startNote()->text(), *f.shares->startNote());
+        QVERIFY(f.page->startNote()->text().startsWith(
+            QStringLiteral("Couldn’t read shares.json (not JSON at character 3: unterminated object), so Quillmere "
+                           "started without it. The file is kept as shares.json.unreadable-")));
+        QCOMPARE(f.page->startNote()->textFormat(), Qt::PlainText);
+
+        f.shares->upsert(makeShare(QStringLiteral("Projects")), std::nullopt);
+        QVERIFY(!f.page->startNote()->isVisible());
+    }
+
     void boardHeaderSpan_data()
     {
         QTest::addColumn<double>("interval");
@@ -389,14 +416,6 @@ private Q_SLOTS:
         QVERIFY(f.page->elsewhere()->isEmpty());
         QVERIFY(f.page->line(QStringLiteral("Media")));
         QCOMPARE(f.page->header()->summary(), QStringLiteral("1 of 1 live"));
-    }
-
-    void savedVolumeWithoutAProtocolIsSmb()
-    {
-        const MountedVolume volume =
-            MountedVolume::make(QStringLiteral("/media/x"), QStringLiteral("fuse.sshfs"), QStringLiteral("ann@box:/srv/x"));
-        QVERIFY(!volume.proto);
-        QCOMPARE(ElsewhereRow::specFor(volume).proto, ShareProtocol::smb);
     }
 
     // Hovering the name shows the whole address; the free space shows the total too.

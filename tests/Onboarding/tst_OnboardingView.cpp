@@ -63,6 +63,7 @@ private Q_SLOTS:
     void lastPageHandsOverToTheEditorWhenThereAreNoLines();
     void pagesShowTheirTextsAndDetails();
     void notificationRequestIsMadeOnce();
+    void noNotificationServerIsSaidPlainly();
     void notificationLabelSwapsItsSymbol_data();
     void notificationLabelSwapsItsSymbol();
     void pagesSlideByDirection();
@@ -266,6 +267,28 @@ void TestOnboardingView::notificationRequestIsMadeOnce()
     QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Requested"));
     QVERIFY(!findAsk()->isEnabled());
     QVERIFY(guide.askedNotifications());
+}
+
+void TestOnboardingView::noNotificationServerIsSaidPlainly()
+{
+    GuideFixture f;
+    f.fixture.notifier->serverAnswers = false;
+    OnboardingView &guide = f.open(3);
+    const auto findAsk = [&guide] { return guide.currentPage()->findChild<QPushButton *>(); };
+    QTest::mouseClick(findAsk(), Qt::LeftButton);
+    QCOMPARE(f.fixture.notifier->authorizationRequests, 1);
+    QCOMPARE(findAsk()->text(), QStringLiteral("No Notification Service"));
+    QVERIFY(!findAsk()->isEnabled());
+    const QString note =
+        QStringLiteral("Nothing on this desktop answered for notifications, so Quillmere’s can’t be shown yet.");
+    QVERIFY(labels(guide.currentPage()).contains(note));
+    QVERIFY(!labels(guide.currentPage()).contains(QStringLiteral("Notifications Requested")));
+
+    // The answer stays with the guide as it pages.
+    guide.go(2);
+    guide.go(3);
+    QCOMPARE(findAsk()->text(), QStringLiteral("No Notification Service"));
+    QVERIFY(labels(guide.currentPage()).contains(note));
 }
 
 void TestOnboardingView::notificationLabelSwapsItsSymbol_data()

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -215,6 +216,23 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(rightmost > kicker.right() - 10 && rightmost <= kicker.right(), qPrintable(QString::number(rightmost)));
+    }
+
+    // A very long line name is cut in its chip, as on the board, so that the card never
+    // scrolls sideways; the tooltip and the accessible name carry it whole.
+    void longNamesAreCutInTheirChip()
+    {
+        TwoLineCard card;
+        const QString name = QStringLiteral("A line whose name goes on ") + QString(QStringLiteral("and on ")).repeated(20);
+        ShareSpec spec = card.projects;
+        spec.name = name;
+        card.store->upsert(spec, std::nullopt);
+        RouteChip *chip = card.diagram()->chip(spec.id);
+        QVERIFY(chip->width() < 250);
+        QVERIFY(chip->toolTip().contains(name));
+        QCOMPARE(chip->accessibleName(), name + QStringLiteral(", off route"));
+        QCOMPARE(card.card->diagramScroll()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(chip->geometry().right() < card.card->diagramScroll()->viewport()->width());
     }
 
     void chipsToggleTheirLineOnTheRouteAndSave()

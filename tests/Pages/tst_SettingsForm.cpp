@@ -315,6 +315,26 @@ private Q_SLOTS:
         QVERIFY(!none.notificationSettingsButton()->isVisible());
     }
 
+    // The caption blames the desktop's settings only when something is there to show
+    // notifications; each time the form is shown it asks again.
+    void notificationsCaptionSaysWhetherAServerAnswers()
+    {
+        StoreFixture fixture;
+        fixture.notifier->serverAnswers = false;
+        ShareStore store(fixture.environment());
+        SettingsForm form(&store);
+        form.show();
+        QCOMPARE(form.notificationsCaption()->text(),
+                 QStringLiteral("Nothing on this desktop answers for notifications right now, so none can be shown."));
+
+        form.hide();
+        fixture.notifier->serverAnswers = true;
+        form.show();
+        QCOMPARE(form.notificationsCaption()->text(),
+                 QStringLiteral("If notifications don’t appear, allow them for Quillmere in your desktop’s "
+                                "notification settings."));
+    }
+
     void showAgainBringsTheGuideUpOnTheManagerWindow()
     {
         StoreFixture fixture;

@@ -126,23 +126,29 @@ void TestMountedVolume::makeTakesProtocolFromType()
 void TestMountedVolume::displayName_data()
 {
     QTest::addColumn<QString>("mountPoint");
+    QTest::addColumn<QString>("systemName");
     QTest::addColumn<QString>("name");
 
-    QTest::addRow("last component") << "/Volumes/Share" << "Share";
-    QTest::addRow("trailing slash ignored") << "/media/ann/Media Share//" << "Media Share";
-    QTest::addRow("root stays root") << "/" << "/";
-    QTest::addRow("only slashes") << "///" << "/";
-    QTest::addRow("relative") << "Share" << "Share";
-    QTest::addRow("empty") << "" << "";
+    QTest::addRow("last component") << "/Volumes/Share" << "" << "Share";
+    QTest::addRow("trailing slash ignored") << "/media/ann/Media Share//" << "" << "Media Share";
+    QTest::addRow("root stays root") << "/" << "" << "/";
+    QTest::addRow("only slashes") << "///" << "" << "/";
+    QTest::addRow("relative") << "Share" << "" << "Share";
+    QTest::addRow("empty") << "" << "" << "";
+    QTest::addRow("the system's name over a FUSE folder")
+        << "/run/user/1000/gvfs/smb-share:port=4460,server=127.0.0.1,share=alpha,user=quser" << "alpha on 127.0.0.1"
+        << "alpha on 127.0.0.1";
 }
 
 void TestMountedVolume::displayName()
 {
     QFETCH(QString, mountPoint);
+    QFETCH(QString, systemName);
     QFETCH(QString, name);
 
     MountedVolume volume;
     volume.mountPoint = mountPoint;
+    volume.name = systemName;
     QCOMPARE(volume.displayName(), name);
 }
 

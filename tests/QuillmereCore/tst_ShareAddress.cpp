@@ -112,7 +112,12 @@ void TestShareAddress::problems_data()
                                               << QStringLiteral("“ftp://” isn’t a file-sharing address");
     QTest::addRow("scheme only") << "smb://" << Kind::missingHost << "" << "Add a server name";
     QTest::addRow("user only") << "smb://@/share" << Kind::missingHost << "" << "Add a server name";
-    QTest::addRow("unclosed bracket") << "smb://[fe80::1/share" << Kind::missingHost << "" << "Add a server name";
+    QTest::addRow("unclosed bracket") << "smb://[fe80::1/share" << Kind::unclosedBracket << ""
+                                      << "Add the closing “]” after the server’s address";
+    QTest::addRow("unclosed bracket, being typed") << "http://[::1" << Kind::unclosedBracket << ""
+                                                   << "Add the closing “]” after the server’s address";
+    QTest::addRow("unclosed bracket, empty") << "smb://[" << Kind::unclosedBracket << ""
+                                             << "Add the closing “]” after the server’s address";
     QTest::addRow("empty brackets") << "smb://[]/x" << Kind::missingHost << "" << "Add a server name";
     QTest::addRow("blank host") << "smb://%20%20/x" << Kind::missingHost << "" << "Add a server name";
     QTest::addRow("host before port") << "smb://:abc" << Kind::missingHost << "" << "Add a server name";

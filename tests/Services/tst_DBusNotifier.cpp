@@ -3,7 +3,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <optional>
 
 // A notification server on the test's own session bus.
 class FakeNotifications : public QObject
@@ -25,9 +28,19 @@ public:
 
     QStringList capabilities;
     int capabilityRequests = 0;
+    int informationRequests = 0;
     QList<Notification> received;
 
 public Q_SLOTS:
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    {
+        ++informationRequests;
+        vendor = QStringLiteral("Test");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("fake-notifications");
+    }
+
     QStringList GetCapabilities()
     {
         ++capabilityRequests;
@@ -51,11 +64,13 @@ private Q_SLOTS:
     void init();
     void identicalPostsAreTwoNotifications_data();
     void identicalPostsAreTwoNotifications();
-    void requestAuthorizationOnlyAsksForCapabilities();
+    void requestAuthorizationAsksTheServer();
+    void requestAuthorizationWithoutAServer();
 
 private:
     PrivateBus m_bus;
     FakeNotifications m_server;
+    std::optional<QDBusConnection> m_serverConnection;
 };
 
 void TestDBusNotifier::initTestCase()
@@ -63,16 +78,18 @@ void TestDBusNotifier::initTestCase()
     QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
     // Before anything in the process opens the session bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
-    QDBusConnection server = QDBusConnection::connectToBus(m_bus.address(), "notification server");
-    QVERIFY(server.isConnected());
-    QVERIFY(server.registerObject("/org/freedesktop/Notifications", &m_server, QDBusConnection::ExportAllSlots));
-    QVERIFY(server.registerService("org.freedesktop.Notifications"));
+    m_serverConnection = QDBusConnection::connectToBus(m_bus.address(), "notification server");
+    QVERIFY(m_serverConnection->isConnected());
+    QVERIFY(m_serverConnection->registerObject("/org/freedesktop/Notifications", &m_server,
+                                               QDBusConnection::ExportAllSlots));
+    QVERIFY(m_serverConnection->registerService("org.freedesktop.Notifications"));
 }
 
 void TestDBusNotifier::init()
 {
     m_server.capabilities = {"body"};
     m_server.capabilityRequests = 0;
+    m_server.informationRequests = 0;
     m_server.received.clear();
 }
 
@@ -109,17 +126,39 @@ void TestDBusNotifier::identicalPostsAreTwoNotifications()
     }
 }
 
-void TestDBusNotifier::requestAuthorizationOnlyAsksForCapabilities()
+void TestDBusNotifier::requestAuthorizationAsksTheServer()
 {
     DBusNotifier notifier;
+    std::optional<bool> answer;
+    notifier.requestAuthorization(this, [&answer](bool serverAnswers) { answer = serverAnswers; });
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(*answer);
+    QCOMPARE(m_server.informationRequests, 1);
+    QVERIFY(m_server.received.isEmpty());
 
-    notifier.requestAuthorization();
-    // Calls on one connection arrive in order: anything the request sent is in before this post.
-    notifier.post("Media disconnected", "Quillmere will reconnect when nas is back.");
+    // A caller that is gone by the time the answer comes hears nothing.
+    bool heard = false;
+    auto *gone = new QObject;
+    notifier.requestAuthorization(gone, [&heard](bool) { heard = true; });
+    delete gone;
+    // Replies on one connection come in order: the one after it is answered last.
+    answer.reset();
+    notifier.requestAuthorization(this, [&answer](bool serverAnswers) { answer = serverAnswers; });
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(m_server.informationRequests, 3);
+    QVERIFY(!heard);
+}
 
-    QTRY_COMPARE(m_server.received.size(), 1);
-    QCOMPARE(m_server.capabilityRequests, 2);
-    QCOMPARE(m_server.received.first().summary, QString("Media disconnected"));
+void TestDBusNotifier::requestAuthorizationWithoutAServer()
+{
+    QVERIFY(m_serverConnection->unregisterService("org.freedesktop.Notifications"));
+    const auto restore = qScopeGuard(
+        [this] { QVERIFY(m_serverConnection->registerService("org.freedesktop.Notifications")); });
+    DBusNotifier notifier;
+    std::optional<bool> answer;
+    notifier.requestAuthorization(this, [&answer](bool serverAnswers) { answer = serverAnswers; });
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(!*answer);
 }
 
 QTEST_GUILESS_MAIN(TestDBusNotifier)

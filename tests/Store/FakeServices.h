@@ -193,7 +193,14 @@ class FakeNotifier : public Notifier
 public:
     QList<QPair<QString, QString>> posted;
     int authorizationRequests = 0;
-    void requestAuthorization() override { ++authorizationRequests; }
+    // Whether a notification server answers the request.
+    bool serverAnswers = true;
+    void requestAuthorization(QObject *, Answered answered) override
+    {
+        ++authorizationRequests;
+        if (answered)
+            answered(serverAnswers);
+    }
     void post(const QString &title, const QString &body) override { posted.append({title, body}); }
 };
 

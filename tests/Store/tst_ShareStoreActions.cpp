@@ -281,6 +281,65 @@ private Q_SLOTS:
         QCOMPARE(store->toast()->text, QStringLiteral("Added “%1”").arg(name));
     }
 
+    // A volume keeps the port and TLS it was mounted through: the saved line claims it at
+    // once, and a second press adds nothing.
+    void adoptedLineClaimsItsVolume_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<std::optional<int>>("volumePort");
+        QTest::addColumn<std::optional<bool>>("secure");
+        QTest::addColumn<ShareProtocol>("proto");
+        QTest::addColumn<std::optional<int>>("port");
+        QTest::addRow("smb on its own port") << "smb://quser@127.0.0.1:4460/alpha/" << std::optional<int>(4460)
+                                             << std::optional<bool>() << ShareProtocol(ShareProtocol::smb)
+                                             << std::optional<int>(4460);
+        QTest::addRow("smb on 445") << "smb://quser@127.0.0.1/alpha/" << std::optional<int>(445) << std::optional<bool>()
+                                    << ShareProtocol(ShareProtocol::smb) << std::optional<int>();
+        QTest::addRow("webdav over TLS") << "davs://quser@127.0.0.1/alpha/" << std::optional<int>(443)
+                                         << std::optional<bool>(true) << ShareProtocol(ShareProtocol::webdavs)
+                                         << std::optional<int>();
+        QTest::addRow("webdav over TLS, own port") << "davs://quser@127.0.0.1:8443/alpha/" << std::optional<int>(8443)
+                                                   << std::optional<bool>(true)
+                                                   << ShareProtocol(ShareProtocol::webdavs) << std::optional<int>(8443);
+        QTest::addRow("webdav on 8080") << "dav://quser@127.0.0.1:8080/alpha/" << std::optional<int>(8080)
+                                        << std::optional<bool>(false) << ShareProtocol(ShareProtocol::webdav)
+                                        << std::optional<int>(8080);
+        QTest::addRow("kernel mount, no port known") << "//quser@127.0.0.1/alpha" << std::optional<int>()
+                                                     << std::optional<bool>() << ShareProtocol(ShareProtocol::smb)
+                                                     << std::optional<int>();
+    }
+
+    void adoptedLineClaimsItsVolume()
+    {
+        QFETCH(QString, uri);
+        QFETCH(std::optional<int>, volumePort);
+        QFETCH(std::optional<bool>, secure);
+        QFETCH(ShareProtocol, proto);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const QString fsType = uri.startsWith(QLatin1String("dav")) ? QStringLiteral("webdav") : QStringLiteral("smbfs");
+        MountedVolume volume = MountedVolume::make(QStringLiteral("/run/user/1000/gvfs/") + QUuid::createUuid().toString(),
+                                                   fsType, uri);
+        volume.port = volumePort;
+        volume.secure = secure;
+        fixture.mountTable->volumes = {volume};
+        fixture.mountTable->changed();
+        QCOMPARE(store->otherVolumes().size(), 1);
+
+        store->save(store->otherVolumes().first());
+        QCOMPARE(store->shares().size(), 1);
+        const ShareSpec adopted = store->shares().first();
+        QCOMPARE(adopted.proto, proto);
+        QTEST(adopted.port, "port");
+        QVERIFY(store->isMounted(adopted));
+        QCOMPARE(store->runtime().value(adopted.id).volume->mountPoint, volume.mountPoint);
+        QVERIFY(store->otherVolumes().isEmpty());
+        QCOMPARE(store->status(adopted).kind, ShareStatus::Kind::connected);
+
+        store->save(volume);
+        QCOMPARE(store->shares().size(), 1);
+    }
+
     // A toast stays 2.4 s from its own raising; an older toast's timer never clears a
     // newer one.
     void toastsReplaceEachOther()

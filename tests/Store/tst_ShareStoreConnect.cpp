@@ -43,6 +43,62 @@ private Q_SLOTS:
         QCOMPARE(line.connected().size(), 1);
     }
 
+    // A second line for a share that another line holds gets no mount of its own: it never
+    // shows or counts as live, and logs why rather than "Mounted at".
+    void aSecondLineForTheSameShareHoldsNothing_data()
+    {
+        QTest::addColumn<bool>("together");
+        QTest::addRow("first line mounted before") << false;
+        QTest::addRow("both connected together, second answered first") << true;
+    }
+
+    void aSecondLineForTheSameShareHoldsNothing()
+    {
+        QFETCH(bool, together);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec first = makeShare(QStringLiteral("Projects"));
+        ShareSpec second = first;
+        second.id = QUuid::createUuid();
+        second.name = QStringLiteral("Projects ") + QString::number(2);
+        store->upsert(first, std::nullopt);
+        store->upsert(second, std::nullopt);
+        const QString mountPoint = QStringLiteral("/media/team");
+        store->mount(first);
+        if (together) {
+            store->mount(second);
+            fixture.mountTable->volumes = {volumeFor(first, mountPoint)};
+            // The platform answers the second line's mount first, and alike: the share is mounted.
+            MountOutcome outcome = MountOutcome::mounted(mountPoint);
+            FakeMounter::MountCall call = fixture.mounter->mounts.takeAt(1);
+            call.done(outcome);
+            fixture.mounter->completeMount(outcome);
+        } else {
+            fixture.mountTable->volumes = {volumeFor(first, mountPoint)};
+            fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
+            store->mount(second);
+            fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
+        }
+
+        QCOMPARE(store->status(first).kind, ShareStatus::Kind::connected);
+        QVERIFY(!store->isMounted(second));
+        const ShareStatus status = store->status(second);
+        QCOMPARE(status.kind, ShareStatus::Kind::failed);
+        QCOMPARE(status.message, QStringLiteral("The line “Projects” already holds this share."));
+        QCOMPARE(store->connectedCount(), 1);
+        int mountedEntries = 0;
+        for (const ActivityEvent &event : store->events())
+            mountedEntries += event.kind == ActivityEvent::Kind::mounted && event.shareName == second.name;
+        QCOMPARE(mountedEntries, 0);
+
+        // Connecting it again changes nothing and is never retried on its own.
+        store->mount(second);
+        fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::failed);
+        fixture.clock->advance(600);
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+    }
+
     void ejectForgetsTheLine()
     {
         Mounted line;

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 class tst_ShareStorePersistence : public QObject
@@ -175,10 +176,11 @@ private Q_SLOTS:
         QTest::addRow("activity: empty file") << "activity.json" << QByteArray() << "";
     }
 
-    // One bad record makes the whole file unreadable; the first write after that keeps
-    // the file aside, byte for byte, instead of overwriting what the user had. Lines that
-    // could not be read are not lost in silence: a note in the log and on standard error
-    // names the file, what was wrong and where the file is kept.
+    // One bad record makes the whole file unreadable; the file is kept aside, byte for byte,
+    // instead of being overwritten. Lines that could not be read are not lost in silence: a
+    // note in the log, on the Lines page and on standard error names the file, what was
+    // wrong and where the file is kept, which is true the moment it is said. The log, which
+    // says nothing, is kept aside by its first write.
     void unreadableFilesAreKeptAside()
     {
         QFETCH(QString, file);
@@ -189,29 +191,38 @@ private Q_SLOTS:
         const QString aside = file + QStringLiteral(".unreadable-20260302T090500Z");
         const QString note = QStringLiteral("Couldn’t read shares.json (%1), so Quillmere started without it. "
                                             "The file is kept as %2.").arg(problem, aside);
-        if (!problem.isEmpty())
+        const bool told = !problem.isEmpty();
+        if (told)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(note));
         auto store = fixture.started();
         QVERIFY(store->shares().isEmpty());
-        if (problem.isEmpty()) {
-            QVERIFY(store->events().isEmpty());
-        } else {
+        if (told) {
             QCOMPARE(messages(*store), QStringList{note});
             QCOMPARE(store->events().first().kind, ActivityEvent::Kind::info);
             QCOMPARE(store->events().first().shareName, std::nullopt);
+            QCOMPARE(store->startNote(), note);
+            QCOMPARE(asideFiles(fixture, file), QStringList{aside});
+            QCOMPARE(read(fixture.dataFolder() + u'/' + aside), content);
+            QVERIFY(!QFile::exists(fixture.dataFile(file)));
+        } else {
+            QVERIFY(store->events().isEmpty());
+            QVERIFY(!store->startNote());
+            QCOMPARE(read(fixture.dataFile(file)), content);
+            QVERIFY(asideFiles(fixture, file).isEmpty());
         }
-        QCOMPARE(read(fixture.dataFile(file)), content);
-        QVERIFY(asideFiles(fixture, file).isEmpty());
 
+        QSignalSpy noteChanged(store.get(), &ShareStore::startNoteChanged);
         store->upsert(makeShare(QStringLiteral("Projects")), std::nullopt);
         store->log(ActivityEvent::Kind::info, std::nullopt, QStringLiteral("Network changed"));
         store->saveEvents();
+        QVERIFY(!store->startNote());
+        QCOMPARE(noteChanged.size(), told ? 1 : 0);
 
         QCOMPARE(asideFiles(fixture, file), QStringList{aside});
         QCOMPARE(read(fixture.dataFolder() + u'/' + aside), content);
         auto reloaded = fixture.started();
         QCOMPARE(reloaded->shares().size(), 1);
-        QCOMPARE(reloaded->events().size(), problem.isEmpty() ? 1 : 2);
+        QCOMPARE(reloaded->events().size(), told ? 2 : 1);
 
         // Kept once: later writes replace the new file as usual.
         store->upsert(makeShare(QStringLiteral("Second")), std::nullopt);

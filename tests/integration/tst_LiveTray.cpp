@@ -231,13 +231,17 @@ private Q_SLOTS:
     void freshHomeMapsTheManagerWindow();
     void savedLineStaysInTheTray();
     void withoutATrayHostTheWindowShows();
+    void buildTreeProgramNotifies();
 
 private:
     // Quillmere with its own HOME and XDG folders in `home`.
     QProcess *launch(const QString &home);
     bool quit(QProcess *app);
     void prepareHome(const QString &home, const ShareSpec &spec);
+    // The line's password in the session's keyring, as the editor would put it.
+    void keepPassword(const ShareSpec &spec);
 
+    LiveDesktop m_desktop;
     QProcess m_windowManager;
     QProcess m_trayHost;
     QList<QProcess *> m_apps;
@@ -247,6 +251,7 @@ void TestLiveTray::initTestCase()
 {
     if (!Live::haveServers())
         QSKIP("needs tests/integration/live-run with the SMB server");
+    QVERIFY2(m_desktop.start(), qPrintable(m_desktop.error()));
     m_windowManager.start(QStringLiteral("openbox"), {});
     m_trayHost.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                 QStringLiteral("right"), QStringLiteral("--widthtype"),
@@ -341,16 +346,18 @@ void TestLiveTray::freshHomeMapsTheManagerWindow()
     QVERIFY(quit(app));
 }
 
+void TestLiveTray::keepPassword(const ShareSpec &spec)
+{
+    LiveStore keeper;
+    keeper->start();
+    keeper->upsert(spec, Live::password());
+    QTRY_VERIFY_WITH_TIMEOUT(!keyringItems(spec.host).isEmpty(), launchMs);
+}
+
 void TestLiveTray::savedLineStaysInTheTray()
 {
-    // The line's password goes into the session's keyring, as the editor would put it.
     const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true);
-    {
-        LiveStore keeper;
-        keeper->start();
-        keeper->upsert(spec, Live::password());
-        QTRY_VERIFY_WITH_TIMEOUT(!keyringItems(spec.host).isEmpty(), launchMs);
-    }
+    keepPassword(spec);
     QTemporaryDir home;
     prepareHome(home.path(), spec);
 
@@ -427,6 +434,28 @@ void TestLiveTray::withoutATrayHostTheWindowShows()
     QVERIFY(again->waitForFinished(5000));
     QCOMPARE(again->exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+}
+
+// The program as `make run` starts it, from the build tree, posts its notices like any other.
+void TestLiveTray::buildTreeProgramNotifies()
+{
+    const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true);
+    keepPassword(spec);
+    QTemporaryDir home;
+    prepareHome(home.path(), spec);
+    FakeNotifications &notifications = m_desktop.notifications();
+    notifications.received.clear();
+
+    QProcess *app = launch(home.path());
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isTrayIcon).has_value() || findWindow(isManagerWindow).has_value(), launchMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Live::gvfsMounts().size(), 1, mountMs);
+
+    QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media disconnected")), 1, downMs);
+    QVERIFY(Live::serverCommand(QStringLiteral("restart"), QStringLiteral("smb")));
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, downMs);
+    QCOMPARE(notifications.received.size(), 2);
+    QCOMPARE(app->state(), QProcess::Running);
 }
 
 int main(int argc, char *argv[])

@@ -37,9 +37,17 @@ void askCapabilities(std::function<void(bool bodyMarkup)> answered)
 
 } // namespace
 
-void DBusNotifier::requestAuthorization()
+void DBusNotifier::requestAuthorization(QObject *context, Answered answered)
 {
-    askCapabilities({});
+    auto *watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetServerInformation")), callTimeoutMs),
+        context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, answered = std::move(answered)] {
+                         watcher->deleteLater();
+                         if (answered)
+                             answered(!watcher->isError());
+                     });
 }
 
 void DBusNotifier::post(const QString &title, const QString &body)

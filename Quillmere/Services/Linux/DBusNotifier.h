@@ -9,9 +9,9 @@
 class DBusNotifier : public Notifier
 {
 public:
-    // The desktop asks no permission; asking for the server's capabilities is the one
-    // thing to do here (it also starts a server that is started on demand).
-    void requestAuthorization() override;
+    // The desktop asks no permission: the request asks the server who it is, which also
+    // starts a server that is started on demand, and answers whether one did.
+    void requestAuthorization(QObject *context = nullptr, Answered answered = {}) override;
     void post(const QString &title, const QString &body) override;
 
     // For servers that read the body as markup.

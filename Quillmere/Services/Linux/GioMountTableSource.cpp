@@ -89,8 +89,14 @@ QList<MountedVolume> GioMountTableSource::networkVolumes()
         if (!uri || !path)
             continue;
         QList<GioMountLocations::Location> locations = GioMountLocations::under(QString::fromUtf8(uri.get()));
-        if (locations.isEmpty())
-            locations.append({QString::fromUtf8(uri.get()), QFile::decodeName(path.get())});
+        if (locations.isEmpty()) {
+            // The mount itself, under the name GVfs gives it ("media on nas"), not its FUSE folder's.
+            if (std::optional<MountedVolume> volume = volumeFor(QString::fromUtf8(uri.get()), QFile::decodeName(path.get()))) {
+                const GCharPtr name(g_mount_get_name(G_MOUNT(item->data)));
+                volume->name = QString::fromUtf8(name.get());
+                volumes.append(*volume);
+            }
+        }
         for (const GioMountLocations::Location &location : std::as_const(locations)) {
             if (std::optional<MountedVolume> volume = volumeFor(location.uri, location.path))
                 volumes.append(*volume);
