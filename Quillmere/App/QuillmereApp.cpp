@@ -91,7 +91,7 @@ void QuillmereApp::showManager(std::optional<ManagerPage> page, bool addShare, c
     ManagerWindow::show(page, addShare, edit);
 }
 
-void QuillmereApp::openSettings(int tab)
+void QuillmereApp::openSettings(std::optional<int> tab)
 {
     settings()->open(tab);
 }

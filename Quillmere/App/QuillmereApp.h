@@ -37,7 +37,7 @@ public:
 
     void togglePopover();
     void showManager(std::optional<ManagerPage> page, bool addShare, const std::optional<ShareSpec> &edit);
-    void openSettings(int tab = 0);
+    void openSettings(std::optional<int> tab = std::nullopt);
     void showWelcomeGuide();
     void quit();
 

@@ -19,13 +19,13 @@ SettingsWindow::SettingsWindow(AboutView::Actions aboutActions, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void SettingsWindow::open(int tab)
+void SettingsWindow::open(std::optional<int> tab)
 {
     if (!m_tabs) {
-        m_tabs = new SettingsTabs(tab, m_aboutActions, this);
+        m_tabs = new SettingsTabs(tab.value_or(SettingsTabs::general), m_aboutActions, this);
         layout()->addWidget(m_tabs);
-    } else {
-        m_tabs->setCurrentIndex(tab);
+    } else if (tab) {
+        m_tabs->setCurrentIndex(*tab);
     }
     show();
     raise();

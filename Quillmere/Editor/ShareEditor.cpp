@@ -11,6 +11,7 @@
 #include "LineMark.h"
 #include "Motion.h"
 #include "PartsStrip.h"
+#include "PlainText.h"
 #include "ProtocolSwitch.h"
 #include "SheetButton.h"
 #include "SheetHost.h"
@@ -262,7 +263,7 @@ QWidget *ShareEditor::buildButtons()
     connect(m_save, &QPushButton::clicked, this, [this] { commit(false); });
     row->addWidget(m_save);
 
-    m_saveConnect = makeSheetButton(QString(EditorTexts::saveConnect).replace(u'&', QStringLiteral("&&")), true, bar);
+    m_saveConnect = makeSheetButton(PlainText::actionText(EditorTexts::saveConnect), true, bar);
     m_saveConnect->setDefault(true);
     demoAnchor(m_saveConnect, QStringLiteral("saveConnect"));
     m_saveConnect->setToolTip(EditorTexts::saveConnectTip);
@@ -274,19 +275,20 @@ QWidget *ShareEditor::buildButtons()
 void ShareEditor::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_populated)
-        return;
-    m_populated = true;
-    populate();
+    if (!m_populated) {
+        m_populated = true;
+        populate();
+        // Typing goes to the address at once, after the text of an edited line. The dialog
+        // focuses its first field as if tabbed into (all selected) once it is shown.
+        QLineEdit *field = m_addressBar->field();
+        field->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(0, field, [field] { field->end(false); });
+    }
+    // Hiding stops both (the window minimised, say); every showing starts them again.
     if (m_store.demoMode())
         demoTyping = [this](const QString &text) { setAddress(text, false); };
     else
         m_browser->start();
-    // Typing goes to the address at once, after the text of an edited line. The dialog
-    // focuses its first field as if tabbed into (all selected) once it is shown.
-    QLineEdit *field = m_addressBar->field();
-    field->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(0, field, [field] { field->end(false); });
 }
 
 void ShareEditor::hideEvent(QHideEvent *event)

@@ -6,6 +6,7 @@
 #include "ManagerTexts.h"
 
 #include <CapacityRule.h>
+#include <Confirmation.h>
 #include <ControlSwap.h>
 #include <DemoAnchors.h>
 #include <Fmt.h>
@@ -28,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStaticText>
@@ -605,27 +605,18 @@ QMenu *BoardLine::buildMenu(QWidget *parent)
 
 QMessageBox *BoardLine::confirmRemove()
 {
-    auto *box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(ManagerTexts::removeTitle(m_values.spec.name));
-    box->setInformativeText(m_store.isMounted(m_values.spec) ? ManagerTexts::removeMounted()
-                                                             : ManagerTexts::removeUnmounted());
-    QPushButton *remove = box->addButton(ManagerTexts::remove(), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box->addButton(ManagerTexts::cancel(), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    const Confirmation confirmation{ManagerTexts::removeTitle(m_values.spec.name),
+                                    m_store.isMounted(m_values.spec) ? ManagerTexts::removeMounted()
+                                                                     : ManagerTexts::removeUnmounted(),
+                                    ManagerTexts::remove(), ManagerTexts::cancel()};
     const QUuid id = m_values.spec.id;
-    connect(remove, &QPushButton::clicked, &m_store, [store = &m_store, id] {
+    return confirmation.present(this, &m_store, [store = &m_store, id] {
         for (const ShareSpec &spec : store->shares()) {
             if (spec.id == id) {
-                store->deleteShare(spec);
+                const ShareSpec removed = spec; // the store's list changes under the call
+                store->deleteShare(removed);
                 return;
             }
         }
     });
-    box->open();
-    return box;
 }

@@ -74,7 +74,8 @@ public:
 
     // The row's menu, as the "…" button and a right click show it; the caller owns it.
     QMenu *buildMenu(QWidget *parent);
-    // Opens the remove confirmation (window-modal) and returns it.
+    // Opens the remove confirmation (a sheet of the window) and returns it; null while it
+    // waits for another sheet.
     QMessageBox *confirmRemove();
 
     LineActionButton *connectButton() const { return m_connect; }

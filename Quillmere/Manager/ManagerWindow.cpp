@@ -19,11 +19,26 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString editorSheet = QStringLiteral("editor");
 const QString welcomeSheet = QStringLiteral("welcome");
 constexpr int FrameSettleMs = 500;
+constexpr int OnScreenGrip = 100;
+
+// Whether enough of a frame's top edge lies on one screen to take hold of the window and
+// move it: a frame kept from a monitor that is gone does not.
+bool landsOnAScreen(const QRect &frame)
+{
+    const QRect topEdge(frame.topLeft(), QSize(frame.width(), 1));
+    const int grip = qMin(frame.width(), OnScreenGrip);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return std::any_of(screens.cbegin(), screens.cend(), [&](const QScreen *screen) {
+        return screen->availableGeometry().intersected(topEdge).width() >= grip;
+    });
+}
 
 QPointer<ManagerWindow> &sharedWindow()
 {
@@ -56,7 +71,7 @@ ManagerWindow::ManagerWindow(ShareStore &store, const QString &settingsFile, QWi
     , m_store(store)
     , m_settingsFile(settingsFile)
     , m_view(new ManagerView(store, this))
-    , m_sheets(new SheetHost(this))
+    , m_sheets(SheetHost::of(this))
     , m_frameDebounce(new QTimer(this))
     , m_builders{ManagerSheets::buildEditor, ManagerSheets::buildWelcome, ManagerSheets::welcomeDue}
 {
@@ -169,7 +184,7 @@ void ManagerWindow::restoreFrame()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         frame.moveCenter(screen->availableGeometry().center());
     if (keepsFrame()) {
-        if (const std::optional<QRect> saved = savedFrame(m_settingsFile))
+        if (const std::optional<QRect> saved = savedFrame(m_settingsFile); saved && landsOnAScreen(*saved))
             frame = *saved;
     }
     frame.setSize(frame.size().expandedTo(minimumClientSize));

@@ -22,6 +22,7 @@ class ShareStore;
 //
 // Its frame (client geometry) is kept under "QuillmereManager" in the settings file,
 // written on close and after a move or resize has settled; never in demo or snapshot mode.
+// It is restored only where it lands on a connected screen.
 class ManagerWindow : public QMainWindow
 {
     Q_OBJECT

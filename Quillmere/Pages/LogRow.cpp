@@ -5,6 +5,8 @@
 #include "ThemedLabel.h"
 #include "Theme.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -52,6 +54,8 @@ LogRow::LogRow(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Tab reaches the message before its label exists; the label then takes the row's place.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 ThemedLabel *LogRow::messageLabel()
@@ -60,10 +64,13 @@ ThemedLabel *LogRow::messageLabel()
         m_message = new ThemedLabel(m_event.message, Theme::Typo::small(), Theme::ink2, this);
         m_message->setWordWrap(true);
         m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_message->setFocusPolicy(Qt::StrongFocus); // a label selectable by keyboard is not reached by Tab
         m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_message->setContentsMargins(0, 0, 0, 0);
         m_message->setGeometry(messageRect());
         m_message->show();
+        setTabOrder(this, m_message);
+        setFocusPolicy(Qt::NoFocus);
         update();
     }
     return m_message;
@@ -73,6 +80,11 @@ void LogRow::enterEvent(QEnterEvent *event)
 {
     messageLabel();
     QWidget::enterEvent(event);
+}
+
+void LogRow::focusInEvent(QFocusEvent *event)
+{
+    messageLabel()->setFocus(event->reason());
 }
 
 QString LogRow::word(ActivityEvent::Kind kind)
@@ -121,6 +133,9 @@ void LogRow::setEntry(const ActivityEvent &event, bool first, bool last)
     }
     resizeEvent(nullptr);
     updateAccessibleName();
+    // Assistive technology reads and selects the message through its label.
+    if (QAccessible::isActive())
+        messageLabel();
     update();
 }
 

@@ -40,7 +40,8 @@ public:
     std::optional<QString> kicker() const;
     QString age() const { return m_age; }
     // The message as a selectable label. A row draws its message itself until the pointer
-    // first comes over it, so that a long log opens without building a label per entry.
+    // first comes over it or the keyboard focus first reaches it (or at once while assistive
+    // technology is active), so that a long log opens without building a label per entry.
     ThemedLabel *messageLabel();
     bool hasMessageLabel() const { return m_message != nullptr; }
     // Where the rail is drawn, in row coordinates; none when it is not drawn.
@@ -55,6 +56,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     double messageHeight(int width) const;

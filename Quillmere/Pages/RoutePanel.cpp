@@ -2,6 +2,7 @@
 
 #include "BoardPanel.h"
 #include "CheckBoxStyle.h"
+#include "Confirmation.h"
 #include "DemoAnchors.h"
 #include "Hairline.h"
 #include "Kicker.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -275,30 +275,15 @@ void RoutePanel::fitName()
 void RoutePanel::confirmDelete()
 {
     const std::optional<Profile> current = route();
-    if (!current || m_confirmation)
+    if (!current || (m_confirmation && m_confirmation->isVisible()))
         return;
-    auto *box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(PageTexts::deleteTitle(current->name));
-    box->setInformativeText(PageTexts::deleteMessage);
-    QPushButton *remove = box->addButton(PageTexts::deleteButton, QMessageBox::DestructiveRole);
-    QPushButton *cancel = box->addButton(PageTexts::cancel, QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(remove, &QPushButton::clicked, this, [this] {
-        // The deletion runs after the dialog has closed, on a later turn of the loop.
-        QPointer<ShareStore> store = m_store;
-        const QUuid id = m_routeID;
-        QTimer::singleShot(0, store, [store, id] {
-            if (store)
-                store->deleteProfile(id);
-        });
+    const Confirmation confirmation{PageTexts::deleteTitle(current->name), PageTexts::deleteMessage,
+                                    PageTexts::deleteButton, PageTexts::cancel};
+    // The deletion runs after the dialog has closed, on a later turn of the loop; the
+    // store carries it out even when this card went with its page meanwhile.
+    m_confirmation = confirmation.present(this, m_store, [store = m_store.data(), id = m_routeID] {
+        QTimer::singleShot(0, store, [store, id] { store->deleteProfile(id); });
     });
-    m_confirmation = box;
-    box->open();
 }
 
 void RoutePanel::switchTo()

@@ -1,5 +1,6 @@
 #include "SignalLogPage.h"
 
+#include "Confirmation.h"
 #include "FadeIn.h"
 #include "Hairline.h"
 #include "KeyedList.h"
@@ -18,7 +19,6 @@
 
 #include <QEvent>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -286,31 +286,16 @@ bool SignalLogPage::eventFilter(QObject *watched, QEvent *event)
 
 void SignalLogPage::confirmClear()
 {
-    if (m_confirmation || m_store->events().isEmpty())
+    if ((m_confirmation && m_confirmation->isVisible()) || m_store->events().isEmpty())
         return;
     // The button names a number; exactly those entries go, whatever arrives meanwhile.
     QSet<QUuid> counted;
     for (const ActivityEvent &event : m_store->events())
         counted.insert(event.id);
 
-    auto *box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(PageTexts::clearTitle);
-    box->setInformativeText(PageTexts::clearMessage);
-    QPushButton *clear = box->addButton(PageTexts::clearEntries(counted.size()), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box->addButton(PageTexts::cancel, QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    QPointer<ShareStore> store = m_store;
-    connect(clear, &QPushButton::clicked, this, [store, counted] {
-        if (store)
-            store->clearEvents(counted);
-    });
-    m_confirmation = box;
-    box->open();
+    const Confirmation confirmation{PageTexts::clearTitle, PageTexts::clearMessage,
+                                    PageTexts::clearEntries(counted.size()), PageTexts::cancel};
+    m_confirmation = confirmation.present(this, m_store, [store = m_store.data(), counted] { store->clearEvents(counted); });
 }
 
 void SignalLogPage::paintEvent(QPaintEvent *)

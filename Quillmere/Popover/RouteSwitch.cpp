@@ -22,14 +22,17 @@ QFont chipFont(bool active)
     return Theme::systemFont(11.5, active ? QFont::DemiBold : QFont::Normal);
 }
 
-// One route's chip: its name, centred, cut at the end when the well is narrow.
+// One route's chip: its name, centred, cut at the end when the well is narrow. The name is
+// the button's text with every "&" doubled, drawn the way the style draws button texts, so
+// that it shows as typed and gives the chip no Alt shortcut.
 class Chip : public QAbstractButton
 {
 public:
     Chip(const Profile &route, QWidget *parent)
         : QAbstractButton(parent)
+        , m_name(route.name)
     {
-        setText(route.name);
+        setText(PlainText::actionText(route.name));
         setAccessibleName(route.name);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setActive(false);
@@ -39,8 +42,8 @@ public:
     {
         m_active = active;
         setFont(chipFont(active));
-        setToolTip(PlainText::tooltip(active ? QStringLiteral("%1 is the active route").arg(text())
-                                             : QStringLiteral("Switch to the %1 route").arg(text())));
+        setToolTip(PlainText::tooltip(active ? QStringLiteral("%1 is the active route").arg(m_name)
+                                             : QStringLiteral("Switch to the %1 route").arg(m_name)));
         update();
     }
     bool isActive() const { return m_active; }
@@ -48,7 +51,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(font());
-        return QSize(int(metrics.horizontalAdvance(text())) + 8, int(std::ceil(metrics.height())) + 8);
+        return QSize(int(metrics.size(Qt::TextShowMnemonic, text()).width()) + 8, int(std::ceil(metrics.height())) + 8);
     }
 
 protected:
@@ -58,11 +61,13 @@ protected:
         painter.setFont(font());
         painter.setPen((m_active ? Theme::ink : Theme::ink2).resolve(this));
         const QRectF area = QRectF(rect()).adjusted(4, 0, -4, 0);
-        const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, area.width());
-        painter.drawText(area, Qt::AlignCenter, shown);
+        const QString shown =
+            QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, area.width(), Qt::TextShowMnemonic);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextShowMnemonic, shown);
     }
 
 private:
+    QString m_name;
     bool m_active = false;
 };
 

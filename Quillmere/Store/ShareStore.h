@@ -204,6 +204,8 @@ private:
     void performMount(const ShareSpec &spec);
     quint64 beginAttempt(const QUuid &id);
     bool isCurrentAttempt(const QUuid &id, quint64 token) const;
+    void readPassword(const QUuid &id, quint64 token, bool mayUnlock);
+    void passwordSaved(const QUuid &id);
     void passwordRead(const QUuid &id, quint64 token, const PasswordLookup &lookup);
     void startMount(const QUuid &id, quint64 token, const std::optional<QString> &password);
     void finishMount(const QUuid &id, quint64 token, const ShareSpec &started, const MountOutcome &outcome);
@@ -246,6 +248,9 @@ private:
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
     QHash<QUuid, MountAttempt> m_attempts;
+    // Keyring saves still running, by line, and the password reads that wait for them.
+    QHash<QUuid, int> m_passwordSaves;
+    QHash<QUuid, QList<std::function<void()>>> m_readsAfterSave;
     quint64 m_lastAttemptToken = 0;
     // Platform mounts given up by an eject, by token, still to answer; a mount that
     // completes anyway is undone.

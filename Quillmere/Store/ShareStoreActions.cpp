@@ -71,8 +71,11 @@ void ShareStore::toggle(const ShareSpec &spec, const QUuid &routeID)
 
 void ShareStore::upsert(const ShareSpec &spec, const std::optional<QString> &password)
 {
-    if (password && !password->isEmpty() && !spec.askEveryTime && !m_demoMode)
-        services().keychain->save(*password, spec, this, {});
+    if (password && !password->isEmpty() && !spec.askEveryTime && !m_demoMode) {
+        const QUuid id = spec.id;
+        ++m_passwordSaves[id];
+        services().keychain->save(*password, spec, this, [this, id](bool) { passwordSaved(id); });
+    }
     const bool existed = specWithID(spec.id).has_value();
     withMotion(Motion::spring(), [&] {
         QList<ShareSpec> shares = m_shares;

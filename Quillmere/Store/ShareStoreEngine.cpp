@@ -77,10 +77,7 @@ void ShareStore::performMount(const ShareSpec &spec)
     const bool interactive = m_interactiveMounts.remove(id);
     const quint64 token = beginAttempt(id);
     if (!spec.askEveryTime) {
-        services().keychain->lookup(spec, interactive, this, [this, id, token](const PasswordLookup &lookup) {
-            if (isCurrentAttempt(id, token))
-                passwordRead(id, token, lookup);
-        });
+        readPassword(id, token, interactive);
         return;
     }
     if (interactive) {
@@ -115,6 +112,40 @@ bool ShareStore::isCurrentAttempt(const QUuid &id, quint64 token) const
 {
     const auto found = m_attempts.constFind(id);
     return found != m_attempts.constEnd() && found->token == token;
+}
+
+// A password still being saved for the line ("Save & Connect" with a keyring that asks to
+// be unlocked first) is read once the save has finished: before, the keyring would answer
+// with no password or the old one.
+void ShareStore::readPassword(const QUuid &id, quint64 token, bool mayUnlock)
+{
+    if (m_passwordSaves.contains(id)) {
+        m_readsAfterSave[id].append([this, id, token, mayUnlock] {
+            if (isCurrentAttempt(id, token))
+                readPassword(id, token, mayUnlock);
+        });
+        return;
+    }
+    const std::optional<ShareSpec> spec = specWithID(id);
+    if (!spec) {
+        m_attempts.remove(id);
+        return;
+    }
+    services().keychain->lookup(*spec, mayUnlock, this, [this, id, token](const PasswordLookup &lookup) {
+        if (isCurrentAttempt(id, token))
+            passwordRead(id, token, lookup);
+    });
+}
+
+void ShareStore::passwordSaved(const QUuid &id)
+{
+    const auto saves = m_passwordSaves.find(id);
+    if (saves == m_passwordSaves.end() || --*saves > 0)
+        return;
+    m_passwordSaves.erase(saves);
+    const QList<std::function<void()>> reads = m_readsAfterSave.take(id);
+    for (const std::function<void()> &read : reads)
+        read();
 }
 
 // Nothing saved: the mount goes ahead without a password. A keyring that could not be

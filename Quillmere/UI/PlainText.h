@@ -9,7 +9,9 @@ namespace PlainText {
 
 // A tooltip that shows `text` exactly, markup characters included.
 QString tooltip(const QString &text);
-// An action or menu text that shows `text` exactly: every '&' doubled.
+// An action, menu, button or tab text that shows `text` exactly and gives no keyboard
+// mnemonic: every '&' doubled. A button that draws its own text draws it with
+// Qt::TextShowMnemonic, as the style does.
 QString actionText(const QString &text);
 
 } // namespace PlainText

@@ -15,8 +15,18 @@ bool SheetHost::holdsInput(const QDialog *dialog)
     return dialog && dialog->property(hasInputProperty).toBool();
 }
 
+SheetHost *SheetHost::of(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    if (auto *host = window->findChild<SheetHost *>(QString(), Qt::FindDirectChildrenOnly))
+        return host;
+    return new SheetHost(window);
+}
+
 SheetHost::Outcome SheetHost::present(Request request)
 {
+    // The sheet follows the latest request: an older one of the same kind never opens.
+    m_waiting.removeIf([&](const Request &waiting) { return waiting.kind == request.kind; });
     if (!m_current) {
         open(std::move(request));
         return Outcome::presented;

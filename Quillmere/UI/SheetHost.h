@@ -18,7 +18,8 @@ class QWidget;
 //                  [=] { /* closed: clear the store's request */ }});
 //
 // A request whose kind differs from the open sheet's waits until that sheet closes; waiting
-// requests open in the order they came. A request of the same kind as the open sheet
+// requests open in the order they came, and a newer request takes the place of a waiting
+// one of its kind (whose `closed` never runs). A request of the same kind as the open sheet
 // replaces it, unless the open sheet holds the user's input: a dialog that sets the dynamic
 // property "hasInput" to true (setProperty(SheetHost::hasInputProperty, true)) is kept and
 // brought forward instead, and the new request is dropped (present() says so; its `closed`
@@ -44,6 +45,10 @@ public:
     enum class Outcome { presented, waiting, replacing, keptOpen };
 
     explicit SheetHost(QWidget *window);
+
+    // The host of `widget`'s window, made there on first use: anything shown in a window
+    // presents its sheets and confirmations through this one host.
+    static SheetHost *of(QWidget *widget);
 
     Outcome present(Request request);
     // Closes the open sheet of `kind` (as rejected) and drops waiting requests of that kind.

@@ -142,11 +142,26 @@ void ToastOverlay::place(ToastView *card, double presence)
     card->setPresence(presence);
 }
 
+// A widget added to the host later (a page replacing another) would otherwise cover the
+// cards and take their clicks.
+void ToastOverlay::raiseCards()
+{
+    for (ToastView *card : m_host->findChildren<ToastView *>(Qt::FindDirectChildrenOnly)) {
+        if (card != m_card)
+            card->raise();
+    }
+    if (m_card)
+        m_card->raise();
+}
+
 bool ToastOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_host && event->type() == QEvent::Resize) {
         if (m_card)
             place(m_card, m_card->presence());
+    } else if (watched == m_host && event->type() == QEvent::ChildAdded) {
+        if (static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            raiseCards();
     } else if (watched == m_watchedPopover && watched != m_host) {
         switch (event->type()) {
         case QEvent::Show:

@@ -27,8 +27,8 @@ class ShareStore;
 // toast itself. That is checked whenever the store publishes and whenever that window
 // shows or hides.
 //
-// The overlay is a child QObject of `host`; its cards are child widgets of `host`, raised
-// above its other children.
+// The overlay is a child QObject of `host`; its cards are child widgets of `host`, kept
+// above its other children, those added later included.
 class ToastOverlay : public QObject
 {
     Q_OBJECT
@@ -54,6 +54,7 @@ private:
     void watchPopover();
     void show(const Toast &toast);
     void hideCard();
+    void raiseCards();
     void place(ToastView *card, double presence);
     void animate(ToastView *card, MotionValue *presence, double target, bool deleteAtEnd);
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -34,6 +35,20 @@ private Q_SLOTS:
         QVERIFY(!window.tabs());
         window.open();
         QCOMPARE(window.tabs()->currentIndex(), int(SettingsTabs::general));
+    }
+
+    // Settings… (Ctrl+,) while the window is open brings it forward on the tab the user chose.
+    void openingAgainKeepsTheChosenTab()
+    {
+        SettingsWindow window({});
+        window.open();
+        QTabBar *bar = window.tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(SettingsTabs::about).center());
+        QCOMPARE(window.tabs()->currentIndex(), int(SettingsTabs::about));
+        window.open();
+        QCOMPARE(window.tabs()->currentIndex(), int(SettingsTabs::about));
+        window.open(SettingsTabs::updates);
+        QCOMPARE(window.tabs()->currentIndex(), int(SettingsTabs::updates));
     }
 
     void versionText_data()

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void typingAndPastingShowTheParts();
     void returnCommitsOnceAndConnectsLater();
     void returnDoesNothingUntilReady();
+    void saveAndConnectWaitsForTheKeyringSave();
     void escapeAndCancelSaveNothing();
     void saveAddsWithoutConnecting();
     void editingKeepsTheLineAndItsSavedPassword();
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void statusLineFadesWhenTheProblemChanges_data();
     void statusLineFadesWhenTheProblemChanges();
     void demoModeTypesAndListsDemoServers();
+    void hidingAndShowingAgainResumesTheNearbyList();
 };
 
 void TestShareEditor::opensEmptyForANewLine()
@@ -259,6 +261,28 @@ void TestShareEditor::returnCommitsOnceAndConnectsLater()
     QCOMPARE(f.fixture.mounter->mounts.first().spec.id, saved.id);
     f.fixture.clock->advance(5);
     QCOMPARE(f.fixture.mounter->mounts.size(), 1);
+}
+
+// The keyring asks to be unlocked before it takes the new password: the connect that follows
+// reads the password only once it is saved, never the old one nor none.
+void TestShareEditor::saveAndConnectWaitsForTheKeyringSave()
+{
+    EditorFixture f;
+    const ShareSpec line = f.savedLine();
+    f.fixture.keychain->holdSaves = true;
+    ShareEditor &editor = f.open(line);
+    QTest::keyClicks(editor.passwordField(), QStringLiteral("new-secret"));
+    QTest::mouseClick(editor.saveConnectButton(), Qt::LeftButton);
+    QCOMPARE(f.fixture.keychain->heldSaves.size(), 1);
+
+    f.fixture.clock->advance(0.3);
+    QCOMPARE(f.fixture.keychain->reads, 0);
+    QVERIFY(f.fixture.mounter->mounts.isEmpty());
+
+    f.fixture.keychain->answerSave();
+    QCOMPARE(f.fixture.keychain->reads, 1);
+    QCOMPARE(f.fixture.mounter->mounts.size(), 1);
+    QCOMPARE(f.fixture.mounter->mounts.first().password, std::optional<QString>(QStringLiteral("new-secret")));
 }
 
 void TestShareEditor::returnDoesNothingUntilReady()
@@ -731,6 +755,33 @@ void TestShareEditor::demoModeTypesAndListsDemoServers()
     QCOMPARE(editor.statusLine()->text(), QStringLiteral("Add the share name after the server"));
     editor.reject();
     QVERIFY(!ShareEditor::demoTyping);
+}
+
+// The sheet hidden and shown again (its window minimised and restored) lists the servers
+// nearby again, and in demo mode takes the scripted typing again.
+void TestShareEditor::hidingAndShowingAgainResumesTheNearbyList()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    QVERIFY(editor.stations()->isShowingSpinner());
+    editor.hide();
+    QVERIFY(!f.browser->isBrowsing());
+    QVERIFY(!editor.stations()->isShowingSpinner());
+    editor.show();
+    QCOMPARE(f.browser->starts, 2);
+    QVERIFY(f.browser->isBrowsing());
+    QVERIFY(editor.stations()->isShowingSpinner());
+
+    EditorFixture demo;
+    demo.store->loadDemo();
+    ShareEditor &demoEditor = demo.open();
+    demoEditor.hide();
+    QVERIFY(!ShareEditor::demoTyping);
+    demoEditor.show();
+    QVERIFY(ShareEditor::demoTyping);
+    ShareEditor::demoTyping(QStringLiteral("smb://studio-nas.local"));
+    QCOMPARE(demo.field()->text(), QStringLiteral("smb://studio-nas.local"));
+    demoEditor.reject();
 }
 
 QTEST_MAIN(TestShareEditor)

@@ -1,6 +1,7 @@
 // The manager window as a user drives it: menus and their keys, pages, sheets, its frame.
 #include "ManagerTesting.h"
 
+#include <BoardLine.h>
 #include <DemoAnchors.h>
 #include <LinesPage.h>
 #include <ManagerSidebar.h>
@@ -8,12 +9,19 @@
 #include <ManagerWindow.h>
 #include <PageHeader.h>
 #include <PageHost.h>
+#include <RoutePanel.h>
 #include <SheetHost.h>
 #include <SidebarRow.h>
+#include <SignalLogPage.h>
+#include <ToastOverlay.h>
+#include <ToastView.h>
 
 #include <QDialog>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QToolButton>
 
 namespace {
 
@@ -29,7 +37,45 @@ struct WindowFixture
         window->present(std::nullopt, false, std::nullopt);
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
+
+    // The page shown now, or the view of that type inside it.
+    template<class View>
+    View *shown() const
+    {
+        QWidget *page = window->view()->pageHost()->pageView();
+        if (auto *view = qobject_cast<View *>(page))
+            return view;
+        return page->findChild<View *>();
+    }
+
+    // Sheets as plain dialogs; `opened` records every editor built, by the line it edits.
+    void recordSheets(QList<std::optional<ShareSpec>> &opened)
+    {
+        window->setSheetBuilders({[&opened](ShareStore &, const std::optional<ShareSpec> &spec, QWidget *parent) {
+                                      opened.append(spec);
+                                      return new QDialog(parent);
+                                  },
+                                  [](ShareStore &, int, QWidget *parent) { return new QDialog(parent); },
+                                  {}});
+    }
+
+    int visibleDialogs() const
+    {
+        int shown = 0;
+        for (const QDialog *dialog : window->findChildren<QDialog *>())
+            shown += dialog->isVisible() ? 1 : 0;
+        return shown;
+    }
 };
+
+QAbstractButton *destructiveButton(const QMessageBox *box)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            return button;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -136,6 +182,129 @@ private Q_SLOTS:
         QTest::keyClick(f.window.get(), Qt::Key_N, Qt::ControlModifier);
         QVERIFY(f.shares->editor());
         QCOMPARE(seen.size(), 1);
+    }
+
+    // A toast shown over one page stays above the page that replaces it (Ctrl+3 right after
+    // saving a line), and a click on it still dismisses it.
+    void toastStaysAboveTheNextPage()
+    {
+        WindowFixture f;
+        f.showActive();
+        f.shares->upsert(makeShare(QStringLiteral("Projects")), std::nullopt);
+        ToastView *card = f.window->view()->toasts()->card();
+        QVERIFY(card);
+        QTest::keyClick(f.window.get(), Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(f.window->view()->pageHost()->page(), ManagerPage::activity);
+        QCOMPARE(f.window->view()->toasts()->card(), card);
+
+        PageHost *host = f.window->view()->pageHost();
+        const QPoint centre = card->mapTo(host, card->cardRect().center().toPoint());
+        QWidget *hit = host->childAt(centre);
+        QVERIFY(hit == card || card->isAncestorOf(hit));
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(host, centre));
+        QVERIFY(!f.shares->toast());
+    }
+
+    // A confirmation outlives the page that asked for it: a popover button switches the page
+    // behind it, and the confirmed action is still carried out.
+    void confirmedActionOutlivesItsPage_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addRow("remove a line") << QStringLiteral("shares");
+        QTest::addRow("delete a route") << QStringLiteral("profiles");
+        QTest::addRow("clear the log") << QStringLiteral("activity");
+    }
+
+    void confirmedActionOutlivesItsPage()
+    {
+        QFETCH(QString, raw);
+        const ManagerPage page = *ManagerPages::fromRawValue(raw);
+        WindowFixture f;
+        const QString name = QStringLiteral("Projects ") + QUuid::createUuid().toString();
+        f.shares->upsert(makeShare(name), std::nullopt);
+        f.shares->addProfile();
+        f.shares->log(ActivityEvent::Kind::info, std::nullopt, QStringLiteral("Network changed"));
+        f.shares->setToast(std::nullopt);
+        f.window->present(page, false, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+
+        QMessageBox *box = nullptr;
+        std::function<bool()> carriedOut;
+        switch (page) {
+        case ManagerPage::shares:
+            box = f.shown<LinesPage>()->line(name)->confirmRemove();
+            carriedOut = [&] { return f.shares->shares().isEmpty(); };
+            break;
+        case ManagerPage::profiles:
+            QTest::mouseClick(f.shown<RoutePanel>()->deleteButton(), Qt::LeftButton);
+            box = f.shown<RoutePanel>()->deleteConfirmation();
+            carriedOut = [&] { return f.shares->profiles().isEmpty(); };
+            break;
+        default:
+            QTest::mouseClick(f.shown<SignalLogPage>()->clearButton(), Qt::LeftButton);
+            box = f.shown<SignalLogPage>()->clearConfirmation();
+            carriedOut = [&] { return f.shares->events().isEmpty(); };
+            break;
+        }
+        QVERIFY(box);
+        QPointer<QWidget> asking = f.window->view()->pageHost()->pageView();
+        f.shares->setPage(ManagerPage::settings);
+        QTRY_VERIFY(!asking);
+        QVERIFY(box->isVisible());
+        QTest::mouseClick(destructiveButton(box), Qt::LeftButton);
+        QTRY_VERIFY(carriedOut());
+    }
+
+    // A confirmation is a sheet like the others: an editor or the guide asked for from the
+    // tray while it is open waits for it, so one dialog covers the window at a time.
+    void aConfirmationHoldsOffOtherSheets()
+    {
+        WindowFixture f;
+        QList<std::optional<ShareSpec>> opened;
+        f.recordSheets(opened);
+        f.shares->addProfile();
+        f.window->present(ManagerPage::profiles, false, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTest::mouseClick(f.shown<RoutePanel>()->deleteButton(), Qt::LeftButton);
+        QPointer<QMessageBox> box = f.shown<RoutePanel>()->deleteConfirmation();
+        QVERIFY(box);
+
+        f.window->present(ManagerPage::shares, true, std::nullopt);
+        f.shares->setShowWelcome(true);
+        QCOMPARE(f.window->sheets()->current(), box.data());
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(f.visibleDialogs(), 1);
+
+        box->reject();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(f.visibleDialogs(), 1);
+        f.window->sheets()->current()->reject();
+        QCOMPARE(f.window->sheets()->currentKind(), QStringLiteral("welcome"));
+        QCOMPARE(f.shares->profiles().size(), 1);
+    }
+
+    // While the guide is open, "Add a Line…" and then "Edit…" on a line leave one editor to
+    // open once the guide closes: the latest.
+    void aNewerEditorRequestReplacesAWaitingOne()
+    {
+        WindowFixture f;
+        QList<std::optional<ShareSpec>> opened;
+        f.recordSheets(opened);
+        f.showActive();
+        f.shares->setShowWelcome(true);
+        QDialog *welcome = f.window->sheets()->current();
+        QVERIFY(welcome);
+
+        const ShareSpec line = makeShare(QStringLiteral("Projects"));
+        f.window->present(ManagerPage::shares, true, std::nullopt);
+        f.window->present(ManagerPage::shares, false, line);
+        QVERIFY(opened.isEmpty());
+        welcome->accept();
+        QCOMPARE(opened, (QList<std::optional<ShareSpec>>{line}));
+        f.window->sheets()->current()->reject();
+        QVERIFY(!f.window->sheets()->current());
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(!f.shares->editor());
     }
 
     // A new page fades in while moving up 8 points; under reduce motion it only fades.
@@ -351,6 +520,38 @@ private Q_SLOTS:
         StoreFixture store;
         QSettings(store.settingsFile(), QSettings::IniFormat).setValue(ManagerWindow::frameKey, stored);
         QCOMPARE(ManagerWindow::savedFrame(store.settingsFile()).has_value(), sound);
+    }
+
+    // A frame kept from a monitor that is gone is not restored: the window opens centred,
+    // at its first size. One that still lands on a screen comes back as it was.
+    void savedFrameOffScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<bool>("restored");
+        QTest::addRow("on the screen") << QRect(40, 60, 1000, 600) << true;
+        QTest::addRow("its top edge partly on the screen") << QRect(600, 100, 1000, 600) << true;
+        QTest::addRow("a monitor to the right, gone") << QRect(2600, 100, 1000, 600) << false;
+        QTest::addRow("a monitor above, gone") << QRect(40, -1500, 1000, 600) << false;
+        QTest::addRow("only a sliver on the screen") << QRect(-990, 100, 1000, 600) << false;
+    }
+
+    void savedFrameOffScreen()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(bool, restored);
+        StoreFixture store;
+        QSettings(store.settingsFile(), QSettings::IniFormat)
+            .setValue(ManagerWindow::frameKey, QStringLiteral("%1 %2 %3 %4")
+                                                   .arg(stored.x())
+                                                   .arg(stored.y())
+                                                   .arg(stored.width())
+                                                   .arg(stored.height()));
+        auto shares = store.make();
+        ManagerWindow window(*shares, store.settingsFile());
+        window.present(ManagerPage::shares, false, std::nullopt);
+        QRect centred(QPoint(0, 0), ManagerWindow::defaultSize);
+        centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        QCOMPARE(window.geometry(), restored ? stored : centred);
     }
 
     // Ctrl+R asks for a pass; a second one while the first runs does not start another.

@@ -5,7 +5,9 @@
 #include <LogRow.h>
 #include <ThemedLabel.h>
 
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 using Kind = ActivityEvent::Kind;
 Q_DECLARE_METATYPE(Kind)
@@ -139,6 +141,42 @@ private Q_SLOTS:
         QCOMPARE(row.title(), QStringLiteral("<b>Client</b> & Drop"));
         row.resize(420, row.heightForWidth(420));
         renderBoth(&row, QStringLiteral("logrow-long"));
+    }
+
+    // Tab reaches each message with no pointer over its row, and the keyboard selects it;
+    // Shift+Tab then goes back the way it came.
+    void messageCanBeSelectedFromTheKeyboard()
+    {
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *first = new LogRow(&window);
+        auto *second = new LogRow(&window);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(first);
+        column->addWidget(second);
+        const QString message = QStringLiteral("Lost connection to smb://nas.local/") + QUuid::createUuid().toString();
+        first->setEntry(entry(Kind::dropped, QStringLiteral("Projects"), message), true, false);
+        second->setEntry(entry(Kind::recovered, QStringLiteral("Projects"), QStringLiteral("Back online")), false, true);
+        window.resize(480, 160);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(first->hasMessageLabel());
+        ThemedLabel *label = first->messageLabel();
+        QVERIFY(label->hasFocus());
+        QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(label->selectedText(), message);
+
+        QTest::keyClick(label, Qt::Key_Tab);
+        QVERIFY(second->hasMessageLabel() && second->messageLabel()->hasFocus());
+        QTest::keyClick(second->messageLabel(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(label->hasFocus());
+        QTest::keyClick(label, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(before->hasFocus());
     }
 };
 

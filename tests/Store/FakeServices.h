@@ -156,6 +156,9 @@ public:
     // When set, lookups wait until answerLookup().
     bool hold = false;
     QList<std::function<void()>> heldLookups;
+    // When set, saves wait until answerSave() (a keyring that asks to be unlocked first).
+    bool holdSaves = false;
+    QList<std::function<void()>> heldSaves;
 
     static QString key(const ShareSpec &spec) { return spec.host + u'|' + spec.user + u'|' + spec.proto.rawValue(); }
 
@@ -181,10 +184,17 @@ public:
     void save(const QString &password, const ShareSpec &spec, QObject *, FlagDone done) override
     {
         saves.append({password, spec});
-        items.insert(key(spec), password);
-        if (done)
-            done(true);
+        const auto answer = [this, password, spec, done] {
+            items.insert(key(spec), password);
+            if (done)
+                done(true);
+        };
+        if (holdSaves)
+            heldSaves.append(answer);
+        else
+            answer();
     }
+    void answerSave() { heldSaves.takeFirst()(); }
     void hasPassword(const ShareSpec &spec, QObject *, FlagDone done) override { done(items.contains(key(spec))); }
 };
 
