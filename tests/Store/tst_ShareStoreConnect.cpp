@@ -99,6 +99,34 @@ private Q_SLOTS:
         QVERIFY(fixture.mounter->mounts.isEmpty());
     }
 
+    // A connect made while the keyring still saves the line's new password reads it only once
+    // saved; a line removed meanwhile is not connected at all.
+    void aConnectWaitsForThePasswordBeingSaved()
+    {
+        for (const bool removed : {false, true}) {
+            StoreFixture fixture;
+            auto store = fixture.started();
+            const ShareSpec spec = makeShare(QStringLiteral("Projects ") + QUuid::createUuid().toString());
+            fixture.keychain->items.insert(FakeKeychain::key(spec), QStringLiteral("old-secret"));
+            fixture.keychain->holdSaves = true;
+            store->upsert(spec, QStringLiteral("new-secret"));
+            store->mount(spec);
+            QCOMPARE(fixture.keychain->reads, 0);
+            if (removed)
+                store->deleteShare(spec);
+
+            fixture.keychain->answerSave();
+            if (removed) {
+                QCOMPARE(fixture.keychain->reads, 0);
+                QVERIFY(fixture.mounter->mounts.isEmpty());
+                continue;
+            }
+            QCOMPARE(fixture.keychain->reads, 1);
+            QCOMPARE(fixture.mounter->mounts.size(), 1);
+            QCOMPARE(fixture.mounter->mounts.first().password, std::optional<QString>(QStringLiteral("new-secret")));
+        }
+    }
+
     void ejectForgetsTheLine()
     {
         Mounted line;
