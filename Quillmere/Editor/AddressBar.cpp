@@ -14,17 +14,6 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-namespace {
-
-QColor mix(const QColor &a, const QColor &b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-} // namespace
-
 AddressBar::AddressBar(QWidget *parent)
     : QWidget(parent)
     , m_field(new QLineEdit(this))
@@ -121,7 +110,7 @@ void AddressBar::paintEvent(QPaintEvent *)
     painter.fillPath(well, Theme::well.resolve(this));
 
     const double width = 1.0 + 0.5 * m_focus;
-    const QColor color = mix(Theme::rule.resolve(this), Theme::blue.opacity(0.8).resolve(this), m_focus);
+    const QColor color = Theme::mix(Theme::rule.resolve(this), Theme::blue.opacity(0.8).resolve(this), m_focus);
     const double inset = width / 2;
     QPainterPath border;
     border.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), 8 - inset, 8 - inset);

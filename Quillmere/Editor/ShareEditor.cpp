@@ -10,6 +10,7 @@
 #include "Kicker.h"
 #include "LineMark.h"
 #include "Motion.h"
+#include "Reveal.h"
 #include "PartsStrip.h"
 #include "PlainText.h"
 #include "ProtocolSwitch.h"
@@ -25,8 +26,6 @@
 #include "ThemedPalette.h"
 
 #include <QCheckBox>
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -186,7 +185,9 @@ QWidget *ShareEditor::buildFields()
     // No padding at the bottom: the rows end just above the rule, and the form scrolls only
     // when a row would be cut.
     column->setContentsMargins(formInset, 16, formInset, 0);
-    column->setSpacing(14);
+    // The rows are 14 apart; the password row brings its own gap, so that the rows below
+    // move up by both as it closes.
+    column->setSpacing(0);
 
     m_name = new QLineEdit;
     m_name->setAccessibleName(EditorTexts::nameRow);
@@ -221,12 +222,9 @@ QWidget *ShareEditor::buildFields()
     note->addWidget(m_passwordNote, 1);
     passwordColumn->addLayout(note);
     m_passwordRow = row(EditorTexts::passwordRow, password, 7);
-    auto *opacity = new QGraphicsOpacityEffect(m_passwordRow);
-    opacity->setOpacity(1.0);
-    m_passwordRow->setGraphicsEffect(opacity);
-    m_passwordFade = new QPropertyAnimation(opacity, "opacity", this);
-    connect(m_passwordFade, &QPropertyAnimation::finished, this, [this] { m_passwordRow->setVisible(m_passwordShown); });
-    column->addWidget(m_passwordRow);
+    m_passwordReveal = new Reveal(m_passwordRow, 14);
+    column->addWidget(m_passwordReveal);
+    column->addSpacing(14);
 
     auto *hold = new QWidget;
     auto *holdColumn = new QVBoxLayout(hold);
@@ -366,23 +364,14 @@ void ShareEditor::refresh()
     refreshPasswordPrompt();
 }
 
-// The password row fades in and out; the rows below it move once it is in or gone.
+// The password row fades in and out while the rows below it move along with the spring.
 void ShareEditor::showPasswordRow(bool shown)
 {
     if (shown == m_passwordShown)
         return;
     m_passwordShown = shown;
-    m_passwordFade->stop();
-    if (!isVisible()) {
-        m_passwordRow->setVisible(shown);
-        return;
-    }
-    auto *opacity = static_cast<QGraphicsOpacityEffect *>(m_passwordRow->graphicsEffect());
-    Motion::configure(m_passwordFade, Motion::effective(Motion::spring()));
-    m_passwordFade->setStartValue(opacity->opacity());
-    m_passwordFade->setEndValue(shown ? 1.0 : 0.0);
-    m_passwordRow->setVisible(true);
-    m_passwordFade->start();
+    const MotionSpec spring = Motion::effective(Motion::spring());
+    m_passwordReveal->setOpen(shown, &spring);
 }
 
 void ShareEditor::refreshPasswordPrompt()

@@ -17,6 +17,7 @@ class ProtocolSwitch;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class Reveal;
 class ShareStore;
 class SignalLine;
 class StationList;
@@ -59,6 +60,8 @@ public:
     ProtocolSwitch *protocolSwitch() const { return m_protocols; }
     QLineEdit *nameField() const { return m_name; }
     QWidget *passwordRow() const { return m_passwordRow; }
+    // The place of the password row, which opens and closes with it.
+    Reveal *passwordReveal() const { return m_passwordReveal; }
     QLineEdit *passwordField() const { return m_password; }
     QCheckBox *askEveryTimeBox() const { return m_askEveryTime; }
     ThemedLabel *passwordNote() const { return m_passwordNote; }
@@ -120,8 +123,8 @@ private:
     ProtocolSwitch *m_protocols = nullptr;
     QLineEdit *m_name = nullptr;
     QWidget *m_passwordRow = nullptr;
+    Reveal *m_passwordReveal = nullptr;
     bool m_passwordShown = true;
-    class QPropertyAnimation *m_passwordFade = nullptr;
     QLineEdit *m_password = nullptr;
     QCheckBox *m_askEveryTime = nullptr;
     ThemedLabel *m_passwordNote = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ManagerPages.h"
 
+#include <LeavingPicture.h>
 #include <Motion.h>
 #include <MotionValue.h>
 #include <PageHeader.h>
@@ -49,7 +50,7 @@ PageHost::PageHost(ShareStore &store, QWidget *parent)
     });
     connect(&store, &ShareStore::pageChanged, this, [this] {
         if (m_store.page() != m_page)
-            showPage(m_store.page(), true);
+            showPage(m_store.page(), isVisible());
     });
     showPage(m_page, false);
 }
@@ -57,7 +58,12 @@ PageHost::PageHost(ShareStore &store, QWidget *parent)
 void PageHost::showPage(ManagerPage page, bool animated)
 {
     m_page = page;
+    const MotionSpec transition = Motion::effective(Motion::springWith(0.25, 1.0));
+    LeavingPicture *leaving = nullptr;
     if (m_view) {
+        // The old page leaves as a picture, fading and sliding down under the new one.
+        if (animated && m_view->isVisible())
+            leaving = new LeavingPicture(m_view, transition, Motion::reduceMotion() ? 0.0 : EntryTravel);
         m_view->hide();
         m_view->deleteLater();
     }
@@ -66,12 +72,13 @@ void PageHost::showPage(ManagerPage page, bool animated)
         view = placeholder(page, this);
     view->setObjectName(QStringLiteral("page-") + ManagerPages::rawValue(page));
     m_view = view;
+    if (leaving)
+        leaving->stackUnder(view);
     if (animated) {
         auto *effect = new QGraphicsOpacityEffect(view);
         effect->setOpacity(0.0);
         view->setGraphicsEffect(effect);
-        m_entry->setTarget(0.0, nullptr);
-        m_entry->animateTo(1.0, Motion::springWith(0.25, 1.0));
+        m_entry->replay(0.0, 1.0, &transition);
     } else {
         m_entry->setTarget(1.0, nullptr);
     }
@@ -85,6 +92,13 @@ void PageHost::place()
         return;
     const double offset = Motion::reduceMotion() ? 0.0 : EntryTravel * (1.0 - m_entry->value());
     m_view->setGeometry(0, int(std::lround(offset)), width(), height());
+}
+
+void PageHost::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A page change under way ends at once; the leaving picture goes with the hide.
+    m_entry->setTarget(1.0, nullptr);
 }
 
 void PageHost::resizeEvent(QResizeEvent *event)

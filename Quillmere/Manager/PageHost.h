@@ -11,7 +11,8 @@ class ShareStore;
 // The detail column of the manager window: the store's current page on the paper
 // background. A page change builds the new page (ManagerPages::build, or its header alone
 // while the page does not exist yet) and brings it in with a fade and an 8-point move up
-// (a fade alone under reduce motion); the old page is discarded.
+// while a picture of the old page fades out moving 8 points down (fades alone under reduce
+// motion); the old page itself is discarded at once. Out of sight the page simply changes.
 class PageHost : public QWidget
 {
     Q_OBJECT
@@ -21,10 +22,13 @@ public:
 
     ManagerPage page() const { return m_page; }
     QWidget *pageView() const { return m_view; }
+    // How far the new page has come in, 0...1 (a spring may pass 1 for a moment).
+    MotionValue *entry() const { return m_entry; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showPage(ManagerPage page, bool animated);

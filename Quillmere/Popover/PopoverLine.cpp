@@ -3,12 +3,15 @@
 #include "BusySpinner.h"
 #include "ControlSwap.h"
 #include "DemoAnchors.h"
+#include "FadeIn.h"
 #include "Fmt.h"
+#include "LeavingPicture.h"
 #include "LineActionButton.h"
 #include "Motion.h"
 #include "MotionValue.h"
 #include "PlainText.h"
 #include "ProtoTag.h"
+#include "RollingText.h"
 #include "ShareStore.h"
 #include "SignalLine.h"
 #include "Theme.h"
@@ -51,7 +54,7 @@ PopoverLine::PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverAction
     , m_actions(std::move(actions))
     , m_tag(new ProtoTag(spec.proto, std::nullopt, false, this))
     , m_name(new ThemeText(spec.name, Theme::Typo::bodyStrong(), Theme::ink, this))
-    , m_figure(new ThemeText(QString(), Theme::systemFont(11, QFont::Medium, true), Theme::ink2, this))
+    , m_figure(new RollingText(Theme::systemFont(11, QFont::Medium, true), Theme::ink2, this))
     , m_line(new SignalLine(this))
     , m_host(new ThemeText(spec.host, Theme::systemFont(10, QFont::Normal, true), Theme::ink3, this))
     , m_spinner(new BusySpinner(this))
@@ -62,8 +65,6 @@ PopoverLine::PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverAction
 {
     setAttribute(Qt::WA_Hover);
     m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_figure->setElideMode(Qt::ElideNone);
-    m_figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_host->setElideMode(Qt::ElideMiddle);
     m_host->setMaximumWidth(HostWidth);
     m_line->setFixedHeight(16);
@@ -127,10 +128,22 @@ void PopoverLine::sync(bool animate)
     const std::optional<ReachabilityTracker> tracker = trackerOf(m_store, m_spec);
     const std::optional<ShareRuntime> runtime = runtimeOf(m_store, m_spec);
 
-    m_tag->setActive(status.kind != ShareStatus::Kind::idle);
-    m_figure->setText(figure(status, tracker));
-    m_figure->setColor(status.kind == ShareStatus::Kind::connected ? Theme::ink : Theme::ink2);
+    // A new status moves the whole row with the spring: the figure rolls and eases to its
+    // colour, the badge and the line cross-fade to their new look. Other changes of the
+    // figure roll with the store's animated change, if one runs.
+    const bool statusChanged = animate && m_shownStatus && *m_shownStatus != status;
+    const MotionSpec spring = Motion::effective(Motion::spring());
+    const MotionSpec *rowMotion = statusChanged ? &spring : nullptr;
+    const MotionSpec *figureMotion = rowMotion ? rowMotion : animate ? Motion::current() : nullptr;
+    m_figure->setText(figure(status, tracker), figureMotion);
+    m_figure->setColor(status.kind == ShareStatus::Kind::connected ? Theme::ink : Theme::ink2, figureMotion);
     m_figure->setFixedWidth(m_figure->sizeHint().width());
+
+    const bool active = status.kind != ShareStatus::Kind::idle;
+    if (rowMotion && active != m_tag->isActive())
+        crossFade(m_tag, *rowMotion, [&] { m_tag->setActive(active); });
+    else
+        m_tag->setActive(active);
 
     SignalLine::Params params;
     params.samples = tracker ? tracker->samples : QList<LatencySample>{};
@@ -139,7 +152,10 @@ void PopoverLine::sync(bool animate)
     params.stamp = params.continuity == LineContinuity::broken ? m_store.gapStamp(m_spec) : std::nullopt;
     params.thickness = 1.4;
     params.nodeRadius = 3;
-    m_line->setParams(params);
+    if (rowMotion && params != m_line->params())
+        crossFade(m_line, *rowMotion, [&] { m_line->setParams(params); });
+    else
+        m_line->setParams(params);
 
     const bool hasVolume = runtime && runtime->volume;
     Action action = Action::connect;
@@ -210,6 +226,11 @@ QString PopoverLine::figure(const ShareStatus &status, const std::optional<Reach
 QString PopoverLine::figureText() const
 {
     return m_figure->text();
+}
+
+bool PopoverLine::isMoving() const
+{
+    return m_figure->isAnimating() || m_column->isAnimating() || findChild<LeavingPicture *>();
 }
 
 LineActionButton *PopoverLine::actionButton() const

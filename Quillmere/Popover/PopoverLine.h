@@ -16,6 +16,7 @@ class ControlSwap;
 class LineActionButton;
 class MotionValue;
 class ProtoTag;
+class RollingText;
 class QMenu;
 class ShareStore;
 class SignalLine;
@@ -24,7 +25,7 @@ class ThemeText;
 // One saved line in the popover: protocol, name and figure above the line with its host,
 // and one round button that connects, ejects or shows progress. A right click opens the
 // line's other operations. Everything is read from the store on each refresh; only the
-// parts whose values changed are touched.
+// parts whose values changed are touched. A new status moves the whole row with the spring.
 class PopoverLine : public QWidget
 {
     Q_OBJECT
@@ -49,6 +50,10 @@ public:
                           const QDateTime &now);
 
     QString figureText() const;
+    RollingText *figureLabel() const { return m_figure; }
+    ProtoTag *protoTag() const { return m_tag; }
+    // Whether any part of the row is on its way to a new look.
+    bool isMoving() const;
     Action action() const { return m_action; }
     LineActionButton *actionButton() const;
     // The 26-point column that holds the spinner or one of the two buttons.
@@ -78,7 +83,7 @@ private:
     PopoverActions m_actions;
     ProtoTag *m_tag;
     ThemeText *m_name;
-    ThemeText *m_figure;
+    RollingText *m_figure;
     SignalLine *m_line;
     ThemeText *m_host;
     BusySpinner *m_spinner;

@@ -1,10 +1,14 @@
 #include "PopoverView.h"
 
 #include "DemoAnchors.h"
+#include "FadeIn.h"
 #include "Hairline.h"
 #include "Kicker.h"
 #include "KeyedList.h"
+#include "LeavingPicture.h"
 #include "LineMark.h"
+#include "Motion.h"
+#include "MotionValue.h"
 #include "PlainText.h"
 #include "PopoverButton.h"
 #include "PopoverLine.h"
@@ -27,7 +31,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -94,17 +101,29 @@ PopoverView::PopoverView(ShareStore &store, PopoverActions actions, QWidget *par
     // The panel shows through: the scroll area would fill with the desktop's palette.
     m_list->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
-    layout->addWidget(m_scroll);
-
+    // The lines or the empty state, in a body that eases to its new height when the number
+    // of lines changes; at rest it takes the height of what it shows.
+    m_body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_scroll->setParent(m_body);
+    bodyLayout->addWidget(m_scroll);
     m_empty = makeEmptyState();
-    layout->addWidget(m_empty);
+    m_empty->setParent(m_body);
+    bodyLayout->addWidget(m_empty);
+    layout->addWidget(m_body);
+    m_bodyHeight = new MotionValue(0.0, this);
+    connect(m_bodyHeight, &MotionValue::valueChanged, this, &PopoverView::applyBodyHeight);
+    // The last frame may already have reached the target: the end is a change of its own.
+    connect(m_bodyHeight->animation(), &QVariantAnimation::finished, this, &PopoverView::applyBodyHeight);
 
     layout->addWidget(new Hairline(this));
     layout->addWidget(makeFooter());
 
     new ToastOverlay(this, m_store, ToastOverlay::Edge::bottom, 52);
     connect(&m_store, &ShareStore::changed, this, &PopoverView::storeChanged);
-    refresh();
+    refresh(false);
 }
 
 QWidget *PopoverView::makeHeader()
@@ -233,6 +252,11 @@ bool PopoverView::showsEmptyState() const
     return !m_empty->isHidden();
 }
 
+bool PopoverView::isEasing() const
+{
+    return m_bodyHeight->isAnimating();
+}
+
 QAbstractButton *PopoverView::saveButton(const QString &mountPoint) const
 {
     return m_saveButtons.value(mountPoint);
@@ -273,33 +297,97 @@ void PopoverView::call(std::optional<ManagerPage> page, bool addShare)
 void PopoverView::storeChanged()
 {
     if (isVisible())
-        refresh();
+        refresh(true);
     else
         m_stale = true;
 }
 
 void PopoverView::showEvent(QShowEvent *event)
 {
+    // Whatever changed while the popover was closed is shown as it is, not played back.
     if (m_stale)
-        refresh();
+        refresh(false);
     QWidget::showEvent(event);
 }
 
-void PopoverView::refresh()
+void PopoverView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A change in height under way ends at once (the fades end with the hide themselves).
+    m_bodyHeight->setTarget(m_bodyHeight->target(), nullptr);
+    applyBodyHeight();
+}
+
+void PopoverView::refresh(bool animate)
 {
     m_stale = false;
     const int before = sizeHint().height();
     const QList<ShareSpec> &shares = m_store.shares();
-    m_summary->setText(summary(int(shares.size()), m_store.connectedCount(), m_store.attentionCount()));
-    m_routeRow->setVisible(!m_store.profiles().isEmpty());
-    m_scroll->setVisible(!shares.isEmpty());
-    m_empty->setVisible(shares.isEmpty());
-    qobject_cast<PopoverButton *>(footerButton(QStringLiteral("Connect All")))->setEnabled(!shares.isEmpty());
-    syncLines();
-    syncVolumes();
-    fitList();
+    // The summary's digits roll on every change of it; the content moves with the spring
+    // when the number of lines changes, whoever changed it.
+    const MotionSpec snappy = Motion::effective(Motion::snappy());
+    m_summary->setText(summary(int(shares.size()), m_store.connectedCount(), m_store.attentionCount()),
+                       animate ? &snappy : nullptr);
+    const bool countChanged = animate && m_shownShares && *m_shownShares != shares.size();
+    m_shownShares = shares.size();
+    const double fromHeight = m_bodyHeight->isAnimating() ? m_bodyHeight->value() : double(m_body->sizeHint().height());
+    const auto sync = [&] {
+        m_routeRow->setVisible(!m_store.profiles().isEmpty());
+        showBody(shares.isEmpty() ? m_empty : static_cast<QWidget *>(m_scroll));
+        qobject_cast<PopoverButton *>(footerButton(QStringLiteral("Connect All")))->setEnabled(!shares.isEmpty());
+        syncLines();
+        syncVolumes();
+        fitList();
+    };
+    if (countChanged) {
+        withMotion(Motion::spring(), sync);
+        easeBody(fromHeight, Motion::effective(Motion::spring()));
+    } else {
+        sync();
+    }
     if (sizeHint().height() != before)
         Q_EMIT contentResized();
+}
+
+// The lines and the empty state trade places; inside an animated change the one that goes
+// fades out as a picture while the other fades in.
+void PopoverView::showBody(QWidget *shown)
+{
+    QWidget *other = shown == m_empty ? static_cast<QWidget *>(m_scroll) : m_empty;
+    if (!shown->isHidden() && other->isHidden())
+        return;
+    const MotionSpec *animation = isVisible() ? Motion::current() : nullptr;
+    if (animation && other->isVisible())
+        (new LeavingPicture(other, *animation))->raise();
+    other->hide();
+    shown->show();
+    if (animation)
+        fadeIn(shown);
+}
+
+// The body stands at `from` and eases to the height of what it shows now.
+void PopoverView::easeBody(double from, const MotionSpec &animation)
+{
+    m_body->setMinimumHeight(0);
+    m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+    const int to = m_body->sizeHint().height();
+    m_bodyHeight->setTarget(from, nullptr);
+    m_bodyHeight->setTarget(to, &animation);
+    applyBodyHeight();
+}
+
+void PopoverView::applyBodyHeight()
+{
+    if (m_bodyHeight->isAnimating()) {
+        // The list would show its scroll bar for a moment as it grows towards its content.
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_body->setFixedHeight(int(std::lround(qMax(0.0, m_bodyHeight->value()))));
+    } else {
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_body->setMinimumHeight(0);
+        m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    Q_EMIT contentResized();
 }
 
 void PopoverView::syncLines()

@@ -11,6 +11,8 @@
 #include <optional>
 
 class KeyedList;
+class MotionValue;
+struct MotionSpec;
 class PopoverButton;
 class PopoverLine;
 class QAbstractButton;
@@ -26,7 +28,8 @@ class ShareStore;
 // per saved share, the volumes mounted by others, an empty state when nothing is saved,
 // and a footer with the everyday commands. It reads the store; every control calls the
 // store or one of the actions it was given. While hidden it only notes that the store
-// changed and catches up when shown.
+// changed and catches up when shown. On screen the summary's digits roll and a change in
+// the number of lines eases the content to its new height.
 class PopoverView : public QWidget
 {
     Q_OBJECT
@@ -52,6 +55,10 @@ public:
     QPushButton *addLineButton() const { return m_addLine; }
     QMenu *moreMenu() const { return m_moreMenu; }
     int listMaximumHeight() const;
+    // The height of the lines or the empty state while it eases to a new one.
+    MotionValue *bodyHeight() const { return m_bodyHeight; }
+    bool isEasing() const;
+    RollingText *summaryLabel() const { return m_summary; }
 
 Q_SIGNALS:
     // The content's height changed: the window hosting it should fit it again.
@@ -60,13 +67,18 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *makeHeader();
     QWidget *makeEmptyState();
     QWidget *makeFooter();
     void storeChanged();
-    void refresh();
+    // `animate`: the change is shown as it happens, not caught up with.
+    void refresh(bool animate);
+    void showBody(QWidget *shown);
+    void easeBody(double from, const MotionSpec &animation);
+    void applyBodyHeight();
     void syncLines();
     void syncVolumes();
     void fitList();
@@ -81,6 +93,9 @@ private:
     QWidget *m_routeRow = nullptr;
     RouteSwitch *m_routes = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
+    MotionValue *m_bodyHeight = nullptr;
+    std::optional<qsizetype> m_shownShares;
     QWidget *m_list = nullptr;
     KeyedList *m_rows = nullptr;
     QWidget *m_volumes = nullptr;

@@ -1,59 +1,39 @@
 #include "FadeIn.h"
 
+#include "LeavingPicture.h"
 #include "MotionValue.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QPainter>
-#include <QPixmap>
 #include <QStackedLayout>
 #include <QWidget>
 
 namespace {
 
-// What a swapped-away widget looked like, fading out over its old place.
-class LeavingPicture : public QWidget
+// Ends a fade at once when its widget goes out of sight: nothing fades where nobody sees it.
+class EndWhenHidden : public QObject
 {
 public:
-    LeavingPicture(QWidget *widget, const MotionSpec &animation)
-        : QWidget(widget->parentWidget())
-        , m_picture(widget->grab())
-        , m_presence(new MotionValue(1.0, this))
+    explicit EndWhenHidden(MotionValue *progress)
+        : QObject(progress)
+        , m_progress(progress)
     {
-        setObjectName(QStringLiteral("leavingPicture"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(widget->geometry());
-        connect(m_presence, &MotionValue::valueChanged, this, [this](double value) {
-            update();
-            if (value <= 0.0)
-                deleteLater();
-        });
-        m_presence->animateTo(0.0, animation);
-        show();
-        raise();
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        QPainter painter(this);
-        painter.setOpacity(qBound(0.0, m_presence->value(), 1.0));
-        painter.drawPixmap(0, 0, m_picture);
+        if (event->type() == QEvent::Hide)
+            m_progress->setTarget(m_progress->target(), nullptr);
+        return false;
     }
-    // Nothing fades where nobody sees it.
-    void hideEvent(QHideEvent *) override { deleteLater(); }
 
 private:
-    QPixmap m_picture;
-    MotionValue *m_presence;
+    MotionValue *m_progress;
 };
 
-} // namespace
-
-void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec)
+void fadeInAlong(QWidget *widget, const MotionSpec &animation)
 {
-    const MotionSpec *animation = Motion::current();
-    if (!animation)
-        return;
     auto *effect = new QGraphicsOpacityEffect(widget);
     effect->setOpacity(0.0);
     widget->setGraphicsEffect(effect);
@@ -71,7 +51,16 @@ void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec)
             progress->deleteLater();
         }
     });
-    progress->animateTo(1.0, spec.value_or(*animation));
+    widget->installEventFilter(new EndWhenHidden(progress));
+    progress->animateTo(1.0, animation);
+}
+
+} // namespace
+
+void fadeIn(QWidget *widget, const std::optional<MotionSpec> &spec)
+{
+    if (const MotionSpec *animation = Motion::current())
+        fadeInAlong(widget, spec.value_or(*animation));
 }
 
 void showWithFade(QStackedLayout *stack, QWidget *widget, const std::optional<MotionSpec> &spec)
@@ -89,4 +78,15 @@ void showWithFade(QStackedLayout *stack, QWidget *widget, const std::optional<Mo
     if (leaving)
         leaving->raise();
     fadeIn(widget, spec.value_or(*animation));
+}
+
+void crossFade(QWidget *widget, const MotionSpec &animation, const std::function<void()> &change)
+{
+    if (!widget->isVisible()) {
+        change();
+        return;
+    }
+    (new LeavingPicture(widget, animation))->raise();
+    change();
+    fadeInAlong(widget, animation);
 }

@@ -12,10 +12,14 @@ NumericText::NumericText(const QString &text, QObject *parent)
 
 void NumericText::setText(const QString &text)
 {
+    setText(text, Motion::current());
+}
+
+void NumericText::setText(const QString &text, const MotionSpec *animation)
+{
     if (text == m_text) {
         return;
     }
-    const MotionSpec *animation = Motion::current();
     bool newIsNumber = false;
     bool oldIsNumber = false;
     const double newValue = text.toDouble(&newIsNumber);
@@ -30,6 +34,11 @@ void NumericText::setText(const QString &text)
         m_progress->setTarget(1.0, nullptr);
     }
     Q_EMIT changed();
+}
+
+void NumericText::settle()
+{
+    m_progress->setTarget(1.0, nullptr);
 }
 
 void NumericText::paint(QPainter *painter, const QRectF &rect, Qt::Alignment alignment) const

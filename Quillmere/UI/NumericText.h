@@ -8,9 +8,9 @@
 
 class QPainter;
 
-// A count or figure drawn as text whose digits roll to a new value when it changes inside
-// a withMotion() change: the old text leaves upwards as the new one comes up from below
-// (downwards for a smaller number); under reduce-motion the two only cross-fade.
+// A count or figure drawn as text whose digits roll to a new value when it changes along an
+// animation: the old text leaves upwards as the new one comes up from below (downwards for
+// a smaller number); under reduce-motion the two only cross-fade.
 class NumericText : public QObject
 {
     Q_OBJECT
@@ -19,8 +19,16 @@ public:
     explicit NumericText(const QString &text = QString(), QObject *parent = nullptr);
 
     QString text() const { return m_text; }
+    // What the text was before its last change: still drawn while it rolls away.
+    QString previousText() const { return m_previous; }
+    // Rolls along the animation of the withMotion() change running now; outside one the
+    // text simply changes.
     void setText(const QString &text);
+    // Rolls along `animation` (already chosen for reduce-motion), or changes at once without one.
+    void setText(const QString &text, const MotionSpec *animation);
     bool isRolling() const { return m_progress->isAnimating(); }
+    // Ends a roll under way: the new text stands alone.
+    void settle();
     MotionValue *progress() const { return m_progress; }
 
     // Draws the text in the painter's font and pen, clipped to `rect`.

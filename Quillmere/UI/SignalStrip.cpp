@@ -3,6 +3,7 @@
 #include "BoardPanel.h"
 #include "Kicker.h"
 #include "LineShape.h"
+#include "Motion.h"
 #include "NumericText.h"
 #include "PlainText.h"
 #include "Theme.h"
@@ -82,9 +83,14 @@ void SignalStrip::refresh()
     Content next = contentOf(m_store);
     if (next == m_content && !m_count->text().isEmpty())
         return;
+    // The counts are watched on their own: a line that drops or recovers outside any
+    // animated store change still rolls them. Nothing rolls out of sight.
+    const bool countsChanged = next.connected != m_content.connected || next.attention != m_content.attention;
+    const MotionSpec snappy = Motion::effective(Motion::snappy());
+    const MotionSpec *animation = !isVisible() ? nullptr : countsChanged ? &snappy : Motion::current();
     m_content = std::move(next);
-    m_count->setText(countText());
-    m_down->setText(downText());
+    m_count->setText(countText(), animation);
+    m_down->setText(downText(), animation);
     update();
 }
 
@@ -166,9 +172,13 @@ void SignalStrip::paintEvent(QPaintEvent *)
     painter.setPen(Theme::ink3.resolve(appearance));
     painter.drawText(QPointF(Pad + countWidth + 8, baseline), QStringLiteral("LIVE"));
 
-    if (!m_down->text().isEmpty()) {
+    if (!m_down->text().isEmpty() || m_down->isRolling()) {
         const QFontMetricsF downMetrics(downFont());
-        const double width = std::ceil(downMetrics.horizontalAdvance(m_down->text()));
+        // A text rolling away keeps its room until it is gone.
+        double advance = downMetrics.horizontalAdvance(m_down->text());
+        if (m_down->isRolling())
+            advance = qMax(advance, downMetrics.horizontalAdvance(m_down->previousText()));
+        const double width = std::ceil(advance);
         painter.setFont(downFont());
         painter.setPen(Theme::ink2.resolve(appearance));
         const QRectF box(QWidget::width() - Pad - width - 4, baseline - downMetrics.ascent(), width + 4, downMetrics.height());
@@ -188,6 +198,13 @@ void SignalStrip::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         m_store.setPage(ManagerPage::activity);
+}
+
+void SignalStrip::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_count->settle();
+    m_down->settle();
 }
 
 bool SignalStrip::event(QEvent *event)

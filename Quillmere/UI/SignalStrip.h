@@ -13,7 +13,8 @@ class ShareStore;
 // The small panel at the foot of the manager window's sidebar: "<live>/<total> LIVE", the
 // number of lines that need attention ("2 down"), and one short segment per saved line in
 // the line's own continuity. Clicking anywhere on it shows the signal log page. Hovering a
-// segment names the line and its status. It repaints only when what it draws changed.
+// segment names the line and its status. It repaints only when what it draws changed; a
+// change of either count rolls the digits along the snappy spring, whoever made it.
 class SignalStrip : public QWidget
 {
     Q_OBJECT
@@ -52,6 +53,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

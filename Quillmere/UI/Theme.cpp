@@ -77,6 +77,14 @@ QColor ThemeColor::resolve(const QWidget *widget) const
 
 namespace Theme {
 
+QColor mix(const QColor &from, const QColor &to, double t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
 QLinearGradient live(QPointF from, QPointF to, Appearance appearance)
 {
     QLinearGradient gradient(from, to);

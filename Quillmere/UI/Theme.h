@@ -62,6 +62,9 @@ inline constexpr ThemeColor brandSky = ThemeColor::fixed(0x56CCF2);
 
 // `blue` to `sky` from `from` to `to`.
 QLinearGradient live(QPointF from, QPointF to, Appearance appearance);
+// The colour `t` of the way from `from` to `to` (0...1), channel by channel: how a colour
+// eases to another along an animation.
+QColor mix(const QColor &from, const QColor &to, double t);
 
 // The appearance to draw in: the override when one is set, else dark when the desktop
 // prefers dark or the palette (of `widget`, or the application's) has a dark window colour.

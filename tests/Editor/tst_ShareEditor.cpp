@@ -10,6 +10,7 @@
 #include "MotionValue.h"
 #include "PartsStrip.h"
 #include "ProtocolSwitch.h"
+#include "Reveal.h"
 #include "ShareEditor.h"
 #include "SignalLine.h"
 #include "StationList.h"
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void lateKeyringAnswerForAnotherUserIsDropped();
     void askEveryTimePassesNoPassword();
     void passwordNeverReachesTheFiles();
+    void nfsHidesThePasswordRow_data();
     void nfsHidesThePasswordRow();
     void protocolSwitchRewritesTheScheme_data();
     void protocolSwitchRewritesTheScheme();
@@ -462,18 +464,75 @@ void TestShareEditor::passwordNeverReachesTheFiles()
         QVERIFY(!event.message.contains(QStringLiteral("secret")) && !event.message.contains(QStringLiteral("inaddress")));
 }
 
+void TestShareEditor::nfsHidesThePasswordRow_data()
+{
+    motionRows();
+}
+
+// An NFS address closes the password row: it fades out while the rows below it move up
+// along the spring (a fade under reduce motion), frame by frame, never in one jump at the
+// end; an SMB address opens it again the same way, and the form rests as it was. The
+// switch keeps its value while the row is closed.
 void TestShareEditor::nfsHidesThePasswordRow()
 {
+    QFETCH(bool, reduce);
+    const ReduceMotion motion(reduce);
     EditorFixture f;
     ShareEditor &editor = f.open();
     tick(editor.askEveryTimeBox());
-    f.type(QStringLiteral("nfs://filer/export"));
-    QTRY_VERIFY(!editor.passwordRow()->isVisible());
+    f.type(QStringLiteral("smb://filer/export"));
+    Reveal *reveal = editor.passwordReveal();
+    QVERIFY(!reveal->isAnimating());
+    QWidget *fields = reveal->parentWidget();
+    const auto top = [fields](QWidget *widget) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return widget->mapTo(fields, QPoint(0, 0)).y();
+    };
+    QWidget *hold = editor.keepConnectedBox()->parentWidget()->parentWidget(); // the "Hold" row
+    const int opened = top(hold);
+    // The rows stand 14 apart.
+    QWidget *nameRow = editor.nameField()->parentWidget();
+    const int belowName = top(nameRow) + nameRow->height() + 14;
+    QCOMPARE(top(editor.passwordRow()), belowName);
+    QCOMPARE(opened, top(editor.passwordRow()) + editor.passwordRow()->height() + 14);
+
+    const auto runs = [&](bool closing) {
+        QVERIFY(reveal->isAnimating());
+        QCOMPARE(reveal->presence()->animation()->duration(),
+                 Motion::durationMs(reduce ? Motion::fade() : Motion::spring()));
+        int last = top(hold);
+        for (int i = 1; i < 4; ++i) {
+            step(reveal->presence(), i / 10.0);
+            const int now = top(hold);
+            QVERIFY2(closing ? now < last : now > last, qPrintable(QStringLiteral("%1: %2").arg(i).arg(now)));
+            const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(editor.passwordRow()->graphicsEffect());
+            QVERIFY(effect && effect->opacity() > 0 && effect->opacity() < 1);
+            QVERIFY(editor.passwordRow()->isVisible());
+            last = now;
+        }
+        step(reveal->presence());
+        QVERIFY(!reveal->isAnimating());
+        QVERIFY(!editor.passwordRow()->graphicsEffect());
+    };
+
+    f.replace(QStringLiteral("nfs://filer/export"));
+    runs(true);
+    QVERIFY(!editor.passwordRow()->isVisible());
     QVERIFY(editor.draft().askEveryTime);
+    QCOMPARE(top(hold), belowName);
+
     f.replace(QStringLiteral("smb://filer/export"));
+    runs(false);
     QVERIFY(editor.passwordRow()->isVisible());
-    QTRY_COMPARE(static_cast<QGraphicsOpacityEffect *>(editor.passwordRow()->graphicsEffect())->opacity(), 1.0);
     QVERIFY(editor.askEveryTimeBox()->isChecked());
+    QCOMPARE(top(hold), opened);
+
+    // A sheet closed mid-way ends the move at once.
+    f.replace(QStringLiteral("nfs://filer/export"));
+    QVERIFY(reveal->isAnimating());
+    editor.hide();
+    QVERIFY(!reveal->isAnimating());
+    QVERIFY(!editor.passwordRow()->graphicsEffect());
 }
 
 void TestShareEditor::protocolSwitchRewritesTheScheme_data()

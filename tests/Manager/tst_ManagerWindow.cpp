@@ -1,12 +1,15 @@
 // The manager window as a user drives it: menus and their keys, pages, sheets, its frame.
 #include "ManagerTesting.h"
+#include "ReduceMotionSetting.h"
 
 #include <BoardLine.h>
 #include <DemoAnchors.h>
+#include <LeavingPicture.h>
 #include <LinesPage.h>
 #include <ManagerSidebar.h>
 #include <ManagerView.h>
 #include <ManagerWindow.h>
+#include <MotionValue.h>
 #include <PageHeader.h>
 #include <PageHost.h>
 #include <RoutePanel.h>
@@ -17,11 +20,15 @@
 #include <ToastView.h>
 
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -307,30 +314,91 @@ private Q_SLOTS:
         QVERIFY(!f.shares->editor());
     }
 
-    // A new page fades in while moving up 8 points; under reduce motion it only fades.
-    void pageTransition_data()
-    {
-        QTest::addColumn<QByteArray>("reduce");
-        QTest::addColumn<int>("startY");
-        QTest::addRow("moves and fades") << QByteArray("0") << 8;
-        QTest::addRow("reduce motion: fades") << QByteArray("1") << 0;
-    }
-
+    // A page change: the new page fades in while moving up 8 points as a picture of the old
+    // one fades out under it moving 8 points down (both only fade under reduce motion),
+    // frame by frame along the page spring; it ends as the page looks when built so.
+    void pageTransition_data() { addReduceMotionRows(); }
     void pageTransition()
     {
-        QFETCH(QByteArray, reduce);
-        QFETCH(int, startY);
-        qputenv("QUILLMERE_REDUCE_MOTION", reduce);
+        QFETCH(bool, reduce);
+        ReduceMotionSetting motion(reduce);
         WindowFixture f;
         f.window->present(ManagerPage::shares, false, std::nullopt);
         PageHost *host = f.window->view()->pageHost();
+        QVERIFY(!host->findChild<LeavingPicture *>());
+
         f.shares->setPage(ManagerPage::activity);
         QWidget *page = host->pageView();
-        QCOMPARE(page->y(), startY);
-        QVERIFY(page->graphicsEffect());
-        QTRY_VERIFY(!page->graphicsEffect());
-        QCOMPARE(page->y(), 0);
-        qputenv("QUILLMERE_REDUCE_MOTION", "1");
+        auto *picture = host->findChild<LeavingPicture *>();
+        QVERIFY(picture);
+        QVERIFY(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+        const QObjectList stack = host->children();
+        QVERIFY(stack.indexOf(picture) < stack.indexOf(page)); // under the new page
+        QVariantAnimation *entering = host->entry()->animation();
+        QVariantAnimation *leaving = picture->presence()->animation();
+        QCOMPARE(entering->state(), QAbstractAnimation::Running);
+        QCOMPARE(leaving->state(), QAbstractAnimation::Running);
+        const int duration = reduce ? 180 : Motion::durationMs(Motion::springWith(0.25, 1.0));
+        QCOMPARE(entering->duration(), duration);
+        QCOMPARE(leaving->duration(), duration);
+        const int travel = reduce ? 0 : 8;
+        QCOMPARE(page->y(), travel);
+        QCOMPARE(picture->y(), 0);
+
+        for (int step = 1; step < 10; ++step) {
+            entering->setCurrentTime(duration * step / 10);
+            leaving->setCurrentTime(duration * step / 10);
+            const double in = host->entry()->value();
+            const double out = picture->presence()->value();
+            QVERIFY2(in > 0 && in < 1 && out > 0 && out < 1, qPrintable(QString::number(step)));
+            QCOMPARE(static_cast<QGraphicsOpacityEffect *>(page->graphicsEffect())->opacity(), in);
+            QCOMPARE(page->y(), int(std::lround(travel * (1.0 - in))));
+            QCOMPARE(picture->y(), int(std::lround(travel * (1.0 - out))));
+        }
+        entering->setCurrentTime(duration);
+        leaving->setCurrentTime(duration);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!host->findChild<LeavingPicture *>());
+        QVERIFY(!page->graphicsEffect());
+        QCOMPARE(page->geometry(), host->rect());
+        QVERIFY(!host->entry()->isAnimating());
+
+        // The same page built without a change looks the same.
+        ManagerWindow fresh(*f.shares, f.store.settingsFile());
+        fresh.present(ManagerPage::activity, false, std::nullopt);
+        fresh.resize(f.window->size());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(fresh.view()->pageHost()->size(), host->size());
+        QCOMPARE(page->grab().toImage(), fresh.view()->pageHost()->pageView()->grab().toImage());
+    }
+
+    // Only a real change on screen animates: the page asked for again changes nothing, a
+    // change while the window is closed is simply there, and closing the window ends a change
+    // under way.
+    void pageChangeOnlyOnScreen()
+    {
+        ReduceMotionSetting motion(false);
+        WindowFixture f;
+        f.window->present(ManagerPage::shares, false, std::nullopt);
+        PageHost *host = f.window->view()->pageHost();
+        QWidget *lines = host->pageView();
+        f.shares->setPage(ManagerPage::shares);
+        QCOMPARE(host->pageView(), lines);
+        QVERIFY(!host->entry()->isAnimating() && !host->findChild<LeavingPicture *>());
+
+        f.shares->setPage(ManagerPage::profiles);
+        QVERIFY(host->entry()->isAnimating() && host->findChild<LeavingPicture *>());
+        f.window->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!host->entry()->isAnimating());
+        QVERIFY(!host->findChild<LeavingPicture *>());
+        QVERIFY(!host->pageView()->graphicsEffect());
+
+        f.shares->setPage(ManagerPage::settings);
+        QVERIFY(!host->entry()->isAnimating());
+        QVERIFY(!host->findChild<LeavingPicture *>());
+        QVERIFY(!host->pageView()->graphicsEffect());
+        QCOMPARE(host->pageView()->pos(), QPoint(0, 0));
     }
 
     void showArguments()

@@ -1,9 +1,13 @@
 // The view pieces every surface shares: toasts, the keyed list, the sheet host, the signal
 // strip and the plain-text helpers.
 #include "ManagerTesting.h"
+#include "MotionSteps.h"
+#include "ReduceMotionSetting.h"
 
 #include <KeyedList.h>
 #include <Motion.h>
+#include <MotionValue.h>
+#include <NumericText.h>
 #include <PageHeader.h>
 #include <PlainText.h>
 #include <SheetHost.h>
@@ -252,6 +256,63 @@ private Q_SLOTS:
         store->setPage(ManagerPage::shares);
         QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(3, 3)); // the padding counts too
         QCOMPARE(store->page(), ManagerPage::activity);
+    }
+
+    // The counts roll along the snappy spring (the fade under reduce motion) on any change
+    // of them: a kept line that drops is published outside any animated store change and
+    // still rolls them, frame by frame. They rest as a strip built in that state; a publish
+    // that leaves the counts alone starts nothing, and a hidden strip rolls nothing.
+    void signalStripCountsRoll_data() { addReduceMotionRows(); }
+    void signalStripCountsRoll()
+    {
+        QFETCH(bool, reduce);
+        ReduceMotionSetting motion(reduce);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = makeShare(QStringLiteral("Team"), QStringLiteral("nas.local"), QStringLiteral("team"), true);
+        const MountedVolume volume = volumeFor(spec, QStringLiteral("/media/team"));
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->publish({volume});
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+        SignalStrip strip(*store);
+        strip.resize(196, strip.sizeHint().height());
+        strip.show();
+        const QList<NumericText *> texts = strip.findChildren<NumericText *>();
+        QCOMPARE(texts.size(), 2);
+        NumericText *count = texts.at(0)->text() == strip.countText() ? texts.at(0) : texts.at(1);
+        QCOMPARE(strip.countText(), QStringLiteral("1/1"));
+
+        fixture.mountTable->publish({}); // the volume is gone under the line
+        QCOMPARE(strip.countText(), QStringLiteral("0/1"));
+        QVERIFY(count->isRolling());
+        QVariantAnimation *roll = count->progress()->animation();
+        QCOMPARE(roll->duration(), Motion::durationMs(reduce ? Motion::fade() : Motion::snappy()));
+        QImage previous = strip.grab().toImage();
+        for (int step = 1; step < 4; ++step) {
+            stepTransitions(&strip, step / 10.0);
+            const QImage frame = strip.grab().toImage();
+            QVERIFY2(frame != previous, qPrintable(QString::number(step)));
+            previous = frame;
+        }
+        finishTransitions(&strip);
+        QVERIFY(transitionsUnder(&strip).isEmpty());
+        SignalStrip fresh(*store);
+        fresh.resize(strip.size());
+        fresh.show();
+        QCOMPARE(strip.grab().toImage(), fresh.grab().toImage());
+
+        store->upsert(spec, std::nullopt); // an animated publish that changes no count
+        fixture.mountTable->changed();
+        QVERIFY(transitionsUnder(&strip).isEmpty());
+
+        fixture.mountTable->publish({volume});
+        QCOMPARE(strip.countText(), QStringLiteral("1/1"));
+        QVERIFY(count->isRolling());
+        strip.hide();
+        QVERIFY(transitionsUnder(&strip).isEmpty());
+        fixture.mountTable->publish({});
+        QVERIFY(transitionsUnder(&strip).isEmpty());
+        QCOMPARE(strip.countText(), QStringLiteral("0/1"));
     }
 
     void pageHeaderKeepsTrailingControlsOnTheSummaryLine()

@@ -1,4 +1,5 @@
 #include "FakeServices.h"
+#include "MotionSteps.h"
 #include "ReduceMotionSetting.h"
 
 #include "BusySpinner.h"
@@ -267,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(!restingColumn->isAnimating());
         QCOMPARE(stage.column->size(), restingColumn->size());
         QCOMPARE(stage.column->grab().toImage(), restingColumn->grab().toImage());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // the new figure's width
+        finishTransitions(stage.view.get()); // the rest of the row moves with its new status
         QCOMPARE(stage.row()->grab().toImage(), fresh.line(stage.spec.id)->grab().toImage());
     }
 };
