@@ -8,8 +8,8 @@ class ElsewhereRow;
 class EmptyLines;
 class KeyedList;
 class PageHeader;
+class PageScrollArea;
 class QPushButton;
-class QScrollArea;
 class QStackedLayout;
 class ShareStore;
 
@@ -48,7 +48,7 @@ private:
     QPushButton *m_addLine;
     QStackedLayout *m_stack;
     EmptyLines *m_empty;
-    QScrollArea *m_scroll;
+    PageScrollArea *m_scroll;
     QWidget *m_boardPanel = nullptr;
     BoardHeader *m_boardHeader = nullptr;
     KeyedList *m_board = nullptr;
