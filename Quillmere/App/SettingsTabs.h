@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AboutView.h"
+#include "Theme.h"
 
 #include <QTabWidget>
 
@@ -15,4 +16,13 @@ public:
     static constexpr QSize FixedSize{520, 560};
 
     SettingsTabs(int tab, AboutView::Actions aboutActions, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void drawGlyphs();
+
+    QStringList m_symbols;
+    Appearance m_glyphsDrawnIn = Appearance::light;
 };

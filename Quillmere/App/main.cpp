@@ -1,9 +1,10 @@
 #include "AppDelegate.h"
+#include "ApplicationAppearance.h"
 #include "AppIdentity.h"
+#include "DesktopColorScheme.h"
 #include "DeveloperModes.h"
 #include "GraphicalSession.h"
 #include "QuillmereApp.h"
-#include "ScrollBarStyle.h"
 #include "ShareStore.h"
 #include "SingleInstance.h"
 #include "TrayIcons.h"
@@ -34,7 +35,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
     QApplication::setDesktopFileName(AppIdentity::id());
     QApplication::setWindowIcon(TrayIcons::application());
-    ScrollBarStyle::install();
     // Closing a window never quits: Quillmere lives in the tray, and the developer modes
     // close their windows as they go.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -54,6 +54,7 @@ int main(int argc, char *argv[])
         }
     }
 
+    ApplicationAppearance::follow(std::make_shared<DesktopColorScheme>());
     QuillmereApp shell(ShareStore::shared());
     AppDelegate delegate(shell, ShareStore::shared());
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);

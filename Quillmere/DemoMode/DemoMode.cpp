@@ -1,5 +1,6 @@
 #include "DemoMode.h"
 
+#include "ApplicationAppearance.h"
 #include "DemoAnchors.h"
 #include "DemoKeyWindow.h"
 #include "DemoScript.h"
@@ -8,7 +9,6 @@
 #include "FakeMenuBar.h"
 #include "PopoverCard.h"
 #include "ShareStore.h"
-#include "Theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -110,7 +110,7 @@ bool run()
         return false;
     const QString folder = qEnvironmentVariable("QUILLMERE_DEMO_DIR");
     ShareStore &store = ShareStore::shared();
-    Theme::setAppearanceOverride(Appearance::light);
+    ApplicationAppearance::fix(Appearance::light);
     store.loadDemo();
 
     const QScreen *screen = QGuiApplication::primaryScreen();

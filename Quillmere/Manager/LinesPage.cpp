@@ -13,6 +13,7 @@
 #include <KeyedList.h>
 #include <Motion.h>
 #include <PageHeader.h>
+#include <PageScrollArea.h>
 #include <PrimaryButtonStyle.h>
 #include <QuietButtonStyle.h>
 #include <ShareStore.h>
@@ -23,7 +24,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -47,7 +47,7 @@ LinesPage::LinesPage(ShareStore &store, QWidget *parent)
     , m_addLine(new QPushButton(Symbols::icon(QStringLiteral("plus")), ManagerTexts::addLine(), m_header))
     , m_stack(new QStackedLayout)
     , m_empty(new EmptyLines(store, this))
-    , m_scroll(new QScrollArea(this))
+    , m_scroll(new PageScrollArea(this))
 {
     QuietButtonStyle::apply(m_connectAll, false);
     PrimaryButtonStyle::apply(m_addLine, false);
@@ -64,19 +64,13 @@ LinesPage::LinesPage(ShareStore &store, QWidget *parent)
     m_header->trailingLayout()->addWidget(m_addLine);
 
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(int(Theme::pageInset), 0, int(Theme::pageInset), int(Theme::pageInset));
     column->setSpacing(int(Theme::Space::xl));
     column->addWidget(buildBoard(content));
     column->addWidget(buildElsewhere(content));
     column->addStretch(1);
-    m_scroll->setWidget(content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
+    m_scroll->setContent(content);
 
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_scroll);

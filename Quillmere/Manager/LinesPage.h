@@ -8,8 +8,8 @@ class ElsewhereRow;
 class EmptyLines;
 class KeyedList;
 class PageHeader;
+class PageScrollArea;
 class QPushButton;
-class QScrollArea;
 class QStackedLayout;
 class ShareStore;
 class ThemedLabel;
@@ -52,7 +52,7 @@ private:
     ThemedLabel *m_startNote;
     QStackedLayout *m_stack;
     EmptyLines *m_empty;
-    QScrollArea *m_scroll;
+    PageScrollArea *m_scroll;
     QWidget *m_boardPanel = nullptr;
     BoardHeader *m_boardHeader = nullptr;
     KeyedList *m_board = nullptr;

@@ -2,43 +2,23 @@
 #include "SnapshotStep.h"
 #include "SnapshotSurfaces.h"
 
+#include <ApplicationAppearance.h>
 #include <ManagerSheets.h>
 #include <ManagerWindow.h>
 #include <SheetHost.h>
 #include <ShareStore.h>
-
-#include <QApplication>
-#include <QPalette>
 
 namespace {
 
 const QList<std::pair<QString, Appearance>> appearances = {{QStringLiteral("light"), Appearance::light},
                                                            {QStringLiteral("dark"), Appearance::dark}};
 
-// Every colour of ours resolves at paint time; the palette brings Qt's own widgets
-// (menu bar, scroll bars, dialogs) along.
+// The application's own appearance switch: palette, styles and every colour of ours.
 void applyAppearance(SnapshotContext &context, const QString &label, Appearance appearance)
 {
     context.label = label;
     context.appearance = appearance;
-    Theme::setAppearanceOverride(appearance);
-    QPalette palette;
-    const auto set = [&palette, appearance](QPalette::ColorRole role, ThemeColor color) {
-        palette.setColor(role, color.resolve(appearance));
-    };
-    set(QPalette::Window, Theme::paper);
-    set(QPalette::Base, Theme::panel);
-    set(QPalette::AlternateBase, Theme::well);
-    set(QPalette::Button, Theme::panel);
-    set(QPalette::WindowText, Theme::ink);
-    set(QPalette::Text, Theme::ink);
-    set(QPalette::ButtonText, Theme::ink);
-    set(QPalette::Highlight, Theme::blue);
-    set(QPalette::PlaceholderText, Theme::ink3);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(palette);
-    for (QWidget *window : QApplication::topLevelWidgets())
-        window->update();
+    ApplicationAppearance::fix(appearance);
 }
 
 QWidget *managerShot(SnapshotContext &context)

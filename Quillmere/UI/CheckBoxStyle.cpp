@@ -7,6 +7,11 @@
 #include <QPainterPath>
 #include <QStyleOption>
 
+CheckBoxStyle::CheckBoxStyle(QStyle *base)
+    : QProxyStyle(base)
+{
+}
+
 CheckBoxStyle *CheckBoxStyle::shared()
 {
     static CheckBoxStyle *style = [] {

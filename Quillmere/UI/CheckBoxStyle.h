@@ -9,6 +9,9 @@ class CheckBoxStyle : public QProxyStyle
     Q_OBJECT
 
 public:
+    // Wraps `base`, or the desktop's own style.
+    explicit CheckBoxStyle(QStyle *base = nullptr);
+
     static CheckBoxStyle *shared();
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

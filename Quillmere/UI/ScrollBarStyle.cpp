@@ -18,12 +18,6 @@ constexpr double handleInset = 2.5;
 
 ScrollBarStyle::ScrollBarStyle() = default;
 
-void ScrollBarStyle::install()
-{
-    if (!qobject_cast<ScrollBarStyle *>(QApplication::style()))
-        QApplication::setStyle(new ScrollBarStyle);
-}
-
 int ScrollBarStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
     switch (metric) {

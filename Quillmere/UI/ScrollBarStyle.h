@@ -13,9 +13,6 @@ public:
     // Wraps the desktop's own style.
     ScrollBarStyle();
 
-    // Puts the style on the application (once; later calls do nothing).
-    static void install();
-
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,

@@ -1,7 +1,5 @@
 #include "Theme.h"
 
-#include "DesktopSettings.h"
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
@@ -25,33 +23,6 @@ void repaintEverything()
     for (QWidget *widget : widgets) {
         widget->update();
     }
-}
-
-// The desktop's explicit preference, read once and kept current by its change signal so
-// that resolving a colour never goes back to the settings store.
-std::optional<Appearance> desktopPreference()
-{
-    static std::optional<Appearance> preference;
-    static const bool watching = [] {
-        const auto read = [] {
-            const std::optional<QString> scheme = DesktopSettings::colorScheme();
-            if (scheme == QLatin1String("prefer-dark")) {
-                preference = Appearance::dark;
-            } else if (scheme == QLatin1String("prefer-light")) {
-                preference = Appearance::light;
-            } else {
-                preference.reset();
-            }
-        };
-        read();
-        DesktopSettings::onColorSchemeChanged([read] {
-            read();
-            repaintEverything();
-        });
-        return true;
-    }();
-    Q_UNUSED(watching);
-    return preference;
 }
 
 double logicalDpi()
@@ -97,9 +68,6 @@ Appearance appearance(const QWidget *widget)
 {
     if (overrideSlot()) {
         return *overrideSlot();
-    }
-    if (const std::optional<Appearance> preferred = desktopPreference()) {
-        return *preferred;
     }
     const QPalette palette = widget ? widget->palette() : QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;

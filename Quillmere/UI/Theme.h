@@ -66,10 +66,11 @@ QLinearGradient live(QPointF from, QPointF to, Appearance appearance);
 // eases to another along an animation.
 QColor mix(const QColor &from, const QColor &to, double t);
 
-// The appearance to draw in: the override when one is set, else dark when the desktop
-// prefers dark or the palette (of `widget`, or the application's) has a dark window colour.
+// The appearance to draw in: the override when one is set, else dark when the palette (of
+// `widget`, or the application's) has a dark window colour.
 Appearance appearance(const QWidget *widget = nullptr);
-// Fixes the appearance for tests and snapshots; none follows the desktop again.
+// Fixes the appearance every colour resolves to. The running application sets it through
+// ApplicationAppearance, with the palette to match; tests set it directly.
 void setAppearanceOverride(std::optional<Appearance> appearance);
 std::optional<Appearance> appearanceOverride();
 

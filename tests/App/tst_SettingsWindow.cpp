@@ -1,6 +1,7 @@
 #include "FakeServices.h"
 
 #include "AboutView.h"
+#include "ApplicationAppearance.h"
 #include "DeveloperModes.h"
 #include "SettingsTabs.h"
 #include "SettingsWindow.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTabBar>
+#include <QScopeGuard>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -49,6 +51,31 @@ private Q_SLOTS:
         QCOMPARE(window.tabs()->currentIndex(), int(SettingsTabs::about));
         window.open(SettingsTabs::updates);
         QCOMPARE(window.tabs()->currentIndex(), int(SettingsTabs::updates));
+    }
+
+    // The tab glyphs are drawn in the ink of the appearance in force, also after it changes
+    // while the window is open.
+    void tabGlyphsFollowTheAppearance()
+    {
+        const auto glyphLightness = [](const QIcon &icon) {
+            const QImage image = icon.pixmap(16).toImage();
+            QColor strongest(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > strongest.alpha())
+                        strongest = image.pixelColor(x, y);
+            return strongest.lightness();
+        };
+        ApplicationAppearance::fix(Appearance::light);
+        const auto release = qScopeGuard([] { ApplicationAppearance::fix(std::nullopt); });
+        SettingsWindow window({});
+        window.open(SettingsTabs::general);
+        for (int tab = 0; tab < window.tabs()->count(); ++tab)
+            QVERIFY(glyphLightness(window.tabs()->tabIcon(tab)) < 100);
+
+        ApplicationAppearance::fix(Appearance::dark);
+        for (int tab = 0; tab < window.tabs()->count(); ++tab)
+            QTRY_VERIFY(glyphLightness(window.tabs()->tabIcon(tab)) > 150);
     }
 
     void versionText_data()

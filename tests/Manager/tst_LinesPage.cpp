@@ -18,11 +18,15 @@
 #include <PlainText.h>
 #include <SignalLine.h>
 #include <ThemedLabel.h>
+#include <Theme.h>
 
 #include <QHelpEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -38,6 +42,13 @@ struct PageFixture
         page->resize(884, 660);
         page->show();
     }
+};
+
+// The manager view's ground: the page sits on the paper it paints.
+class PaperWindow : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::paper.resolve(this)); }
 };
 
 QMessageBox *openBox(QWidget *window)
@@ -464,6 +475,31 @@ private Q_SLOTS:
         line->mainControl()->settle(); // the connect button fades out
         QVERIFY(line->spinner()->isVisibleTo(line));
         QVERIFY(!line->connectButton()->isVisibleTo(line));
+    }
+
+    // Under a short board the page shows the paper of its appearance, whatever the
+    // application's palette says.
+    void groundUnderTheBoardIsThePaper()
+    {
+        Theme::setAppearanceOverride(Appearance::dark);
+        const auto restore = qScopeGuard([] { Theme::setAppearanceOverride(std::nullopt); });
+        StoreFixture fixture;
+        std::unique_ptr<ShareStore> shares = fixture.make();
+        shares->loadDemo();
+        PaperWindow window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new LinesPage(*shares, &window);
+        layout->addWidget(page);
+        window.resize(884, 1400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!page->showsEmptyState());
+
+        const QImage shot = window.grab().toImage();
+        const QColor paper = Theme::paper.resolve(Appearance::dark);
+        QCOMPARE(QColor(shot.pixel(40, shot.height() - 40)), paper);
+        QCOMPARE(QColor(shot.pixel(shot.width() / 2, shot.height() - 10)), paper);
     }
 };
 

@@ -30,9 +30,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        ScrollBarStyle::install();
-        ScrollBarStyle::install();
-        QVERIFY(qobject_cast<ScrollBarStyle *>(QApplication::style()));
+        QApplication::setStyle(new ScrollBarStyle);
     }
 
     void handleIsProportionalAndHasNoArrows_data()

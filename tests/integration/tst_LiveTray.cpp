@@ -1,11 +1,11 @@
 #include "KeyringItems.h"
 #include "LiveKit.h"
+#include "LiveScreen.h"
 #include "StoreSettings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,13 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 // Quillmere as a user runs it: the real program on a real X server (Xvfb) with a window
 // manager and a tray host, inside the private session with the SMB test server. The test
 // looks at the screen and clicks as a user would.
+
+using namespace LiveScreen;
 
 namespace {
 
@@ -29,104 +27,6 @@ constexpr int launchMs = 10000;
 constexpr int mountMs = 90000;
 // Probes every 5 s, a server counts as down after the second miss, plus the loop's beat.
 constexpr int downMs = 60000;
-
-pid_t xServer = 0;
-
-// A display number no X server on the machine holds. This test runs in a PID namespace of
-// its own, where the servers of other tests are invisible: Xvfb would take their lock files
-// for stale ones and steal the lowest display, so it starts high and skips every display
-// whose lock or socket exists.
-int freeDisplay()
-{
-    for (int display = 64; display < 512; ++display) {
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))
-            && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
-            return display;
-    }
-    return 511;
-}
-
-// Starts Xvfb on a free display; its number, or none.
-std::optional<int> startXvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return std::nullopt;
-    const std::string display = ":" + std::to_string(freeDisplay());
-    xServer = fork();
-    if (xServer == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-               "tcp", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buffer[16] = {};
-    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    if (got <= 0)
-        return std::nullopt;
-    return std::atoi(buffer);
-}
-
-void stopXvfb()
-{
-    if (xServer > 0) {
-        kill(xServer, SIGTERM);
-        waitpid(xServer, nullptr, 0);
-        xServer = 0;
-    }
-}
-
-struct XWindow
-{
-    QString id;
-    QString name;
-    QRect geometry;
-};
-
-QString output(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Quillmere's mapped windows, the tray icon's included.
-QList<XWindow> quillmereWindows()
-{
-    QList<XWindow> windows;
-    const QStringList ids = output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                               QStringLiteral("--class"), QStringLiteral("quillmere")})
-                                .split(u'\n', Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-        const auto field = [&](const QString &label) {
-            const qsizetype at = info.indexOf(label);
-            return at < 0 ? -1 : info.mid(at + label.size()).section(u'\n', 0, 0).trimmed().toInt();
-        };
-        if (!info.contains(QStringLiteral("IsViewable")))
-            continue;
-        XWindow window;
-        window.id = id;
-        window.name = info.section(u'"', 1, 1);
-        window.geometry = QRect(field(QStringLiteral("Absolute upper-left X:")),
-                                field(QStringLiteral("Absolute upper-left Y:")), field(QStringLiteral("Width:")),
-                                field(QStringLiteral("Height:")));
-        windows.append(window);
-    }
-    return windows;
-}
-
-std::optional<XWindow> findWindow(const std::function<bool(const XWindow &)> &matches)
-{
-    for (const XWindow &window : quillmereWindows())
-        if (matches(window))
-            return window;
-    return std::nullopt;
-}
 
 bool isTrayIcon(const XWindow &window)
 {
@@ -164,9 +64,7 @@ Drive trayDrive()
     const std::optional<XWindow> icon = findWindow(isTrayIcon);
     if (!icon)
         return Drive::unknown;
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, icon->geometry.x(), icon->geometry.y(),
-                                                                       icon->geometry.width(), icon->geometry.height())
-                             .toImage();
+    const QImage image = grab(icon->geometry);
     const int blue = pixelsNear(image, qRgb(0x2F, 0x80, 0xED));
     const int amber = pixelsNear(image, qRgb(0xF2, 0xA5, 0x31));
     if (amber > 10 && amber > blue)
@@ -174,18 +72,6 @@ Drive trayDrive()
     if (blue > 10)
         return Drive::connected;
     return Drive::unknown;
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool click(const QRect &on, int button = 1)
-{
-    const QPoint centre = on.center();
-    return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                    QStringLiteral("click"), QString::number(button)});
 }
 
 // Closes the manager window as its close button would: through the window manager

@@ -1,0 +1,127 @@
+#include "LiveScreen.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+pid_t xServer = 0;
+
+// A display number no X server on the machine holds. The live tests run in a PID namespace
+// of their own, where the servers of other tests are invisible: Xvfb would take their lock
+// files for stale ones and steal the lowest display, so it starts high and skips every
+// display whose lock or socket exists.
+int freeDisplay()
+{
+    for (int display = 64; display < 512; ++display) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+            return display;
+    }
+    return 511;
+}
+
+} // namespace
+
+namespace LiveScreen {
+
+std::optional<int> startXvfb(const QString &size)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const std::string display = ":" + std::to_string(freeDisplay());
+    const std::string screen = size.toStdString();
+    xServer = fork();
+    if (xServer == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+               "tcp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[16] = {};
+    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (got <= 0)
+        return std::nullopt;
+    return std::atoi(buffer);
+}
+
+void stopXvfb()
+{
+    if (xServer > 0) {
+        kill(xServer, SIGTERM);
+        waitpid(xServer, nullptr, 0);
+        xServer = 0;
+    }
+}
+
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QList<XWindow> quillmereWindows()
+{
+    QList<XWindow> windows;
+    const QStringList ids = output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                               QStringLiteral("--class"), QStringLiteral("quillmere")})
+                                .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        const auto field = [&](const QString &label) {
+            const qsizetype at = info.indexOf(label);
+            return at < 0 ? -1 : info.mid(at + label.size()).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        if (!info.contains(QStringLiteral("IsViewable")))
+            continue;
+        XWindow window;
+        window.id = id;
+        window.name = info.section(u'"', 1, 1);
+        window.geometry = QRect(field(QStringLiteral("Absolute upper-left X:")),
+                                field(QStringLiteral("Absolute upper-left Y:")), field(QStringLiteral("Width:")),
+                                field(QStringLiteral("Height:")));
+        windows.append(window);
+    }
+    return windows;
+}
+
+std::optional<XWindow> findWindow(const std::function<bool(const XWindow &)> &matches)
+{
+    for (const XWindow &window : quillmereWindows())
+        if (matches(window))
+            return window;
+    return std::nullopt;
+}
+
+QImage grab(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool click(const QRect &on, int button)
+{
+    const QPoint centre = on.center();
+    return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                    QStringLiteral("click"), QString::number(button)});
+}
+
+} // namespace LiveScreen

@@ -1,0 +1,41 @@
+#pragma once
+
+// The real X session of the live window tests: an Xvfb server on a display of its own, and
+// what a user sees and does on it (mapped windows, the screen, the pointer and the keys),
+// through the X tools a desktop has (xdotool, xwininfo).
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace LiveScreen {
+
+// Starts Xvfb at `size` on a free display; the display's number, or none.
+std::optional<int> startXvfb(const QString &size = QStringLiteral("1280x800x24"));
+void stopXvfb();
+
+struct XWindow
+{
+    QString id;
+    QString name;
+    QRect geometry;
+};
+
+// A program's standard output (waits up to 10 s).
+QString output(const QString &program, const QStringList &arguments);
+
+// Quillmere's mapped windows, the tray icon's included.
+QList<XWindow> quillmereWindows();
+std::optional<XWindow> findWindow(const std::function<bool(const XWindow &)> &matches);
+
+// What the screen shows in `area`.
+QImage grab(const QRect &area);
+
+bool xdotool(const QStringList &arguments);
+bool click(const QRect &on, int button = 1);
+
+} // namespace LiveScreen

@@ -1,0 +1,389 @@
+#include "LiveKit.h"
+#include "LiveScreen.h"
+#include "StoreSettings.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Quillmere in the desktop's light or dark appearance: the real program on a real X server
+// (Xvfb) with a window manager, inside the private session. The desktop states its
+// preference through GNOME's key (here in the key-file settings backend, changed with
+// gsettings as a settings panel would) or through the settings portal, which this test
+// plays on the session bus. Every window is looked at on the screen.
+
+using namespace LiveScreen;
+
+namespace {
+
+constexpr int launchMs = 10000;
+constexpr int switchMs = 5000;
+
+enum class Ground { light, dark };
+
+const QString portalGroup = QStringLiteral("org.freedesktop.appearance");
+const QString portalKey = QStringLiteral("color-scheme");
+
+bool isManagerWindow(const XWindow &window)
+{
+    return window.geometry.width() >= 880 && window.geometry.height() >= 520;
+}
+
+bool isSettingsWindow(const XWindow &window)
+{
+    return window.name == QLatin1String("Settings");
+}
+
+bool isEditor(const XWindow &window)
+{
+    return window.geometry.size() == QSize(740, 520);
+}
+
+bool isGuide(const XWindow &window)
+{
+    return window.geometry.size() == QSize(580, 480);
+}
+
+// The share of the window drawn on the other appearance's ground: light pixels in a dark
+// window, dark ones in a light window. Text and marks are thin; a ground is an area.
+double otherGround(const QImage &image, Ground ground)
+{
+    if (image.isNull())
+        return 1.0;
+    qint64 other = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int lightness = QColor(image.pixel(x, y)).lightness();
+            other += ground == Ground::dark ? lightness >= 200 : lightness <= 60;
+        }
+    return double(other) / (qint64(image.width()) * image.height());
+}
+
+// The settings portal of the desktop, answering only the appearance's colour scheme.
+class FakePortal : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    uint scheme = 0;
+
+    void change(uint value)
+    {
+        scheme = value;
+        Q_EMIT SettingChanged(portalGroup, portalKey, QDBusVariant(value));
+    }
+
+public Q_SLOTS:
+    QDBusVariant ReadOne(const QString &group, const QString &key)
+    {
+        if (group != portalGroup || key != portalKey)
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("not found"));
+        return QDBusVariant(scheme);
+    }
+
+Q_SIGNALS:
+    void SettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+};
+
+} // namespace
+
+class TestLiveAppearance : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void followsGnomesKey();
+    void followsThePortal();
+
+private:
+    void prepareHome();
+    QProcessEnvironment environment() const;
+    bool setGnomeKey(const QString &value);
+    QProcess *launch();
+    // Every page, the Settings window on each tab, the editor and the guide, on `ground`.
+    void tour(Ground ground, const QString &label);
+    // Waits for the window, then checks it shows no large area of the other ground.
+    void look(const std::function<bool(const XWindow &)> &which, Ground ground, const QString &shot);
+    // Waits for the open window to turn to `ground`.
+    bool turns(const std::function<bool(const XWindow &)> &which, Ground ground, const QString &shot);
+    bool closeWindow(const std::function<bool(const XWindow &)> &which);
+    bool keys(const std::function<bool(const XWindow &)> &to, const QString &sequence);
+
+    QProcess m_windowManager;
+    QTemporaryDir m_home;
+    QProcess *m_app = nullptr;
+    QImage m_lastLook;
+};
+
+void TestLiveAppearance::initTestCase()
+{
+    if (!Live::haveSession())
+        QSKIP("needs tests/integration/live-run");
+    m_windowManager.start(QStringLiteral("openbox"), {});
+    QVERIFY(m_windowManager.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                                              QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                 .contains(QStringLiteral("window id")),
+                             launchMs);
+    QVERIFY(m_home.isValid());
+    prepareHome();
+}
+
+void TestLiveAppearance::cleanupTestCase()
+{
+    m_windowManager.terminate();
+    if (!m_windowManager.waitForFinished(5000))
+        m_windowManager.kill();
+}
+
+void TestLiveAppearance::cleanup()
+{
+    if (m_app && m_app->state() != QProcess::NotRunning) {
+        m_app->kill();
+        m_app->waitForFinished(5000);
+    }
+    delete m_app;
+    m_app = nullptr;
+}
+
+void TestLiveAppearance::prepareHome()
+{
+    const QString home = m_home.path();
+    const QString data = home + QStringLiteral("/.local/share/Quillmere");
+    QVERIFY(QDir().mkpath(data));
+    // Lines on the board; nothing answers on their port, so they stay as they are.
+    QJsonArray shares;
+    for (const QString &name : {QStringLiteral("Media"), QStringLiteral("Archive"), QStringLiteral("Projects")})
+        shares.append(Live::line(QStringLiteral("smb://127.0.0.1:4499/") + name.toLower(), name, false,
+                                 QStringLiteral("quill"))
+                          .toJson());
+    QFile file(data + QStringLiteral("/shares.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("shares"), shares},
+                                         {QStringLiteral("profiles"), QJsonArray{}}})
+                   .toJson());
+    file.close();
+    StoreSettings settings(home + QStringLiteral("/.config/Quillmere/Quillmere.conf"));
+    settings.setDidShowWelcome(true);
+}
+
+QProcessEnvironment TestLiveAppearance::environment() const
+{
+    const QString home = m_home.path();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QUILLMERE_REDUCE_MOTION"), QStringLiteral("1"));
+    // GNOME's key lives in $XDG_CONFIG_HOME/glib-2.0/settings/keyfile.
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    return environment;
+}
+
+bool TestLiveAppearance::setGnomeKey(const QString &value)
+{
+    QProcess gsettings;
+    gsettings.setProcessEnvironment(environment());
+    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                                  QStringLiteral("color-scheme"), value});
+    return gsettings.waitForFinished(10000) && gsettings.exitCode() == 0;
+}
+
+QProcess *TestLiveAppearance::launch()
+{
+    m_app = new QProcess;
+    m_app->setProcessEnvironment(environment());
+    m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app->start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
+    return m_app;
+}
+
+bool TestLiveAppearance::keys(const std::function<bool(const XWindow &)> &to, const QString &sequence)
+{
+    const std::optional<XWindow> window = findWindow(to);
+    if (!window)
+        return false;
+    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window->id, QStringLiteral("key"),
+                    QStringLiteral("--clearmodifiers"), sequence});
+}
+
+bool TestLiveAppearance::closeWindow(const std::function<bool(const XWindow &)> &which)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!findWindow(which))
+            return true;
+        keys(which, QStringLiteral("alt+F4"));
+        if (QTest::qWaitFor([&] { return !findWindow(which); }, 1500))
+            return true;
+    }
+    return false;
+}
+
+void save(const QImage &image, const QString &shot)
+{
+    if (const QByteArray shots = qgetenv("QUILLMERE_TEST_SHOTS"); !shots.isEmpty())
+        image.save(QString::fromLocal8Bit(shots) + QStringLiteral("/live-") + shot + QStringLiteral(".png"));
+}
+
+bool TestLiveAppearance::turns(const std::function<bool(const XWindow &)> &which, Ground ground, const QString &shot)
+{
+    const auto shown = [&] {
+        const std::optional<XWindow> window = findWindow(which);
+        return window ? grab(window->geometry) : QImage();
+    };
+    const bool turned = QTest::qWaitFor([&] { return otherGround(shown(), ground) < 0.08; }, switchMs);
+    save(shown(), shot);
+    return turned;
+}
+
+void TestLiveAppearance::look(const std::function<bool(const XWindow &)> &which, Ground ground, const QString &shot)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(which).has_value(), launchMs);
+    // The window has changed to what the step shows, and stays so for a moment.
+    QTRY_VERIFY_WITH_TIMEOUT(grab(findWindow(which)->geometry) != m_lastLook, launchMs);
+    QImage image = grab(findWindow(which)->geometry);
+    QDeadlineTimer deadline(launchMs);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(300);
+        const QImage again = grab(findWindow(which)->geometry);
+        if (again == image)
+            break;
+        image = again;
+    }
+    m_lastLook = image;
+    save(image, shot);
+    const double other = otherGround(image, ground);
+    QVERIFY2(other < 0.08, qPrintable(QStringLiteral("%1: %2 % on the other appearance's ground")
+                                          .arg(shot)
+                                          .arg(other * 100, 0, 'f', 1)));
+}
+
+void TestLiveAppearance::tour(Ground ground, const QString &label)
+{
+    for (int page = 1; page <= 4; ++page) {
+        QVERIFY(keys(isManagerWindow, QStringLiteral("ctrl+%1").arg(page)));
+        look(isManagerWindow, ground, QStringLiteral("page%1-").arg(page) + label);
+    }
+
+    QVERIFY(keys(isManagerWindow, QStringLiteral("ctrl+comma")));
+    look(isSettingsWindow, ground, QStringLiteral("settings-general-") + label);
+    QVERIFY(keys(isSettingsWindow, QStringLiteral("ctrl+Tab")));
+    look(isSettingsWindow, ground, QStringLiteral("settings-about-") + label);
+    QVERIFY(keys(isSettingsWindow, QStringLiteral("ctrl+Tab")));
+    look(isSettingsWindow, ground, QStringLiteral("settings-updates-") + label);
+    QVERIFY(closeWindow(isSettingsWindow));
+
+    QVERIFY(keys(isManagerWindow, QStringLiteral("ctrl+n")));
+    look(isEditor, ground, QStringLiteral("editor-") + label);
+    QVERIFY(keys(isEditor, QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isEditor), launchMs);
+
+    // Help › Welcome to Quillmere…, from the keyboard.
+    QVERIFY(keys(isManagerWindow, QStringLiteral("alt+h")));
+    QTest::qWait(300);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    look(isGuide, ground, QStringLiteral("guide-") + label);
+    QVERIFY(keys(isGuide, QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isGuide), launchMs);
+}
+
+void TestLiveAppearance::followsGnomesKey()
+{
+    QVERIFY(setGnomeKey(QStringLiteral("prefer-dark")));
+    launch();
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+    tour(Ground::dark, QStringLiteral("gnome-dark"));
+
+    // The desktop turns light while the window and Settings are open: both follow.
+    QVERIFY(keys(isManagerWindow, QStringLiteral("ctrl+1")));
+    QVERIFY(keys(isManagerWindow, QStringLiteral("ctrl+comma")));
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isSettingsWindow).has_value(), launchMs);
+    QVERIFY(setGnomeKey(QStringLiteral("prefer-light")));
+    QVERIFY(turns(isManagerWindow, Ground::light, QStringLiteral("turned-lines-gnome-light")));
+    QVERIFY(turns(isSettingsWindow, Ground::light, QStringLiteral("turned-settings-gnome-light")));
+    QVERIFY(closeWindow(isSettingsWindow));
+    m_lastLook = {};
+    tour(Ground::light, QStringLiteral("gnome-light"));
+
+    // And back again.
+    QVERIFY(setGnomeKey(QStringLiteral("prefer-dark")));
+    QVERIFY(turns(isManagerWindow, Ground::dark, QStringLiteral("turned-lines-gnome-dark")));
+}
+
+void TestLiveAppearance::followsThePortal()
+{
+    // The portal speaks for the desktop, whatever GNOME's key says.
+    QVERIFY(setGnomeKey(QStringLiteral("prefer-light")));
+    FakePortal portal;
+    portal.scheme = 1;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    const auto unregister = qScopeGuard([&bus] {
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    });
+
+    launch();
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+    QVERIFY(keys(isManagerWindow, QStringLiteral("ctrl+comma")));
+    m_lastLook = {};
+    look(isSettingsWindow, Ground::dark, QStringLiteral("portal-settings-dark"));
+    m_lastLook = {};
+    look(isManagerWindow, Ground::dark, QStringLiteral("portal-lines-dark"));
+
+    portal.change(2);
+    QVERIFY(turns(isManagerWindow, Ground::light, QStringLiteral("turned-lines-portal-light")));
+    QVERIFY(turns(isSettingsWindow, Ground::light, QStringLiteral("turned-settings-portal-light")));
+
+    portal.change(1);
+    QVERIFY(turns(isManagerWindow, Ground::dark, QStringLiteral("turned-lines-portal-dark")));
+    QVERIFY(turns(isSettingsWindow, Ground::dark, QStringLiteral("turned-settings-portal-dark")));
+}
+
+int main(int argc, char *argv[])
+{
+    if (!Live::haveSession()) {
+        // Outside live-run: nothing to run against.
+        QCoreApplication app(argc, argv);
+        TestLiveAppearance test;
+        return QTest::qExec(&test, argc, argv);
+    }
+    const std::optional<int> display = startXvfb();
+    if (!display) {
+        std::fputs("tst_LiveAppearance: Xvfb did not start\n", stderr);
+        return 1;
+    }
+    qputenv("DISPLAY", ":" + QByteArray::number(*display));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        TestLiveAppearance test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    stopXvfb();
+    return status;
+}
+
+#include "tst_LiveAppearance.moc"
