@@ -42,7 +42,8 @@ void ShareStore::apply(const LinkMachine::Event &event, const QUuid &id)
     next.machine.backoff = Backoff{BackoffBase, retryCap()};
     next.machine.keepConnected = spec->keepConnected;
     const QList<LinkMachine::Action> actions = next.machine.handle(event, scheduleNow());
-    setRuntime(id, next);
+    if (next != *runtime)
+        setRuntime(id, next);
 
     for (LinkMachine::Action action : actions) {
         switch (action) {
@@ -600,6 +601,10 @@ void ShareStore::networkChanged(const QString &signature, bool satisfied)
 void ShareStore::loopPass()
 {
     broadcast(LinkMachine::Event::tick());
+    // One publish a pass, whether or not a tick changed a line: captions such as "RETRY IN
+    // 42S" count down from it. Lines the tick left alone published nothing of their own.
+    if (!m_shares.isEmpty())
+        publish(&ShareStore::runtimeChanged);
     const auto scheduleNext = [this] { services().clock->after(LoopPeriod, this, [this] { loopPass(); }); };
     const bool due = !m_lastProbeSteadyMs
         || probeInterval() * 1000.0 <= double(services().clock->steadyMs() - *m_lastProbeSteadyMs);

@@ -1,12 +1,54 @@
 #include "StoreSettings.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 StoreSettings::StoreSettings(const QString &fileName)
     : m_settings(fileName, QSettings::IniFormat)
 {
+    const auto changed = [this] {
+        m_stale = true;
+        watchFile();
+    };
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
+    watchFile();
+}
+
+// The file itself, for edits in place, and its folder, for a file written anew and renamed
+// over it; a folder not made yet is watched through the nearest one that exists.
+void StoreSettings::watchFile()
+{
+    const QFileInfo file(m_settings.fileName());
+    QStringList wanted;
+    if (file.exists())
+        wanted.append(file.absoluteFilePath());
+    QString folder = file.absolutePath();
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).path() != folder)
+        folder = QFileInfo(folder).path();
+    wanted.append(folder);
+
+    QStringList watched = m_watcher.files() + m_watcher.directories();
+    QStringList gone;
+    for (const QString &path : std::as_const(watched)) {
+        if (!wanted.contains(path))
+            gone.append(path);
+    }
+    if (!gone.isEmpty())
+        m_watcher.removePaths(gone);
+    QStringList added;
+    for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            added.append(path);
+    }
+    if (!added.isEmpty())
+        m_watcher.addPaths(added);
+    // Without a watch (the system's watches all taken) every read goes to the file.
+    watched = m_watcher.files() + m_watcher.directories();
+    m_watched = std::all_of(wanted.cbegin(), wanted.cend(), [&](const QString &path) { return watched.contains(path); });
 }
 
 QString StoreSettings::standardFileName()
@@ -198,10 +240,14 @@ void StoreSettings::setDidShowWelcome(bool seen)
 }
 
 // QSettings keeps what it read; sync() takes the file again when another process (a
-// second copy's Settings window, a hand edit) changed it since.
+// second copy's Settings window, a hand edit) changed it since. Asking whether it did costs
+// file-system calls, so it is asked only after the watch reported a change.
 QVariant StoreSettings::read(const QString &key) const
 {
-    m_settings.sync();
+    if (m_stale || !m_watched) {
+        m_stale = false;
+        m_settings.sync();
+    }
     return m_settings.value(key);
 }
 

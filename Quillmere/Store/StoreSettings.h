@@ -2,6 +2,7 @@
 
 #include "LogRetention.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -10,10 +11,12 @@
 
 #include <optional>
 
-// The user's settings, with their defaults and bounds in one place. Every reader asks
-// the settings file afresh, so a change made elsewhere applies at the next read. A value
-// that is missing, ill-typed or out of its domain reads as its default. Every write goes
-// through one place and is announced, so views showing a setting stay in step.
+// The user's settings, with their defaults and bounds in one place. Readers take what was
+// last read from the settings file; the file is read again once the system reports that it
+// changed, so a change made elsewhere applies without a restart and a reader costs no file
+// access. A value that is missing, ill-typed or out of its domain reads as its default.
+// Every write goes through one place and is announced, so views showing a setting stay in
+// step.
 class StoreSettings : public QObject
 {
     Q_OBJECT
@@ -83,6 +86,11 @@ private:
     bool booleanOr(const QString &key, bool fallback) const;
     QVariant read(const QString &key) const;
     void write(const QString &key, const QVariant &value);
+    void watchFile();
 
     mutable QSettings m_settings;
+    QFileSystemWatcher m_watcher;
+    bool m_watched = false;
+    // The file changed since it was last read.
+    mutable bool m_stale = false;
 };

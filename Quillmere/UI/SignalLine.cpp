@@ -77,8 +77,9 @@ QPen tracePen(const SignalLine::Params &params, double width, double phase, Appe
 
 } // namespace
 
-// One timer for every marching line, running only while some line marches, at the
-// display's frame rate but never more than 30 times a second.
+// One timer for every marching line, running only while some line marches: one frame each
+// time the dashes move a device pixel on the sharpest display a line is on, never faster than
+// the display refreshes or 30 times a second.
 class MarchClock
 {
 public:
@@ -94,9 +95,9 @@ public:
             m_lines.append(line);
         }
         QTimer *ticker = timer();
-        if (!ticker->isActive()) {
-            ticker->setInterval(frameInterval());
-            ticker->start();
+        const int interval = frameInterval();
+        if (!ticker->isActive() || ticker->interval() != interval) {
+            ticker->start(interval);
         }
     }
 
@@ -119,11 +120,15 @@ private:
         return m_timer;
     }
 
-    static int frameInterval()
+    int frameInterval() const
     {
+        qreal ratio = 1;
+        for (const SignalLine *line : m_lines) {
+            ratio = qMax(ratio, line->devicePixelRatioF());
+        }
         const QScreen *screen = QGuiApplication::primaryScreen();
-        const double rate = screen && screen->refreshRate() > 0 ? screen->refreshRate() : maxFramesPerSecond;
-        return int(std::ceil(1000.0 / qMin(rate, maxFramesPerSecond)));
+        const int refresh = screen && screen->refreshRate() > 0 ? int(std::ceil(1000.0 / screen->refreshRate())) : 0;
+        return qMax(SignalLine::marchIntervalMs(ratio), refresh);
     }
 
     void tick()
@@ -172,6 +177,7 @@ void SignalLine::setParams(const Params &params)
         return;
     }
     m_params = params;
+    m_marchLayout.reset();
     setAccessibleName(accessibilityText(m_params.continuity, m_params.stamp));
     updateMarching();
     update();
@@ -207,6 +213,12 @@ void SignalLine::setClock(std::function<double()> clock)
 double SignalLine::phaseAt(double seconds)
 {
     return -marchSpeed * std::fmod(seconds, 100.0);
+}
+
+int SignalLine::marchIntervalMs(qreal devicePixelRatio)
+{
+    const double pixel = 1000.0 / (marchSpeed * qMax(devicePixelRatio, qreal(1)));
+    return int(std::ceil(qMax(pixel, 1000.0 / maxFramesPerSecond)));
 }
 
 QString SignalLine::accessibilityText(LineContinuity continuity, const std::optional<QString> &stamp)
@@ -342,7 +354,13 @@ SignalLine::Layout SignalLine::layout(const Params &params, QSizeF size)
 
 void SignalLine::paint(QPainter *painter, const Params &params, QSizeF size, double phase, Appearance appearance)
 {
-    const Layout out = layout(params, size);
+    paintLayout(painter, params, layout(params, size), phase, appearance);
+}
+
+void SignalLine::paintLayout(QPainter *painter, const Params &params, const Layout &out, double phase,
+                             Appearance appearance)
+{
+    const QSizeF size(out.width, out.height);
     const double y0 = out.baseline;
     const double r = params.nodeRadius;
     painter->save();
@@ -398,7 +416,8 @@ void SignalLine::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const Appearance appearance = Theme::appearance(this);
     if (m_marching) {
-        paint(&painter, m_params, QSizeF(size()), phaseAt(m_clock()), appearance);
+        m_marchPhase = phaseAt(m_clock());
+        paintLayout(&painter, m_params, marchLayout(), m_marchPhase, appearance);
         return;
     }
     // A still line is drawn once per change of its samples, size or appearance; repaints in
@@ -415,6 +434,12 @@ void SignalLine::paintEvent(QPaintEvent *)
         m_cacheAppearance = appearance;
     }
     painter.drawPixmap(0, 0, m_cache);
+}
+
+void SignalLine::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_marchLayout.reset();
 }
 
 void SignalLine::showEvent(QShowEvent *event)
@@ -447,7 +472,27 @@ void SignalLine::updateMarching()
     }
 }
 
+const SignalLine::Layout &SignalLine::marchLayout()
+{
+    if (!m_marchLayout) {
+        m_marchLayout = layout(m_params, QSizeF(size()));
+        // The trace's stroke with its round joins and antialiased edges; the nodes, ticks
+        // and everything around them stay as they are.
+        const double reach = m_params.thickness + 1;
+        m_marchArea = m_marchLayout->trace.boundingRect()
+                          .adjusted(-reach, -reach, reach, reach)
+                          .toAlignedRect()
+                          .intersected(rect());
+    }
+    return *m_marchLayout;
+}
+
 void SignalLine::march()
 {
-    update();
+    const double phase = phaseAt(m_clock());
+    if (phase == m_marchPhase) {
+        return;
+    }
+    marchLayout();
+    update(m_marchArea);
 }

@@ -78,6 +78,9 @@ public:
     void setClock(std::function<double()> clock);
     // The dash phase at `seconds` since that reference: 16 points a second towards the server.
     static double phaseAt(double seconds);
+    // Milliseconds between two frames of marching dashes on a display of this pixel ratio:
+    // the time the dashes take to move one device pixel, never under a thirtieth of a second.
+    static int marchIntervalMs(qreal devicePixelRatio);
 
     static Layout layout(const Params &params, QSizeF size);
     static void paint(QPainter *painter, const Params &params, QSizeF size, double phase, Appearance appearance);
@@ -88,18 +91,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     friend class MarchClock;
-    void paramsChanged(bool shapeChanged);
     void updateMarching();
     void march();
+    const Layout &marchLayout();
+    static void paintLayout(QPainter *painter, const Params &params, const Layout &out, double phase,
+                            Appearance appearance);
 
     Params m_params;
     std::function<double()> m_clock;
     bool m_marching = false;
+    // While marching, only the trace moves: its layout is kept, and a frame repaints the
+    // trace's own rectangle, only when the phase moved.
+    std::optional<Layout> m_marchLayout;
+    QRect m_marchArea;
+    double m_marchPhase = 0;
     QPixmap m_cache;
     Params m_cacheParams;
     Appearance m_cacheAppearance = Appearance::light;

@@ -9,13 +9,16 @@
 #include "Onboarding.h"
 #include "OnboardingView.h"
 #include "PageDots.h"
+#include "SignalLine.h"
 #include "ThemedLabel.h"
 #include "WelcomeBoard.h"
 
 #include <QFile>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace {
@@ -36,6 +39,34 @@ struct GuideFixture
         return *guide;
     }
     bool seen() const { return store->settings().didShowWelcome(); }
+};
+
+// Gathers, in the guide's coordinates, what every widget of the guide repaints.
+class PaintLog : public QObject
+{
+public:
+    PaintLog(QWidget *root, QRegion &painted)
+        : m_root(root)
+        , m_painted(painted)
+    {
+        root->installEventFilter(this);
+        for (QWidget *child : root->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            m_painted += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_root, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+    QRegion &m_painted;
 };
 
 QStringList labels(QWidget *root)
@@ -70,6 +101,7 @@ private Q_SLOTS:
     void dotsShowPassedCurrentAndAhead();
     void demoSamples();
     void heroForEveryIndex();
+    void marchingLineRepaintsOnlyItsTrace();
 };
 
 void TestOnboardingView::shouldShow_data()
@@ -392,6 +424,55 @@ void TestOnboardingView::heroForEveryIndex()
     }
     std::unique_ptr<QWidget> board(WelcomeBoard::hero(0));
     QCOMPARE(labels(board.get()), (QStringList{"Projects", "Archive", "Finance"}));
+}
+
+// The guide's one moving part is the dashed line of the first page: a frame of its dashes
+// repaints the trace between its nodes and nothing else of the guide.
+void TestOnboardingView::marchingLineRepaintsOnlyItsTrace()
+{
+    qputenv("QUILLMERE_REDUCE_MOTION", "0");
+    const auto restore = qScopeGuard([] { qputenv("QUILLMERE_REDUCE_MOTION", "1"); });
+    GuideFixture fixture;
+    OnboardingView &guide = fixture.open(0);
+    QVERIFY(QTest::qWaitForWindowExposed(&guide));
+    SignalLine *dashed = nullptr;
+    for (SignalLine *line : guide.findChildren<SignalLine *>()) {
+        if (line->params().continuity == LineContinuity::dashed)
+            dashed = line;
+        else
+            QVERIFY(!line->isMarching());
+    }
+    QVERIFY(dashed && dashed->isMarching());
+    double seconds = 1000.0;
+    dashed->setClock([&seconds] { return seconds; });
+
+    QRegion painted;
+    PaintLog log(&guide, painted);
+    QCoreApplication::processEvents();
+    painted = QRegion();
+    // The dashes' clock, shared by every marching line.
+    QList<QTimer *> tickers;
+    for (QTimer *timer : qApp->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            tickers.append(timer);
+    }
+    QVERIFY(!tickers.isEmpty());
+    for (int frame = 0; frame < 3; ++frame) {
+        seconds += 1.0 / 16;
+        for (QTimer *ticker : std::as_const(tickers))
+            QVERIFY(QMetaObject::invokeMethod(ticker, "timeout", Qt::DirectConnection));
+        QTRY_VERIFY(!painted.isEmpty());
+    }
+    const QRect line(dashed->mapTo(&guide, QPoint(0, 0)), dashed->size());
+    QVERIFY2(line.contains(painted.boundingRect()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(painted.boundingRect().x())
+                                                                  .arg(painted.boundingRect().y())
+                                                                  .arg(painted.boundingRect().width())
+                                                                  .arg(painted.boundingRect().height())));
+    const double r = dashed->params().nodeRadius;
+    const int middle = line.top() + int(SignalLine::layout(dashed->params(), QSizeF(dashed->size())).baseline);
+    QVERIFY(!painted.contains(QPoint(line.left() + int(1 + r), middle)));
+    QVERIFY(!painted.contains(QPoint(line.right() - int(1 + r), middle)));
 }
 
 QTEST_MAIN(TestOnboardingView)

@@ -102,6 +102,35 @@ private Q_SLOTS:
         QCOMPARE(fixture.probe->started, 5);
     }
 
+    // A pass that changes nothing tells the views once, however many lines there are, and
+    // not at all when there are none: the board then refreshes its rows once a beat.
+    void aQuietPassPublishesOnce_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("publishes");
+        QTest::addRow("no lines") << 0 << 0;
+        QTest::addRow("one line") << 1 << 1;
+        QTest::addRow("twenty lines") << 20 << 1;
+    }
+
+    void aQuietPassPublishesOnce()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, publishes);
+        StoreFixture fixture;
+        QList<ShareSpec> specs;
+        for (int i = 0; i < lines; ++i)
+            specs.append(makeShare(QStringLiteral("Line %1").arg(i), QStringLiteral("nas%1.local").arg(i)));
+        saveLines(fixture, specs, {});
+        fixture.probe->answers = QHash<QString, double>{};
+        int published = 0;
+        auto store = fixture.started();
+        fixture.clock->advance(0);
+        connect(store.get(), &ShareStore::changed, this, [&] { ++published; });
+        fixture.clock->advance(2);
+        QCOMPARE(published, publishes);
+    }
+
     void aWakeIsAlwaysLogged_data()
     {
         QTest::addColumn<bool>("reconnect");

@@ -1,6 +1,9 @@
 #include "StoreSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,25 +100,59 @@ private Q_SLOTS:
         QVERIFY(settings.didShowWelcome());
     }
 
-    // Another process (a second copy's Settings window, a hand edit) changes the file: the
-    // next read sees it, without a restart.
+    // Another process (a second copy's Settings window, a hand edit) changes the file: once
+    // the system reports the change, reads see it, without a restart. Until then they answer
+    // from what was read, so the engine's beat reads settings without touching the disk.
+    void readsChangesMadeElsewhere_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("edited in place") << QStringLiteral("edit");
+        QTest::addRow("written anew and renamed over it") << QStringLiteral("replace");
+        QTest::addRow("removed and written again") << QStringLiteral("recreate");
+        QTest::addRow("first written in a folder made since") << QStringLiteral("fresh folder");
+    }
+
     void readsChangesMadeElsewhere()
     {
+        QFETCH(QString, how);
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("Quillmere.conf"));
+        const QString file = how == u"fresh folder" ? dir.filePath(QStringLiteral("config/Quillmere/Quillmere.conf"))
+                                                     : dir.filePath(QStringLiteral("Quillmere.conf"));
         StoreSettings settings(file);
-        settings.setProbeInterval(30);
-        settings.setNotifyDrops(true);
-        QCOMPARE(settings.probeInterval(), 30.0);
+        if (how != u"fresh folder") {
+            settings.setProbeInterval(30);
+            settings.setNotifyDrops(true);
+        }
+        // The notices of its own writes come in, and the next read takes the file again.
+        QCoreApplication::processEvents();
+        QCOMPARE(settings.probeInterval(), how == u"fresh folder" ? 15.0 : 30.0);
         QVERIFY(settings.notifyDrops());
 
-        QFile ini(file);
-        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write("[General]\nprobeInterval=120\nnotifyDrops=false\nretryCap=45\n");
-        ini.close();
-        QCOMPARE(settings.probeInterval(), 120.0);
+        const QByteArray text = "[General]\nprobeInterval=120\nnotifyDrops=false\nretryCap=45\n";
+        if (how == u"replace") {
+            QSaveFile ini(file);
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(text);
+            QVERIFY(ini.commit());
+        } else {
+            if (how == u"recreate")
+                QVERIFY(QFile::remove(file));
+            QDir().mkpath(QFileInfo(file).path());
+            QFile ini(file);
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(text);
+        }
+        QCOMPARE(settings.probeInterval(), how == u"fresh folder" ? 15.0 : 30.0);
+        QTRY_COMPARE(settings.probeInterval(), 120.0);
         QVERIFY(!settings.notifyDrops());
         QCOMPARE(settings.retryCap(), 45.0);
+
+        // And the next change after that, through whatever is watched now.
+        QFile again(file);
+        QVERIFY(again.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        again.write("[General]\nprobeInterval=60\n");
+        again.close();
+        QTRY_COMPARE(settings.probeInterval(), 60.0);
     }
 
     void everyWriteIsAnnouncedWithItsKey()

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -67,6 +68,28 @@ QList<QTimer *> activeTimers()
     }
     return active;
 }
+
+// Notes the region of every paint event a widget gets.
+class PaintRecorder : public QObject
+{
+public:
+    PaintRecorder(QWidget *widget, QList<QRegion> &painted)
+        : m_painted(painted)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+
+private:
+    QList<QRegion> &m_painted;
+};
 
 struct ReduceMotion
 {
@@ -334,12 +357,67 @@ private Q_SLOTS:
         QCOMPARE(activeTimers().size(), marching ? 1 : 0);
         QVERIFY(QAbstractEventDispatcher::instance()->registeredTimers(line).isEmpty());
         if (marching) {
-            // Never faster than 30 frames a second.
-            QVERIFY(activeTimers().first()->interval() >= 33);
+            QCOMPARE(activeTimers().first()->interval(), SignalLine::marchIntervalMs(line->devicePixelRatioF()));
         }
         window.hide();
         QVERIFY(!line->isMarching());
         QVERIFY(activeTimers().isEmpty());
+    }
+
+    // A frame for each device pixel the dashes move, and never more than 30 a second.
+    void framesFollowThePixels_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("interval");
+        QTest::addRow("standard display: 16 frames a second") << 1.0 << 63;
+        QTest::addRow("one and a half") << 1.5 << 42;
+        QTest::addRow("double density: capped at 30") << 2.0 << 34;
+        QTest::addRow("below one counts as one") << 0.5 << 63;
+    }
+
+    void framesFollowThePixels()
+    {
+        QFETCH(double, ratio);
+        QFETCH(int, interval);
+        QCOMPARE(SignalLine::marchIntervalMs(ratio), interval);
+    }
+
+    // A frame repaints the trace alone, never the still nodes at its ends, and nothing at
+    // all while the dashes have not moved.
+    void aFrameRepaintsOnlyTheMovingTrace()
+    {
+        ReduceMotion setting(false);
+        QWidget window;
+        auto *line = new SignalLine(samples({10.0, 14.0, 9.0, 12.0}), LineContinuity::dashed, 40, std::nullopt, 1.7,
+                                    4, &window);
+        line->setGeometry(0, 0, 400, 30);
+        double seconds = 1000.0;
+        line->setClock([&seconds] { return seconds; });
+        QList<QRegion> painted;
+        PaintRecorder recorder(line, painted);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!painted.isEmpty());
+        QCoreApplication::processEvents();
+        painted.clear();
+        QTimer *ticker = activeTimers().value(0);
+        QVERIFY(ticker);
+
+        QVERIFY(QMetaObject::invokeMethod(ticker, "timeout", Qt::DirectConnection));
+        QCoreApplication::processEvents();
+        QVERIFY(painted.isEmpty());
+
+        seconds += 1.0 / 16;
+        QVERIFY(QMetaObject::invokeMethod(ticker, "timeout", Qt::DirectConnection));
+        QTRY_VERIFY(!painted.isEmpty());
+        const SignalLine::Layout layout = SignalLine::layout(line->params(), QSizeF(line->size()));
+        for (const QRegion &region : std::as_const(painted)) {
+            QVERIFY(!region.contains(layout.leftNode.toPoint()));
+            QVERIFY(!region.contains(layout.rightNode.toPoint()));
+            // The whole trace, its newest sample's lead-out included.
+            QVERIFY(region.contains(QPoint(qRound(xb), qRound(base))));
+            QVERIFY(region.contains(QPoint(qRound(xa), qRound(base))));
+        }
     }
 
     void marchingStopsWhenTheLineStopsBeingDashed()
