@@ -414,7 +414,11 @@ private Q_SLOTS:
         fixture.mountTable->publish({MountedVolume::make(QStringLiteral("/media/elsewhere"), QStringLiteral("smbfs"),
                                                          QStringLiteral("//ann@") + runTimeName(QStringLiteral("den"))
                                                              + QStringLiteral("/Public"))});
-        const QList<ShareSpec> before = store->shares();
+        // Element by element: a copy of the list itself would keep the store's old list
+        // alive and hide a read from it.
+        QList<ShareSpec> before;
+        for (const ShareSpec &spec : store->shares())
+            before.append(spec);
 
         operation(*store, ShareSpec());
         outcome(*store, before);
