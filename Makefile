@@ -1,10 +1,11 @@
 # Entry points named in the README. Each installs what it needs first: `make run` what
 # building and running need, `make test` that plus what the tests need.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 DEPS ?= run
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure build test sanitize bench run clean
 
 all: build
 
@@ -20,8 +21,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Every test, then the unit and window tests again under the sanitizers.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	bash scripts/test-sanitized $(SANITIZE_DIR) $(JOBS)
+
+sanitize: DEPS = test
+sanitize: deps
+	bash scripts/test-sanitized $(SANITIZE_DIR) $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
@@ -31,4 +38,4 @@ run: build
 	$(BUILD_DIR)/Quillmere/quillmere
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

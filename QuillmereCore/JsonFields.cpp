@@ -36,10 +36,15 @@ std::optional<QDateTime> parseDate(const QString &text)
         "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:?\\d{2})$"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
-    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    const QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs).toUTC();
     if (!date.isValid())
         return std::nullopt;
-    return date.toUTC();
+    // Only what dateText() can write back: an offset may carry a date past either end of
+    // the four-digit years, and the file would then hold a date no reader accepts.
+    const int year = date.date().year();
+    if (year < 1 || year > 9999)
+        return std::nullopt;
+    return date;
 }
 
 std::optional<QString> string(const QJsonObject &object, QLatin1StringView key)

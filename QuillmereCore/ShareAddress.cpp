@@ -44,6 +44,13 @@ QString urlForm(const QString &text)
     return text;
 }
 
+// A part of the address as the line keeps it: decoded, and without invisible characters
+// (typed, pasted or written as escapes).
+QString decodedPart(const QString &part)
+{
+    return Text::withoutInvisibles(Text::percentDecoded(part));
+}
+
 } // namespace
 
 QString ShareAddress::Problem::message() const
@@ -67,7 +74,7 @@ ShareAddress::ParseResult ShareAddress::parse(const QString &input)
 {
     const auto failure = [](const Problem &problem) { return ParseResult{std::nullopt, problem}; };
 
-    const QString text = urlForm(input.trimmed());
+    const QString text = urlForm(Text::withoutInvisibles(input).trimmed());
     if (text.isEmpty())
         return failure(Problem::empty());
 
@@ -102,7 +109,7 @@ ShareAddress::ParseResult ShareAddress::parse(const QString &input)
         const QString userInfo = authority.left(at);
         hostAndPort = authority.mid(at + 1);
         const qsizetype colon = userInfo.indexOf(u':');
-        address.user = Text::percentDecoded(colon >= 0 ? userInfo.left(colon) : userInfo);
+        address.user = decodedPart(colon >= 0 ? userInfo.left(colon) : userInfo);
         address.hadPassword = colon >= 0 && colon + 1 < userInfo.size();
     }
 
@@ -123,7 +130,7 @@ ShareAddress::ParseResult ShareAddress::parse(const QString &input)
         host = hostAndPort;
     }
 
-    address.host = Text::trimmedBlanks(Text::percentDecoded(host));
+    address.host = Text::trimmedBlanks(decodedPart(host));
     if (address.host.isEmpty())
         return failure(Problem::missingHost());
 
@@ -133,7 +140,7 @@ ShareAddress::ParseResult ShareAddress::parse(const QString &input)
             return failure(Problem::badPort(*portText));
     }
 
-    address.path = Text::trimmedSlashes(Text::percentDecoded(pathPart));
+    address.path = Text::trimmedSlashes(decodedPart(pathPart));
     if (!address.proto.supportsUser())
         address.user.clear();
     return ParseResult{address, std::nullopt};

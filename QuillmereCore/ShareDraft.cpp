@@ -1,5 +1,7 @@
 #include "ShareDraft.h"
 
+#include "Text.h"
+
 namespace {
 
 ShareDraft::Verdict verdictOf(const ShareAddress::ParseResult &result)
@@ -53,6 +55,6 @@ std::optional<ShareSpec> ShareDraft::spec(const QUuid &id) const
     if (!verdictOf(result).isReady())
         return std::nullopt;
     const ShareAddress &parts = *result.address;
-    return ShareSpec::make(id, name.trimmed(), parts.proto, parts.host, parts.port, parts.path,
+    return ShareSpec::make(id, Text::withoutInvisibles(name).trimmed(), parts.proto, parts.host, parts.port, parts.path,
                            parts.user, askEveryTime, keepConnected);
 }

@@ -42,6 +42,13 @@ QString trimmedSlashes(const QString &text)
     return trimmed(text, u"/");
 }
 
+QString withoutInvisibles(const QString &text)
+{
+    QString result = text;
+    result.removeIf([](QChar c) { return c == u'\u200B' || c == u'\u2060' || c == u'\uFEFF'; });
+    return result;
+}
+
 QString percentDecoded(const QString &text)
 {
     if (!text.contains(u'%'))

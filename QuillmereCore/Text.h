@@ -12,6 +12,11 @@ QString trimmed(const QString &text, QStringView characters);
 QString trimmedBlanks(const QString &text);
 QString trimmedSlashes(const QString &text);
 
+// The text without zero-width spaces, word joiners and byte-order marks. They come along
+// with text copied from documents, cannot be seen, and a leading byte-order mark does not
+// survive a JSON round trip. The joiners that shape scripts (U+200C, U+200D) stay.
+QString withoutInvisibles(const QString &text);
+
 // Percent-decoded text, or the text unchanged when an escape is malformed or the decoded
 // bytes are not UTF-8.
 QString percentDecoded(const QString &text);

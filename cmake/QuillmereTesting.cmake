@@ -13,6 +13,16 @@ function(quillmere_add_test name)
         LABELS "${ARG_LABELS}"
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    # Its labels may still change in the calling folder: look at them once it is done.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL quillmere_note_unit_ui_test ${name})")
+endfunction()
+
+# Collects the unit and window tests for the target unit-ui-tests.
+function(quillmere_note_unit_ui_test name)
+    get_test_property(${name} LABELS labels)
+    if("unit" IN_LIST labels OR "ui" IN_LIST labels)
+        set_property(GLOBAL APPEND PROPERTY QUILLMERE_UNIT_UI_TESTS ${name})
+    endif()
 endfunction()
 
 # Every tst_<name>.cpp in the calling folder becomes one test executable.

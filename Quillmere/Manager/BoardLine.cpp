@@ -586,11 +586,8 @@ QMenu *BoardLine::buildMenu(QWidget *parent)
     QAction *keep = menu->addAction(ManagerTexts::keepConnected());
     keep->setCheckable(true);
     keep->setChecked(m_values.spec.keepConnected);
-    connect(keep, &QAction::toggled, this, [this, id](bool on) {
-        for (const ShareSpec &spec : m_store.shares()) {
-            if (spec.id == id)
-                m_store.setKeepConnected(spec, on);
-        }
+    connect(keep, &QAction::toggled, this, [this, withSpec](bool on) {
+        withSpec([this, on](const ShareSpec &spec) { m_store.setKeepConnected(spec, on); })();
     });
     connect(menu->addAction(ManagerTexts::copyAddress()), &QAction::triggered, this,
             withSpec([this](const ShareSpec &spec) { m_store.copyAddress(spec); }));

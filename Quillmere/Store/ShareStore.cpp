@@ -229,18 +229,18 @@ std::optional<ShareSpec> ShareStore::share(const QString &named) const
     return std::nullopt;
 }
 
-void ShareStore::log(ActivityEvent::Kind kind, const std::optional<QString> &shareName, const QString &message)
+void ShareStore::log(ActivityEvent::Kind kind, std::optional<QString> shareName, QString message)
 {
     const QDateTime at = now();
-    const ActivityEvent event{QUuid::createUuid(), at, kind, shareName, message};
+    const ActivityEvent event{QUuid::createUuid(), at, kind, std::move(shareName), std::move(message)};
     withMotion(Motion::snappy(), [&] { setEvents(SignalLog::insert(event, m_events, retention(), at)); });
 }
 
-void ShareStore::showToast(const QString &text, const QString &symbol, ToastTint tint)
+void ShareStore::showToast(QString text, QString symbol, ToastTint tint)
 {
     if (m_toastTimer)
         m_toastTimer->cancel();
-    withMotion(Motion::spring(), [&] { setToast(Toast{QUuid::createUuid(), text, symbol, tint}); });
+    withMotion(Motion::spring(), [&] { setToast(Toast{QUuid::createUuid(), std::move(text), std::move(symbol), tint}); });
     m_toastTimer = m_environment.services.clock->after(2.4, this, [this] {
         withMotion(Motion::spring(), [this] { setToast(std::nullopt); });
     });

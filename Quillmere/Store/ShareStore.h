@@ -104,34 +104,38 @@ public:
     void start();
 
     // The signal log.
-    void log(ActivityEvent::Kind kind, const std::optional<QString> &shareName, const QString &message);
+    void log(ActivityEvent::Kind kind, std::optional<QString> shareName, QString message);
     void saveEvents();
     void applyRetention();
     void clearEvents();
     // Removes exactly these entries; entries logged since they were counted stay.
     void clearEvents(const QSet<QUuid> &ids);
 
+    // The operations below take their arguments by value: callers hand in elements of the
+    // store's own lists (a row's line, a route chip's route), and an operation replaces
+    // those lists while it still needs what it was given.
+
     // Routes.
-    void activate(const Profile &route);
+    void activate(Profile route);
     void addProfile();
-    void deleteProfile(const QUuid &id);
-    void toggle(const ShareSpec &spec, const QUuid &routeID);
+    void deleteProfile(QUuid id);
+    void toggle(ShareSpec spec, QUuid routeID);
 
     // Lines.
-    void upsert(const ShareSpec &spec, const std::optional<QString> &password);
-    void deleteShare(const ShareSpec &spec);
-    void setKeepConnected(const ShareSpec &spec, bool on);
-    void open(const ShareSpec &spec);
-    void copyAddress(const ShareSpec &spec);
-    void save(const MountedVolume &volume);
-    void mount(const ShareSpec &spec);
+    void upsert(ShareSpec spec, std::optional<QString> password);
+    void deleteShare(ShareSpec spec);
+    void setKeepConnected(ShareSpec spec, bool on);
+    void open(ShareSpec spec);
+    void copyAddress(ShareSpec spec);
+    void save(MountedVolume volume);
+    void mount(ShareSpec spec);
     void mountAll();
-    void unmount(const ShareSpec &spec, bool force);
+    void unmount(ShareSpec spec, bool force);
 
-    void showToast(const QString &text, const QString &symbol, ToastTint tint);
+    void showToast(QString text, QString symbol, ToastTint tint);
 
     // The engine.
-    void apply(const LinkMachine::Event &event, const QUuid &id);
+    void apply(LinkMachine::Event event, QUuid id);
     void refreshMounts();
     // One probe pass over every server, then the health check; `done` runs after both.
     // While a pass runs, another one is skipped (`done` runs at once).
@@ -140,10 +144,10 @@ public:
 
     // Demo data.
     void loadDemo();
-    void demoProbe(const ShareSpec &spec, std::optional<double> latency);
-    void demoMounted(const ShareSpec &spec, double totalTB, double freeTB);
-    void demoDropped(const ShareSpec &spec);
-    void demoEjected(const ShareSpec &spec);
+    void demoProbe(ShareSpec spec, std::optional<double> latency);
+    void demoMounted(ShareSpec spec, double totalTB, double freeTB);
+    void demoDropped(ShareSpec spec);
+    void demoEjected(ShareSpec spec);
     void clearDemo();
     static const QList<DiscoveredServer> &demoStations();
 

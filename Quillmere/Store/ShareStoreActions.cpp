@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-void ShareStore::activate(const Profile &route)
+void ShareStore::activate(Profile route)
 {
     setActiveProfileID(route.id);
     QSet<QUuid> mounted;
@@ -39,7 +39,7 @@ void ShareStore::addProfile()
     withMotion(Motion::spring(), [&] { setProfiles(m_profiles + QList<Profile>{route}); });
 }
 
-void ShareStore::deleteProfile(const QUuid &id)
+void ShareStore::deleteProfile(QUuid id)
 {
     const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
                                     [&](const Profile &route) { return route.id == id; });
@@ -55,7 +55,7 @@ void ShareStore::deleteProfile(const QUuid &id)
     showToast(QStringLiteral("Deleted the “%1” route").arg(name), QStringLiteral("trash"), ToastTint::ink2);
 }
 
-void ShareStore::toggle(const ShareSpec &spec, const QUuid &routeID)
+void ShareStore::toggle(ShareSpec spec, QUuid routeID)
 {
     const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
                                     [&](const Profile &route) { return route.id == routeID; });
@@ -69,7 +69,7 @@ void ShareStore::toggle(const ShareSpec &spec, const QUuid &routeID)
     });
 }
 
-void ShareStore::upsert(const ShareSpec &spec, const std::optional<QString> &password)
+void ShareStore::upsert(ShareSpec spec, std::optional<QString> password)
 {
     if (password && !password->isEmpty() && !spec.askEveryTime && !m_demoMode) {
         const QUuid id = spec.id;
@@ -92,7 +92,7 @@ void ShareStore::upsert(const ShareSpec &spec, const std::optional<QString> &pas
               QStringLiteral("checkmark.circle.fill"), ToastTint::blue);
 }
 
-void ShareStore::deleteShare(const ShareSpec &spec)
+void ShareStore::deleteShare(ShareSpec spec)
 {
     withMotion(Motion::spring(), [&] {
         QList<ShareSpec> shares = m_shares;
@@ -104,7 +104,7 @@ void ShareStore::deleteShare(const ShareSpec &spec)
     showToast(QStringLiteral("Removed “%1” from Quillmere").arg(spec.name), QStringLiteral("trash"), ToastTint::ink2);
 }
 
-void ShareStore::setKeepConnected(const ShareSpec &spec, bool on)
+void ShareStore::setKeepConnected(ShareSpec spec, bool on)
 {
     const auto found = std::find_if(m_shares.cbegin(), m_shares.cend(),
                                     [&](const ShareSpec &saved) { return saved.id == spec.id; });
@@ -122,7 +122,7 @@ void ShareStore::setKeepConnected(const ShareSpec &spec, bool on)
     });
 }
 
-void ShareStore::open(const ShareSpec &spec)
+void ShareStore::open(ShareSpec spec)
 {
     const ShareRuntime *runtime = runtimeOf(spec.id);
     if (runtime && runtime->volume)
@@ -131,7 +131,7 @@ void ShareStore::open(const ShareSpec &spec)
         mount(spec);
 }
 
-void ShareStore::copyAddress(const ShareSpec &spec)
+void ShareStore::copyAddress(ShareSpec spec)
 {
     services().desktop->copyText(spec.displayURL());
     showToast(QStringLiteral("Address copied"), QStringLiteral("doc.on.doc.fill"), ToastTint::blue);
@@ -155,7 +155,7 @@ ShareSpec lineFor(const MountedVolume &volume)
 
 } // namespace
 
-void ShareStore::save(const MountedVolume &volume)
+void ShareStore::save(MountedVolume volume)
 {
     // A line for this volume exists already (a second press before the list caught up).
     const bool saved = std::any_of(m_shares.cbegin(), m_shares.cend(),

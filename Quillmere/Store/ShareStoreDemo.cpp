@@ -144,7 +144,7 @@ void ShareStore::loadDemo()
     });
 }
 
-void ShareStore::demoProbe(const ShareSpec &spec, std::optional<double> latency)
+void ShareStore::demoProbe(ShareSpec spec, std::optional<double> latency)
 {
     if (!m_demoMode)
         return;
@@ -169,7 +169,7 @@ void ShareStore::demoProbe(const ShareSpec &spec, std::optional<double> latency)
     }
 }
 
-void ShareStore::demoMounted(const ShareSpec &spec, double totalTB, double freeTB)
+void ShareStore::demoMounted(ShareSpec spec, double totalTB, double freeTB)
 {
     if (!m_demoMode)
         return;
@@ -196,7 +196,7 @@ void ShareStore::forgetDemoVolume(const QUuid &id)
     }
 }
 
-void ShareStore::demoDropped(const ShareSpec &spec)
+void ShareStore::demoDropped(ShareSpec spec)
 {
     if (!m_demoMode)
         return;
@@ -204,7 +204,7 @@ void ShareStore::demoDropped(const ShareSpec &spec)
     apply(LinkMachine::Event::mountDisappeared(), spec.id);
 }
 
-void ShareStore::demoEjected(const ShareSpec &spec)
+void ShareStore::demoEjected(ShareSpec spec)
 {
     if (!m_demoMode)
         return;

@@ -32,7 +32,7 @@ struct ShareStore::ProbePass
     qsizetype remaining = 0;
 };
 
-void ShareStore::apply(const LinkMachine::Event &event, const QUuid &id)
+void ShareStore::apply(LinkMachine::Event event, QUuid id)
 {
     ShareRuntime *runtime = runtimeOf(id);
     const std::optional<ShareSpec> spec = specWithID(id);
@@ -330,7 +330,7 @@ void ShareStore::refreshMounts()
     publish(&ShareStore::otherVolumesChanged);
 }
 
-void ShareStore::mount(const ShareSpec &spec)
+void ShareStore::mount(ShareSpec spec)
 {
     // Connected again: a mount given up earlier may stay when it arrives.
     for (auto it = m_abandonedMounts.begin(); it != m_abandonedMounts.end();)
@@ -365,7 +365,7 @@ void ShareStore::markConnected(const ShareSpec &spec, bool connected)
     m_settings.setConnectedShares(ids);
 }
 
-void ShareStore::unmount(const ShareSpec &spec, bool force)
+void ShareStore::unmount(ShareSpec spec, bool force)
 {
     const ShareRuntime *runtime = runtimeOf(spec.id);
     if (!runtime || !runtime->volume) {

@@ -32,13 +32,16 @@ private Q_SLOTS:
         QSignalSpy shown(&first, &SingleInstance::showRequested);
 
         // The second launch runs in another process; its own thread stands in for it here,
-        // so that the first keeps answering on this one.
+        // so that the first keeps answering on this one. It lives on that thread, as the
+        // objects it makes for the bus are its children.
         QDBusConnection other = connect();
-        SingleInstance second(m_name, other);
         std::optional<SingleInstance::Role> role;
         QElapsedTimer clock;
         clock.start();
-        QThread *launch = QThread::create([&] { role = second.claim(); });
+        QThread *launch = QThread::create([&] {
+            SingleInstance second(m_name, other);
+            role = second.claim();
+        });
         launch->start();
         QTRY_VERIFY(launch->isFinished());
         delete launch;

@@ -380,6 +380,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.page->line(name));
     }
 
+    // With names made at run time, the row menu's Keep Connected and Remove act on their
+    // own line even though the store replaces the list the menu found it in: the removed
+    // line leaves its route and the toast names it.
+    void menuActionsOnLinesNamedAtRunTime()
+    {
+        PageFixture f;
+        QList<ShareSpec> lines;
+        for (int i = 0; i < 3; ++i) {
+            const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+            lines.append(makeShare(QStringLiteral("Line ") + tag, QStringLiteral("nas-") + tag + QStringLiteral(".local")));
+            f.shares->upsert(lines.last(), std::nullopt);
+        }
+        f.shares->addProfile();
+        Profile route = f.shares->profiles().first();
+        route.shareIDs = {lines.at(0).id, lines.at(1).id, lines.at(2).id};
+        f.shares->setProfiles({route});
+        f.build();
+        const ShareSpec target = lines.at(1);
+
+        std::unique_ptr<QMenu> menu(f.page->line(target.name)->buildMenu(nullptr));
+        menuAction(menu.get(), QStringLiteral("Keep Connected"))->trigger();
+        QCOMPARE(f.shares->shares().size(), 3);
+        QVERIFY(!f.shares->shares().at(1).keepConnected);
+        QVERIFY(f.shares->shares().at(2).keepConnected);
+        QVERIFY(!f.shares->runtime().value(target.id).machine.keepConnected);
+
+        menuAction(menu.get(), QStringLiteral("Remove from Quillmere…"))->trigger();
+        QMessageBox *box = openBox(f.page.get());
+        QVERIFY(box);
+        QTest::mouseClick(boxButton(box, QStringLiteral("Remove")), Qt::LeftButton);
+        QCOMPARE(f.shares->shares(), (QList<ShareSpec>{lines.at(0), lines.at(2)}));
+        QCOMPARE(f.shares->profiles().first().shareIDs, (QList<QUuid>{lines.at(0).id, lines.at(2).id}));
+        QCOMPARE(f.shares->toast()->text, QStringLiteral("Removed “%1” from Quillmere").arg(target.name));
+        QTRY_VERIFY(!f.page->line(target.name));
+    }
+
     // A name that looks like markup is shown as typed in the dialog.
     void removeDialogShowsNamesAsTyped()
     {

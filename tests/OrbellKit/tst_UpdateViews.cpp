@@ -519,7 +519,7 @@ void tst_UpdateViews::windowHostKeepsOneWindowPerId()
     };
     WindowHost::close(QStringLiteral("never-shown"));
     WindowHost::show(QStringLiteral("a"), QStringLiteral("A"), QSize(300, 0), content);
-    QWidget *first = WindowHost::window(QStringLiteral("a"));
+    const QPointer<QWidget> first = WindowHost::window(QStringLiteral("a"));
     WindowHost::show(QStringLiteral("a"), QStringLiteral("Other"), QSize(500, 0), content);
     QCOMPARE(WindowHost::window(QStringLiteral("a")), first);
     QCOMPARE(built, 1);
@@ -540,6 +540,12 @@ void tst_UpdateViews::windowHostKeepsOneWindowPerId()
     QCOMPARE(built, 3);
     WindowHost::close(QStringLiteral("a"));
     WindowHost::close(QStringLiteral("b"));
+    // The host keeps a closed window until it is shown again, and hands a replaced one to
+    // the event loop, which this test never returns to: the test's windows go with it.
+    delete WindowHost::window(QStringLiteral("a"));
+    delete WindowHost::window(QStringLiteral("b"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
 }
 
 void tst_UpdateViews::kitStartAndCommand()

@@ -123,6 +123,35 @@ private Q_SLOTS:
         QCOMPARE(ActivityEvent::fromJson(element), std::optional<ActivityEvent>(event));
     }
 
+    // Whatever a date reads as, the log writes it back in a form it reads again; a date an
+    // offset carries past either end of the four-digit years is refused on reading.
+    void datesReadBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("readable");
+        QTest::addRow("last second of 9999") << QStringLiteral("9999-12-31T23:59:59Z") << true;
+        QTest::addRow("9999 behind UTC") << QStringLiteral("9999-12-31T23:59:59-01:00") << false;
+        QTest::addRow("9999 ahead of UTC") << QStringLiteral("9999-12-31T23:59:59+01:00") << true;
+        QTest::addRow("first second of year 1") << QStringLiteral("0001-01-01T00:00:00Z") << true;
+        QTest::addRow("year 1 ahead of UTC") << QStringLiteral("0001-01-01T00:30:00+01:00") << false;
+        QTest::addRow("year 1 behind UTC") << QStringLiteral("0001-01-01T00:30:00-01:00") << true;
+        QTest::addRow("year 0") << QStringLiteral("0000-06-01T00:00:00Z") << false;
+    }
+    void datesReadBackAsWritten()
+    {
+        QFETCH(QString, date);
+        QFETCH(bool, readable);
+        QJsonObject element = validElement();
+        element.insert(QStringLiteral("date"), date);
+        const std::optional<ActivityEvent> read = ActivityEvent::fromJson(element);
+        QCOMPARE(read.has_value(), readable);
+        if (!read)
+            return;
+        const QJsonArray written = QJsonDocument::fromJson(ActivityEvent::encode({*read})).array();
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(ActivityEvent::fromJson(written.first()), read);
+    }
+
     void decodesLenientParts_data()
     {
         QTest::addColumn<QString>("key");

@@ -1,6 +1,9 @@
 #include "ShareAddress.h"
+#include "ShareDraft.h"
 #include "ShareSpec.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using Kind = ShareAddress::Problem::Kind;
@@ -18,6 +21,8 @@ private Q_SLOTS:
     void passwordLeavesNoTrace();
     void resultHoldsExactlyOneSide();
     void specOfAnAddress();
+    void invisibleCharactersLeaveNoTrace_data();
+    void invisibleCharactersLeaveNoTrace();
     void bracketed_data();
     void bracketed();
     void replacingScheme_data();
@@ -195,6 +200,45 @@ void TestShareAddress::specOfAnAddress()
     const ShareSpec hostNamed = ShareAddress::parse(QStringLiteral("https://dav.example")).address->spec();
     QCOMPARE(hostNamed.name, QStringLiteral("dav.example"));
     QVERIFY(!ShareAddress::parse(QStringLiteral("nas")).address->isIPv6());
+}
+
+void TestShareAddress::invisibleCharactersLeaveNoTrace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("path");
+
+    QTest::addRow("byte-order mark before the address")
+        << QStringLiteral("\uFEFFsmb://nas/share") << "nas" << "" << "share";
+    QTest::addRow("byte-order mark before each part")
+        << QStringLiteral("smb://\uFEFFann@\uFEFFnas/\uFEFFshare") << "nas" << "ann" << "share";
+    QTest::addRow("byte-order marks as escapes")
+        << QStringLiteral("smb://%EF%BB%BFann@%EF%BB%BFnas/%EF%BB%BFshare") << "nas" << "ann" << "share";
+    QTest::addRow("zero-width space and word joiner")
+        << QStringLiteral("\u200B\\\\na\u200Bs\\sha\u2060re\u2060") << "nas" << "" << "share";
+    QTest::addRow("a script's joiners stay")
+        << QStringLiteral("smb://nas/\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645") << "nas" << ""
+        << QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645");
+}
+
+// Invisible characters pasted with an address do not reach the line, so that the line
+// reads back from its file as it was saved.
+void TestShareAddress::invisibleCharactersLeaveNoTrace()
+{
+    QFETCH(QString, text);
+    const ShareAddress::ParseResult result = ShareAddress::parse(text);
+    QVERIFY(result.ok());
+    QTEST(result.address->host, "host");
+    QTEST(result.address->user, "user");
+    QTEST(result.address->path, "path");
+
+    const ShareDraft draft{text, QStringLiteral("\uFEFFStudio\u200B"), false, true};
+    const std::optional<ShareSpec> spec = draft.spec(QUuid::createUuid());
+    QVERIFY(spec);
+    QCOMPARE(spec->name, QStringLiteral("Studio"));
+    const QByteArray saved = QJsonDocument(spec->toJson()).toJson();
+    QCOMPARE(ShareSpec::fromJson(QJsonDocument::fromJson(saved).object()), spec);
 }
 
 void TestShareAddress::bracketed_data()

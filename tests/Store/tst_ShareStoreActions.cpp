@@ -8,6 +8,20 @@
 
 using Operation = std::function<void(ShareStore &, const ShareSpec &)>;
 Q_DECLARE_METATYPE(Operation)
+// Reads back what an operation did to the target line of `before`.
+using Outcome = std::function<void(const ShareStore &, const QList<ShareSpec> &before)>;
+Q_DECLARE_METATYPE(Outcome)
+
+namespace {
+
+// A name made at run time: a use of freed text then reads back garbage (or trips the
+// sanitizers), where a literal's bytes would have stayed intact.
+QString runTimeName(const QString &stem)
+{
+    return stem + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(8);
+}
+
+} // namespace
 
 // Runs a function when a signal chosen by name fires.
 class Relay : public QObject
@@ -372,6 +386,101 @@ private Q_SLOTS:
         QVERIFY(!read(fixture.dataFile(QStringLiteral("activity.json"))).contains("old"));
         store->clearEvents();
         QCOMPARE(read(fixture.dataFile(QStringLiteral("activity.json"))), QByteArray("[]"));
+    }
+
+    // Views hand the operations elements of the store's own lists; each operation replaces
+    // those lists and must not read its argument from the freed ones.
+    void operationsTakeElementsOfTheStoresOwnLists_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<Outcome>("outcome");
+
+        const auto ids = [](const QList<ShareSpec> &lines, std::initializer_list<int> at) {
+            QList<QUuid> list;
+            for (const int i : at)
+                list.append(lines.at(i).id);
+            return list;
+        };
+        QTest::addRow("remove") << Operation([](ShareStore &s, const ShareSpec &) { s.deleteShare(s.shares().at(1)); })
+                                << Outcome([ids](const ShareStore &s, const QList<ShareSpec> &before) {
+                                       QCOMPARE(s.shares(), (QList<ShareSpec>{before.at(0), before.at(2)}));
+                                       QCOMPARE(s.profiles().first().shareIDs, ids(before, {0, 2}));
+                                       QVERIFY(!s.runtime().contains(before.at(1).id));
+                                       QCOMPARE(s.toast()->text, QStringLiteral("Removed “%1” from Quillmere")
+                                                                     .arg(before.at(1).name));
+                                   });
+        QTest::addRow("keep connected")
+            << Operation([](ShareStore &s, const ShareSpec &) { s.setKeepConnected(s.shares().at(1), false); })
+            << Outcome([](const ShareStore &s, const QList<ShareSpec> &before) {
+                   QCOMPARE(s.shares().size(), 3);
+                   QVERIFY(!s.shares().at(1).keepConnected);
+                   QVERIFY(!s.runtime().value(before.at(1).id).machine.keepConnected);
+                   QVERIFY(s.runtime().value(before.at(2).id).machine.keepConnected);
+               });
+        QTest::addRow("save again") << Operation([](ShareStore &s, const ShareSpec &) {
+            s.upsert(s.shares().at(1), std::nullopt);
+        }) << Outcome([](const ShareStore &s, const QList<ShareSpec> &before) {
+            QCOMPARE(s.shares(), before);
+            QCOMPARE(s.toast()->text, QStringLiteral("Saved “%1”").arg(before.at(1).name));
+        });
+        QTest::addRow("take off the route") << Operation([](ShareStore &s, const ShareSpec &) {
+            s.toggle(s.shares().at(1), s.profiles().first().id);
+        }) << Outcome([ids](const ShareStore &s, const QList<ShareSpec> &before) {
+            QCOMPARE(s.profiles().first().shareIDs, ids(before, {0, 2}));
+        });
+        QTest::addRow("switch route") << Operation([](ShareStore &s, const ShareSpec &) {
+            s.activate(s.profiles().first());
+        }) << Outcome([](const ShareStore &s, const QList<ShareSpec> &) {
+            QCOMPARE(s.activeProfileID(), s.profiles().first().id);
+            QCOMPARE(s.toast()->text, QStringLiteral("Route: ") + s.profiles().first().name);
+        });
+        QTest::addRow("delete route") << Operation([](ShareStore &s, const ShareSpec &) {
+            s.deleteProfile(s.profiles().first().id);
+        }) << Outcome([](const ShareStore &s, const QList<ShareSpec> &) {
+            QVERIFY(s.profiles().isEmpty());
+            QVERIFY(s.toast()->text.startsWith(QStringLiteral("Deleted the “Route-")));
+        });
+        QTest::addRow("adopt a volume") << Operation([](ShareStore &s, const ShareSpec &) {
+            s.save(s.otherVolumes().first());
+        }) << Outcome([](const ShareStore &s, const QList<ShareSpec> &) {
+            QCOMPARE(s.shares().size(), 4);
+            QVERIFY(s.otherVolumes().isEmpty());
+            QCOMPARE(s.toast()->text, QStringLiteral("Added “%1”").arg(s.shares().last().name));
+        });
+        QTest::addRow("log again") << Operation([](ShareStore &s, const ShareSpec &) {
+            s.log(ActivityEvent::Kind::info, s.events().first().shareName, s.events().first().message);
+        }) << Outcome([](const ShareStore &s, const QList<ShareSpec> &) {
+            QCOMPARE(s.events().at(0).message, s.events().at(1).message);
+        });
+    }
+
+    void operationsTakeElementsOfTheStoresOwnLists()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(Outcome, outcome);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        for (int i = 0; i < 3; ++i)
+            store->upsert(makeShare(runTimeName(QStringLiteral("Line")), runTimeName(QStringLiteral("host"))),
+                          std::nullopt);
+        store->addProfile();
+        Profile route = store->profiles().first();
+        route.name = runTimeName(QStringLiteral("Route"));
+        for (const ShareSpec &spec : store->shares())
+            route.shareIDs.append(spec.id);
+        store->setProfiles({route});
+        store->log(ActivityEvent::Kind::info, runTimeName(QStringLiteral("Line")), runTimeName(QStringLiteral("note")));
+        fixture.mountTable->publish({MountedVolume::make(QStringLiteral("/media/elsewhere"), QStringLiteral("smbfs"),
+                                                         QStringLiteral("//ann@") + runTimeName(QStringLiteral("den"))
+                                                             + QStringLiteral("/Public"))});
+        // Element by element: a copy of the list itself would keep the store's old list
+        // alive and hide a read from it.
+        QList<ShareSpec> before;
+        for (const ShareSpec &spec : store->shares())
+            before.append(spec);
+
+        operation(*store, ShareSpec());
+        outcome(*store, before);
     }
 
     void changesArePublishedWithTheirMotion_data()

@@ -1,0 +1,17 @@
+# QUILLMERE_SANITIZE builds everything with AddressSanitizer (leak checking included) and
+# UndefinedBehaviorSanitizer. Every report ends the process with a failure, so a test that
+# triggers one fails. ctest, run in such a build folder, hands every test it starts the
+# options in SanitizerEnvironment.cmake (a developer's own *SAN_OPTIONS win).
+option(QUILLMERE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+if(QUILLMERE_SANITIZE)
+    set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # -O1 builds faster than the default -O2 and keeps more frames in the reports.
+    add_compile_options(${sanitizer_flags} -O1)
+    add_link_options(${sanitizer_flags})
+    set(QUILLMERE_LEAK_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/SanitizerEnvironment.cmake.in
+        ${CMAKE_BINARY_DIR}/SanitizerEnvironment.cmake @ONLY)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+        ${CMAKE_BINARY_DIR}/SanitizerEnvironment.cmake)
+endif()
