@@ -4,11 +4,15 @@
 // what a user sees and does on it (mapped windows, the screen, the pointer and the keys),
 // through the X tools a desktop has (xdotool, xwininfo).
 
+#include <QApplication>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <QTest>
+
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -37,5 +41,32 @@ QImage grab(const QRect &area);
 
 bool xdotool(const QStringList &arguments);
 bool click(const QRect &on, int button = 1);
+
+// Runs the window test `Test` as a QApplication on a display of its own. Outside live-run
+// (`live` false) it runs without one, so that its tests can say why they skip.
+template<typename Test>
+int exec(bool live, const char *name, int argc, char *argv[])
+{
+    if (!live) {
+        QCoreApplication app(argc, argv);
+        Test test;
+        return QTest::qExec(&test, argc, argv);
+    }
+    const std::optional<int> display = startXvfb();
+    if (!display) {
+        std::fprintf(stderr, "%s: Xvfb did not start\n", name);
+        return 1;
+    }
+    qputenv("DISPLAY", ":" + QByteArray::number(*display));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        Test test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    stopXvfb();
+    return status;
+}
 
 } // namespace LiveScreen

@@ -363,27 +363,7 @@ void TestLiveAppearance::followsThePortal()
 
 int main(int argc, char *argv[])
 {
-    if (!Live::haveSession()) {
-        // Outside live-run: nothing to run against.
-        QCoreApplication app(argc, argv);
-        TestLiveAppearance test;
-        return QTest::qExec(&test, argc, argv);
-    }
-    const std::optional<int> display = startXvfb();
-    if (!display) {
-        std::fputs("tst_LiveAppearance: Xvfb did not start\n", stderr);
-        return 1;
-    }
-    qputenv("DISPLAY", ":" + QByteArray::number(*display));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestLiveAppearance test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    stopXvfb();
-    return status;
+    return LiveScreen::exec<TestLiveAppearance>(Live::haveSession(), "tst_LiveAppearance", argc, argv);
 }
 
 #include "tst_LiveAppearance.moc"

@@ -346,27 +346,7 @@ void TestLiveTray::buildTreeProgramNotifies()
 
 int main(int argc, char *argv[])
 {
-    if (!Live::haveServers()) {
-        // Outside live-run: nothing to run against.
-        QCoreApplication app(argc, argv);
-        TestLiveTray test;
-        return QTest::qExec(&test, argc, argv);
-    }
-    const std::optional<int> display = startXvfb();
-    if (!display) {
-        std::fputs("tst_LiveTray: Xvfb did not start\n", stderr);
-        return 1;
-    }
-    qputenv("DISPLAY", ":" + QByteArray::number(*display));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestLiveTray test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    stopXvfb();
-    return status;
+    return LiveScreen::exec<TestLiveTray>(Live::haveServers(), "tst_LiveTray", argc, argv);
 }
 
 #include "tst_LiveTray.moc"
