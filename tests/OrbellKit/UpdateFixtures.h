@@ -55,6 +55,15 @@ qint64 residentBytes();
 qint64 peakResidentBytes();
 void resetPeakResident();
 
+// Under AddressSanitizer freed memory waits in quarantine and every allocation carries
+// shadow memory, so the resident size measures the sanitizer rather than the program:
+// memory bounds are checked in the ordinary build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeIsTheProgramsOwn = false;
+#else
+constexpr bool residentSizeIsTheProgramsOwn = true;
+#endif
+
 // Beats on the event loop and keeps the longest time between two beats: the longest the
 // thread did not answer.
 class Heartbeat : public QObject

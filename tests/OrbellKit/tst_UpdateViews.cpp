@@ -292,7 +292,8 @@ void tst_UpdateViews::notesOfAnyLengthStayCheap()
     const qint64 grew = UpdateFixtures::peakResidentBytes() - base;
     qInfo("shown in %lld ms, memory +%lld KiB, longest stall %lld ms", clock.elapsed(), grew / 1024,
           heartbeat.longestStallMs());
-    QVERIFY2(grew < 100 * 1024 * 1024, qPrintable(QString::number(grew)));
+    if (UpdateFixtures::residentSizeIsTheProgramsOwn)
+        QVERIFY2(grew < 100 * 1024 * 1024, qPrintable(QString::number(grew)));
     QVERIFY2(heartbeat.longestStallMs() < 250, qPrintable(QString::number(heartbeat.longestStallMs())));
     QVERIFY(view->height() <= NotesView::maximumTextHeight + view->contentsMargins().top() + view->contentsMargins().bottom());
     QVERIFY(view->verticalScrollBar()->maximum() > 0);

@@ -950,7 +950,8 @@ void tst_Updater::hostileFeedsFailCleanly()
     qInfo("took %lld ms, memory +%lld KiB, longest stall %lld ms", took, grew / 1024, heartbeat.longestStallMs());
     QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::checkFailed()));
     QVERIFY2(took < 1500 + 5000, qPrintable(QString::number(took)));
-    QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
+    if (residentSizeIsTheProgramsOwn)
+        QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
     QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
 
     // Nothing stays open: the next check asks again and gets its answer.
@@ -1056,8 +1057,10 @@ void tst_Updater::largeArchiveStreamsToDisk()
     qInfo("memory +%lld KiB at most, +%lld KiB after, longest stall %lld ms", grew / 1024, kept / 1024,
           heartbeat.longestStallMs());
     QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
-    QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
-    QVERIFY2(kept < memoryLimit / 2, qPrintable(QString::number(kept)));
+    if (residentSizeIsTheProgramsOwn) {
+        QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
+        QVERIFY2(kept < memoryLimit / 2, qPrintable(QString::number(kept)));
+    }
     QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
 }

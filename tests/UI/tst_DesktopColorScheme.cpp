@@ -35,9 +35,6 @@ public:
     // A portal from before ReadOne: only Read, which wraps the value in a second variant.
     bool readOnly = false;
 
-Q_SIGNALS:
-    void SettingChanged(const QString &ns, const QString &name, const QDBusVariant &value);
-
 public Q_SLOTS:
     QDBusVariant ReadOne(const QString &ns, const QString &name)
     {
@@ -75,8 +72,9 @@ struct RunningPortal
 
     bool publish()
     {
-        return connection.registerObject(portalPath, &portal,
-                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+        // Its change signal is sent as a message (sendChange): exporting signals would hang a
+        // relay on the portal from this thread, which is not the portal's.
+        return connection.registerObject(portalPath, &portal, QDBusConnection::ExportAllSlots)
             && connection.registerService(portalService);
     }
 
@@ -134,6 +132,13 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_bus.start(), qPrintable(m_bus.error())); }
 
+    // Each test's connections end with it; a connection left open keeps its objects.
+    void cleanup()
+    {
+        for (int connection = 1; connection <= m_connections; ++connection)
+            QDBusConnection::disconnectFromBus(QStringLiteral("c%1").arg(connection));
+    }
+
     void readsThePortal_data()
     {
         QTest::addColumn<uint>("scheme");
@@ -172,7 +177,7 @@ private Q_SLOTS:
         QObject context;
         desktop.watch(&context, [&changes] { ++changes; });
 
-        Q_EMIT running.portal.SettingChanged(group, key, QDBusVariant(1u));
+        sendChange(service, group, key, 1);
         QTRY_COMPARE(changes, 1);
         QCOMPARE(desktop.preference(), std::optional(Appearance::dark));
 
