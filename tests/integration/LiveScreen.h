@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,10 @@ std::optional<XWindow> findWindow(const std::function<bool(const XWindow &)> &ma
 
 // What the screen shows in `area`.
 QImage grab(const QRect &area);
+
+// This process's environment for a program run as a user whose home is `home`, on this
+// display.
+QProcessEnvironment userEnvironment(const QString &home);
 
 bool xdotool(const QStringList &arguments);
 bool click(const QRect &on, int button = 1);

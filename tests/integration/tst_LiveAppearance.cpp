@@ -187,12 +187,7 @@ void TestLiveAppearance::prepareHome()
 QProcessEnvironment TestLiveAppearance::environment() const
 {
     const QString home = m_home.path();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment environment = userEnvironment(home);
     environment.insert(QStringLiteral("QUILLMERE_REDUCE_MOTION"), QStringLiteral("1"));
     // GNOME's key lives in $XDG_CONFIG_HOME/glib-2.0/settings/keyfile.
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));

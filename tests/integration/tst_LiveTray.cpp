@@ -177,12 +177,7 @@ void TestLiveTray::cleanup()
 QProcess *TestLiveTray::launch(const QString &home)
 {
     auto *app = new QProcess;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment environment = userEnvironment(home);
     app->setProcessEnvironment(environment);
     app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app->start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
