@@ -51,17 +51,35 @@ void colorSchemeChanged(GSettings *, gchar *, gpointer)
     }
 }
 
+std::optional<bool> &animationsSwitch()
+{
+    static std::optional<bool> enabled;
+    return enabled;
+}
+
+void animationsChanged(GSettings *settings, gchar *, gpointer)
+{
+    animationsSwitch() = g_settings_get_boolean(settings, "enable-animations") != FALSE;
+}
+
 } // namespace
 
 namespace DesktopSettings {
 
+// Asked on every animation frame, so the switch is read once and then kept up to date by
+// GSettings' change notification.
 std::optional<bool> enableAnimations()
 {
-    const Interface &desktop = desktopInterface();
-    if (!desktop.hasAnimations) {
-        return std::nullopt;
-    }
-    return g_settings_get_boolean(desktop.settings, "enable-animations") != FALSE;
+    static const bool watched = [] {
+        const Interface &desktop = desktopInterface();
+        if (desktop.hasAnimations) {
+            animationsChanged(desktop.settings, nullptr, nullptr);
+            g_signal_connect(desktop.settings, "changed::enable-animations", G_CALLBACK(animationsChanged), nullptr);
+        }
+        return true;
+    }();
+    Q_UNUSED(watched);
+    return animationsSwitch();
 }
 
 std::optional<QString> colorScheme()

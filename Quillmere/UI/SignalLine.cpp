@@ -20,6 +20,30 @@ namespace {
 constexpr double referenceOffset = 978307200.0;
 constexpr double marchSpeed = 16.0; // points per second
 constexpr double maxFramesPerSecond = 30.0;
+constexpr double dashLength = 5.0;
+constexpr double dashGap = 3.5;
+// Frames of marching dashes kept by every line together; past it, frames are drawn afresh.
+constexpr qint64 marchFrameBudget = 8 * 1024 * 1024;
+qint64 marchFrameBytes = 0;
+
+// Device pixels the dashes travel before they look the same again: the fewest whole dash
+// periods that span a whole number of pixels at this ratio, none past a few periods.
+std::optional<int> dashRepeat(qreal devicePixelRatio)
+{
+    const double period = (dashLength + dashGap) * devicePixelRatio;
+    for (int periods = 1; periods <= 8; ++periods) {
+        const double pixels = periods * period;
+        if (std::abs(pixels - std::round(pixels)) < 1e-6) {
+            return int(std::round(pixels));
+        }
+    }
+    return std::nullopt;
+}
+
+qint64 pixmapBytes(QSize pixels)
+{
+    return qint64(pixels.width()) * pixels.height() * 4;
+}
 
 double wallClock()
 {
@@ -62,7 +86,7 @@ QPen tracePen(const SignalLine::Params &params, double width, double phase, Appe
                    Qt::RoundJoin);
         break;
     case LineContinuity::dashed:
-        pen = dashedPen(Theme::amber.resolve(appearance), t, {5.0, 3.5}, phase, Qt::FlatCap, Qt::RoundJoin);
+        pen = dashedPen(Theme::amber.resolve(appearance), t, {dashLength, dashGap}, phase, Qt::FlatCap, Qt::RoundJoin);
         break;
     case LineContinuity::broken:
         pen = QPen(Theme::red.opacity(0.75).resolve(appearance), 0.9 * t, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -169,6 +193,7 @@ SignalLine::~SignalLine()
     if (m_marching) {
         MarchClock::instance().unsubscribe(this);
     }
+    dropMarchFrames();
 }
 
 void SignalLine::setParams(const Params &params)
@@ -414,26 +439,69 @@ QSize SignalLine::sizeHint() const
 void SignalLine::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const Appearance appearance = Theme::appearance(this);
+    const Look current = look();
     if (m_marching) {
-        m_marchPhase = phaseAt(m_clock());
-        paintLayout(&painter, m_params, marchLayout(), m_marchPhase, appearance);
+        m_marchStep = marchStep();
+        if (const QPixmap *frame = marchFrame(current, m_marchStep)) {
+            painter.drawPixmap(0, 0, *frame);
+        } else {
+            paintLayout(&painter, m_params, marchLayout(), -m_marchStep / current.ratio, current.appearance);
+        }
         return;
     }
     // A still line is drawn once per change of its samples, size or appearance; repaints in
     // between (hover, a neighbour's update) only copy it.
-    const qreal ratio = devicePixelRatioF();
-    if (m_cache.isNull() || m_cacheParams != m_params || m_cacheAppearance != appearance
-        || m_cache.size() != size() * ratio || m_cache.devicePixelRatio() != ratio) {
-        m_cache = QPixmap(size() * ratio);
-        m_cache.setDevicePixelRatio(ratio);
-        m_cache.fill(Qt::transparent);
-        QPainter cachePainter(&m_cache);
-        paint(&cachePainter, m_params, QSizeF(size()), 0.0, appearance);
-        m_cacheParams = m_params;
-        m_cacheAppearance = appearance;
+    if (m_still.isNull() || m_stillLook != current) {
+        m_still = drawing(current, 0.0);
+        m_stillLook = current;
     }
-    painter.drawPixmap(0, 0, m_cache);
+    painter.drawPixmap(0, 0, m_still);
+}
+
+SignalLine::Look SignalLine::look() const
+{
+    return Look{m_params, Theme::appearance(this), size(), devicePixelRatioF()};
+}
+
+QPixmap SignalLine::drawing(const Look &look, double phase) const
+{
+    QPixmap pixmap(look.size * look.ratio);
+    pixmap.setDevicePixelRatio(look.ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, look.params, QSizeF(look.size), phase, look.appearance);
+    return pixmap;
+}
+
+const QPixmap *SignalLine::marchFrame(const Look &look, int step)
+{
+    const std::optional<int> repeat = dashRepeat(look.ratio);
+    if (!repeat) {
+        return nullptr;
+    }
+    if (m_marchFramesLook != look) {
+        dropMarchFrames();
+        m_marchFramesLook = look;
+    }
+    const int position = step % *repeat;
+    const auto kept = m_marchFrames.constFind(position);
+    if (kept != m_marchFrames.constEnd()) {
+        return &*kept;
+    }
+    const qint64 bytes = pixmapBytes(look.size * look.ratio);
+    if (marchFrameBytes + bytes > marchFrameBudget) {
+        return nullptr;
+    }
+    marchFrameBytes += bytes;
+    return &*m_marchFrames.insert(position, drawing(look, -step / look.ratio));
+}
+
+void SignalLine::dropMarchFrames()
+{
+    for (const QPixmap &frame : std::as_const(m_marchFrames)) {
+        marchFrameBytes -= pixmapBytes(frame.size());
+    }
+    m_marchFrames.clear();
 }
 
 void SignalLine::resizeEvent(QResizeEvent *event)
@@ -455,6 +523,7 @@ void SignalLine::hideEvent(QHideEvent *event)
         m_marching = false;
         MarchClock::instance().unsubscribe(this);
     }
+    dropMarchFrames();
 }
 
 void SignalLine::updateMarching()
@@ -468,6 +537,7 @@ void SignalLine::updateMarching()
         MarchClock::instance().subscribe(this);
     } else {
         MarchClock::instance().unsubscribe(this);
+        dropMarchFrames();
         update();
     }
 }
@@ -487,10 +557,16 @@ const SignalLine::Layout &SignalLine::marchLayout()
     return *m_marchLayout;
 }
 
+// Whole device pixels the dashes have travelled: frames land on the pixel grid, so a
+// frame that did not move is skipped and one that did is one the line has drawn before.
+int SignalLine::marchStep() const
+{
+    return int(std::lround(-phaseAt(m_clock()) * devicePixelRatioF()));
+}
+
 void SignalLine::march()
 {
-    const double phase = phaseAt(m_clock());
-    if (phase == m_marchPhase) {
+    if (marchStep() == m_marchStep) {
         return;
     }
     marchLayout();

@@ -5,6 +5,7 @@
 #include <LatencySample.h>
 #include <LineContinuity.h>
 
+#include <QHash>
 #include <QList>
 #include <QPainterPath>
 #include <QPixmap>
@@ -97,9 +98,25 @@ protected:
 
 private:
     friend class MarchClock;
+
+    // What a drawing of the whole line depends on, besides the dashes' phase.
+    struct Look
+    {
+        Params params;
+        Appearance appearance = Appearance::light;
+        QSize size;
+        qreal ratio = 1;
+        bool operator==(const Look &) const = default;
+    };
+
     void updateMarching();
     void march();
+    int marchStep() const;
     const Layout &marchLayout();
+    Look look() const;
+    QPixmap drawing(const Look &look, double phase) const;
+    const QPixmap *marchFrame(const Look &look, int step);
+    void dropMarchFrames();
     static void paintLayout(QPainter *painter, const Params &params, const Layout &out, double phase,
                             Appearance appearance);
 
@@ -107,11 +124,14 @@ private:
     std::function<double()> m_clock;
     bool m_marching = false;
     // While marching, only the trace moves: its layout is kept, and a frame repaints the
-    // trace's own rectangle, only when the phase moved.
+    // trace's own rectangle, only when the dashes moved a whole device pixel.
     std::optional<Layout> m_marchLayout;
     QRect m_marchArea;
-    double m_marchPhase = 0;
-    QPixmap m_cache;
-    Params m_cacheParams;
-    Appearance m_cacheAppearance = Appearance::light;
+    int m_marchStep = 0;
+    // The dashes repeat every few device pixels, so each position is drawn once and the
+    // frames after copy it; keyed by the position within one repeat.
+    QHash<int, QPixmap> m_marchFrames;
+    Look m_marchFramesLook;
+    QPixmap m_still;
+    Look m_stillLook;
 };

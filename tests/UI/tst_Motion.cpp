@@ -1,9 +1,12 @@
 #include <Motion.h>
 #include <MotionValue.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <gio/gio.h>
 
 #include <cmath>
 #include <numbers>
@@ -20,6 +23,24 @@ double springAt(double t, double response, double zeta)
         return 1 - std::exp(-a * t) * (std::cos(b * t) + a / b * std::sin(b * t));
     }
     return 1 - std::exp(-omega * t) * (1 + omega * t);
+}
+
+bool gnomeSchemaHasAnimations()
+{
+    GSettingsSchemaSource *source = g_settings_schema_source_get_default();
+    GSettingsSchema *schema =
+        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+    const bool has = schema && g_settings_schema_has_key(schema, "enable-animations");
+    if (schema)
+        g_settings_schema_unref(schema);
+    return has;
+}
+
+void setGnomeAnimations(bool enabled)
+{
+    GSettings *settings = g_settings_new("org.gnome.desktop.interface");
+    g_settings_set_boolean(settings, "enable-animations", enabled);
+    g_object_unref(settings);
 }
 
 struct ReduceMotion
@@ -53,6 +74,24 @@ private Q_SLOTS:
         QCOMPARE(Motion::reduceMotion(), reduce);
         QCOMPARE(Motion::effective(Motion::spring()), reduce ? Motion::fade() : Motion::spring());
         qputenv("QUILLMERE_REDUCE_MOTION", "0");
+    }
+
+    // Without the override, the desktop's animations switch decides, and turning it off or
+    // on while the app runs counts from then on.
+    void reduceMotionFollowsTheDesktopsSwitch()
+    {
+        if (!gnomeSchemaHasAnimations())
+            QSKIP("GNOME's interface schema with enable-animations is not installed");
+        qputenv("QUILLMERE_REDUCE_MOTION", "desktop");
+        const auto restore = qScopeGuard([] {
+            setGnomeAnimations(true);
+            qputenv("QUILLMERE_REDUCE_MOTION", "0");
+        });
+        QVERIFY(!Motion::reduceMotion());
+        setGnomeAnimations(false);
+        QTRY_VERIFY(Motion::reduceMotion());
+        setGnomeAnimations(true);
+        QTRY_VERIFY(!Motion::reduceMotion());
     }
 
     void withMotionExposesTheRunningAnimation_data()

@@ -2,7 +2,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +98,91 @@ struct ReduceMotion
     explicit ReduceMotion(bool on) { qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0"); }
     ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", "0"); }
 };
+
+// A paint device that only notes what is painted on it: how many shapes to rasterise, and
+// which pixmaps are copied.
+class PaintCounter : public QPaintDevice
+{
+public:
+    explicit PaintCounter(QSize size)
+        : m_size(size)
+    {
+    }
+    ~PaintCounter() override = default;
+
+    int drawn() const { return m_engine.drawn; }
+    const QList<qint64> &copied() const { return m_engine.copied; }
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / 960;
+        case PdmHeightMM: return m_size.height() * 254 / 960;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 96;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine()
+            : QPaintEngine(AllFeatures)
+        {
+        }
+        int drawn = 0;
+        QList<qint64> copied;
+
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState &) override {}
+
+        using QPaintEngine::drawEllipse;
+        using QPaintEngine::drawLines;
+        using QPaintEngine::drawPolygon;
+        using QPaintEngine::drawRects;
+        void drawPath(const QPainterPath &) override { ++drawn; }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { ++drawn; }
+        void drawLines(const QLineF *, int) override { ++drawn; }
+        void drawRects(const QRectF *, int) override { ++drawn; }
+        void drawEllipse(const QRectF &) override { ++drawn; }
+        void drawTextItem(const QPointF &, const QTextItem &) override { ++drawn; }
+        void drawPixmap(const QRectF &, const QPixmap &pixmap, const QRectF &) override
+        {
+            copied.append(pixmap.cacheKey());
+        }
+        void drawImage(const QRectF &, const QImage &image, const QRectF &, Qt::ImageConversionFlags) override
+        {
+            copied.append(image.cacheKey());
+        }
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *left = reinterpret_cast<const uchar *>(a.constScanLine(y));
+        const auto *right = reinterpret_cast<const uchar *>(b.constScanLine(y));
+        for (qsizetype i = 0; i < a.bytesPerLine(); ++i) {
+            largest = qMax(largest, std::abs(int(left[i]) - int(right[i])));
+        }
+    }
+    return largest;
+}
 
 // A board line 400 × 30 with node radius 4: the trace runs from 19 to 381 over 40 slots,
 // the baseline is at 21.5 and a fully normalised sample rises 15.5 above it.
@@ -417,6 +504,76 @@ private Q_SLOTS:
             // The whole trace, its newest sample's lead-out included.
             QVERIFY(region.contains(QPoint(qRound(xb), qRound(base))));
             QVERIFY(region.contains(QPoint(qRound(xa), qRound(base))));
+        }
+    }
+
+    // The dashes repeat every 8.5 points, so at one device pixel a frame they are back where
+    // they were every 17 frames: each of those positions is drawn once, and the frames after
+    // copy that drawing.
+    void aMarchingLineDrawsEachDashPositionOnce()
+    {
+        ReduceMotion setting(false);
+        QWidget window;
+        auto *line = new SignalLine(samples({10.0, 14.0, 9.0, 12.0}), LineContinuity::dashed, 40, std::nullopt, 1.7,
+                                    4, &window);
+        line->setGeometry(0, 0, 400, 30);
+        double seconds = 1000.0;
+        line->setClock([&seconds] { return seconds; });
+        window.show();
+        QVERIFY(line->isMarching());
+
+        const auto showFrame = [&](int frame) {
+            seconds = 1000.0 + frame / 16.0;
+            auto counter = std::make_unique<PaintCounter>(line->size());
+            line->render(counter.get(), QPoint(), QRegion(), {});
+            return counter;
+        };
+        QList<qint64> drawings;
+        for (int frame = 0; frame < 3 * 17; ++frame) {
+            const auto painted = showFrame(frame);
+            const QString where = QStringLiteral("frame %1: %2 shapes, %3 copies")
+                                      .arg(frame)
+                                      .arg(painted->drawn())
+                                      .arg(painted->copied().size());
+            QVERIFY2(painted->drawn() == 0 && painted->copied().size() == 1, qPrintable(where));
+            if (frame < 17) {
+                QVERIFY2(!drawings.contains(painted->copied().first()), qPrintable(where));
+                drawings.append(painted->copied().first());
+            } else {
+                QVERIFY2(painted->copied().first() == drawings.at(frame % 17), qPrintable(where));
+            }
+        }
+
+        // New samples are a new drawing.
+        line->setSamples(samples({10.0, 30.0, 9.0, 12.0}));
+        QVERIFY(!drawings.contains(showFrame(0)->copied().value(0)));
+    }
+
+    // Whether drawn or copied, a frame shows the dashes where the clock puts them.
+    void marchingFramesShowTheDashesWhereTheClockSays()
+    {
+        ReduceMotion setting(false);
+        QWidget window;
+        auto *line = new SignalLine(samples({10.0, 14.0, std::nullopt, 9.0, 12.0}), LineContinuity::dashed, 40,
+                                    std::nullopt, 1.7, 4, &window);
+        line->setGeometry(0, 0, 400, 30);
+        double seconds = 1000.0;
+        line->setClock([&seconds] { return seconds; });
+        window.show();
+        QVERIFY(line->isMarching());
+
+        for (int frame = 0; frame < 3 * 17; frame += 2) {
+            seconds = 1000.0 + frame / 16.0;
+            QImage shown(line->size(), QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::transparent);
+            line->render(&shown, QPoint(), QRegion(), {});
+            QImage expected(line->size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            SignalLine::paint(&painter, line->params(), QSizeF(line->size()), SignalLine::phaseAt(seconds),
+                              Theme::appearance(line));
+            painter.end();
+            QVERIFY2(largestDifference(shown, expected) <= 2, qPrintable(QString::number(frame)));
         }
     }
 
