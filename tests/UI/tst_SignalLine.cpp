@@ -99,6 +99,22 @@ struct ReduceMotion
     ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", "0"); }
 };
 
+// A dashed line 400 × 30 in a window not yet shown, its dashes on a clock the test sets.
+struct MarchingLine
+{
+    explicit MarchingLine(const Samples &history)
+        : line(new SignalLine(history, LineContinuity::dashed, 40, std::nullopt, 1.7, 4, &window))
+    {
+        line->setGeometry(0, 0, 400, 30);
+        line->setClock([this] { return seconds; });
+    }
+
+    ReduceMotion motion{false};
+    QWidget window;
+    SignalLine *line;
+    double seconds = 1000.0;
+};
+
 // A paint device that only notes what is painted on it: how many shapes to rasterise, and
 // which pixmaps are copied.
 class PaintCounter : public QPaintDevice
@@ -473,13 +489,10 @@ private Q_SLOTS:
     // all while the dashes have not moved.
     void aFrameRepaintsOnlyTheMovingTrace()
     {
-        ReduceMotion setting(false);
-        QWidget window;
-        auto *line = new SignalLine(samples({10.0, 14.0, 9.0, 12.0}), LineContinuity::dashed, 40, std::nullopt, 1.7,
-                                    4, &window);
-        line->setGeometry(0, 0, 400, 30);
-        double seconds = 1000.0;
-        line->setClock([&seconds] { return seconds; });
+        MarchingLine stage(samples({10.0, 14.0, 9.0, 12.0}));
+        SignalLine *line = stage.line;
+        double &seconds = stage.seconds;
+        QWidget &window = stage.window;
         QList<QRegion> painted;
         PaintRecorder recorder(line, painted);
         window.show();
@@ -512,14 +525,10 @@ private Q_SLOTS:
     // copy that drawing.
     void aMarchingLineDrawsEachDashPositionOnce()
     {
-        ReduceMotion setting(false);
-        QWidget window;
-        auto *line = new SignalLine(samples({10.0, 14.0, 9.0, 12.0}), LineContinuity::dashed, 40, std::nullopt, 1.7,
-                                    4, &window);
-        line->setGeometry(0, 0, 400, 30);
-        double seconds = 1000.0;
-        line->setClock([&seconds] { return seconds; });
-        window.show();
+        MarchingLine stage(samples({10.0, 14.0, 9.0, 12.0}));
+        SignalLine *line = stage.line;
+        double &seconds = stage.seconds;
+        stage.window.show();
         QVERIFY(line->isMarching());
 
         const auto showFrame = [&](int frame) {
@@ -552,14 +561,10 @@ private Q_SLOTS:
     // Whether drawn or copied, a frame shows the dashes where the clock puts them.
     void marchingFramesShowTheDashesWhereTheClockSays()
     {
-        ReduceMotion setting(false);
-        QWidget window;
-        auto *line = new SignalLine(samples({10.0, 14.0, std::nullopt, 9.0, 12.0}), LineContinuity::dashed, 40,
-                                    std::nullopt, 1.7, 4, &window);
-        line->setGeometry(0, 0, 400, 30);
-        double seconds = 1000.0;
-        line->setClock([&seconds] { return seconds; });
-        window.show();
+        MarchingLine stage(samples({10.0, 14.0, std::nullopt, 9.0, 12.0}));
+        SignalLine *line = stage.line;
+        double &seconds = stage.seconds;
+        stage.window.show();
         QVERIFY(line->isMarching());
 
         for (int frame = 0; frame < 3 * 17; frame += 2) {
