@@ -10,10 +10,15 @@
 #include "LinuxSystemEvents.h"
 #include "QtDesktop.h"
 #include "SecretKeychain.h"
+#include "StoreSettings.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
@@ -51,6 +56,23 @@ bool haveSession()
 bool haveServers()
 {
     return haveSession() && !env("QUILLMERE_TEST_SERVERS_DIR").isEmpty();
+}
+
+bool writeHome(const QString &home, const QList<ShareSpec> &lines)
+{
+    const QString data = home + QStringLiteral("/.local/share/Quillmere");
+    QJsonArray shares;
+    for (const ShareSpec &spec : lines)
+        shares.append(spec.toJson());
+    QFile file(data + QStringLiteral("/shares.json"));
+    if (!QDir().mkpath(data) || !file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("shares"), shares},
+                                         {QStringLiteral("profiles"), QJsonArray{}}})
+                   .toJson());
+    StoreSettings settings(home + QStringLiteral("/.config/Quillmere/Quillmere.conf"));
+    settings.setDidShowWelcome(true);
+    return file.flush();
 }
 
 ShareSpec line(const QString &address, const QString &name, bool keepConnected, const QString &account)

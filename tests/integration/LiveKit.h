@@ -41,6 +41,9 @@ bool haveServers();
 // "nfs://…"), on the test account unless another is given.
 ShareSpec line(const QString &address, const QString &name, bool keepConnected, const QString &account = user());
 
+// A HOME in `home` for the program, holding `lines`, with the welcome guide already seen.
+bool writeHome(const QString &home, const QList<ShareSpec> &lines);
+
 // Runs scripts/test-servers COMMAND DIR SERVER (kill, freeze, thaw, restart) without
 // blocking the event loop. False when it failed or took longer than a minute.
 bool serverCommand(const QString &command, const QString &server);

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,35 @@ void stopXvfb()
     }
 }
 
+bool startWindowManager(QProcess &windowManager)
+{
+    windowManager.start(QStringLiteral("openbox"), {});
+    return windowManager.waitForStarted()
+        && QTest::qWaitFor(
+               [] {
+                   return output(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                                           QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                       .contains(QStringLiteral("window id"));
+               },
+               10000);
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+bool isManagerWindow(const XWindow &window)
+{
+    return window.geometry.width() >= 880 && window.geometry.height() >= 520;
+}
+
 QString output(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -99,7 +129,7 @@ QList<XWindow> quillmereWindows()
     return windows;
 }
 
-std::optional<XWindow> findWindow(const std::function<bool(const XWindow &)> &matches)
+std::optional<XWindow> findWindow(const WindowMatch &matches)
 {
     for (const XWindow &window : quillmereWindows())
         if (matches(window))
@@ -112,6 +142,18 @@ QImage grab(const QRect &area)
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
+QImage grabWindow(const WindowMatch &which)
+{
+    const std::optional<XWindow> window = findWindow(which);
+    return window ? grab(window->geometry) : QImage();
+}
+
+void saveShot(const QImage &image, const QString &shot)
+{
+    if (const QByteArray shots = qgetenv("QUILLMERE_TEST_SHOTS"); !shots.isEmpty())
+        image.save(QString::fromLocal8Bit(shots) + QStringLiteral("/live-") + shot + QStringLiteral(".png"));
+}
+
 bool xdotool(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
@@ -122,6 +164,28 @@ bool click(const QRect &on, int button)
     const QPoint centre = on.center();
     return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                     QStringLiteral("click"), QString::number(button)});
+}
+
+bool keys(const WindowMatch &to, const QString &sequence)
+{
+    const std::optional<XWindow> window = findWindow(to);
+    return window
+        && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window->id, QStringLiteral("key"),
+                    QStringLiteral("--clearmodifiers"), sequence});
+}
+
+// A window that has only just mapped may not be the window manager's yet, so the key is
+// sent again until the window is gone.
+bool closeWindow(const WindowMatch &which)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!findWindow(which))
+            return true;
+        keys(which, QStringLiteral("alt+F4"));
+        if (QTest::qWaitFor([&] { return !findWindow(which); }, 1500))
+            return true;
+    }
+    return false;
 }
 
 QProcessEnvironment userEnvironment(const QString &home)

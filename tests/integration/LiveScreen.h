@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
@@ -23,22 +24,33 @@ namespace LiveScreen {
 std::optional<int> startXvfb(const QString &size = QStringLiteral("1280x800x24"));
 void stopXvfb();
 
+// Starts openbox on this display and waits until it manages windows.
+bool startWindowManager(QProcess &windowManager);
+// Asks a helper program to end, and kills it if it does not within 5 s.
+void stop(QProcess &process);
+
 struct XWindow
 {
     QString id;
     QString name;
     QRect geometry;
 };
+using WindowMatch = std::function<bool(const XWindow &)>;
+
+bool isManagerWindow(const XWindow &window);
 
 // A program's standard output (waits up to 10 s).
 QString output(const QString &program, const QStringList &arguments);
 
 // Quillmere's mapped windows, the tray icon's included.
 QList<XWindow> quillmereWindows();
-std::optional<XWindow> findWindow(const std::function<bool(const XWindow &)> &matches);
+std::optional<XWindow> findWindow(const WindowMatch &matches);
 
-// What the screen shows in `area`.
+// What the screen shows in `area`; in the matching window, or nothing when none is mapped.
 QImage grab(const QRect &area);
+QImage grabWindow(const WindowMatch &which);
+// Keeps `image` as live-<shot>.png in $QUILLMERE_TEST_SHOTS, when that is set.
+void saveShot(const QImage &image, const QString &shot);
 
 // This process's environment for a program run as a user whose home is `home`, on this
 // display.
@@ -46,6 +58,11 @@ QProcessEnvironment userEnvironment(const QString &home);
 
 bool xdotool(const QStringList &arguments);
 bool click(const QRect &on, int button = 1);
+// Raises the matching window and types `sequence` into it.
+bool keys(const WindowMatch &to, const QString &sequence);
+// Closes the matching window as its close button would: through the window manager
+// (Alt+F4), which asks the program to close it.
+bool closeWindow(const WindowMatch &which);
 
 // Runs the window test `Test` as a QApplication on a display of its own. Outside live-run
 // (`live` false) it runs without one, so that its tests can say why they skip.

@@ -1,6 +1,5 @@
 #include "LiveKit.h"
 #include "LiveScreen.h"
-#include "StoreSettings.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -8,11 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -35,11 +30,6 @@ enum class Ground { light, dark };
 
 const QString portalGroup = QStringLiteral("org.freedesktop.appearance");
 const QString portalKey = QStringLiteral("color-scheme");
-
-bool isManagerWindow(const XWindow &window)
-{
-    return window.geometry.width() >= 880 && window.geometry.height() >= 520;
-}
 
 bool isSettingsWindow(const XWindow &window)
 {
@@ -113,18 +103,15 @@ private Q_SLOTS:
     void followsThePortal();
 
 private:
-    void prepareHome();
     QProcessEnvironment environment() const;
     bool setGnomeKey(const QString &value);
     QProcess *launch();
     // Every page, the Settings window on each tab, the editor and the guide, on `ground`.
     void tour(Ground ground, const QString &label);
     // Waits for the window, then checks it shows no large area of the other ground.
-    void look(const std::function<bool(const XWindow &)> &which, Ground ground, const QString &shot);
+    void look(const WindowMatch &which, Ground ground, const QString &shot);
     // Waits for the open window to turn to `ground`.
-    bool turns(const std::function<bool(const XWindow &)> &which, Ground ground, const QString &shot);
-    bool closeWindow(const std::function<bool(const XWindow &)> &which);
-    bool keys(const std::function<bool(const XWindow &)> &to, const QString &sequence);
+    bool turns(const WindowMatch &which, Ground ground, const QString &shot);
 
     QProcess m_windowManager;
     QTemporaryDir m_home;
@@ -136,21 +123,19 @@ void TestLiveAppearance::initTestCase()
 {
     if (!Live::haveSession())
         QSKIP("needs tests/integration/live-run");
-    m_windowManager.start(QStringLiteral("openbox"), {});
-    QVERIFY(m_windowManager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                                              QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                 .contains(QStringLiteral("window id")),
-                             launchMs);
+    QVERIFY(startWindowManager(m_windowManager));
     QVERIFY(m_home.isValid());
-    prepareHome();
+    // Lines on the board; nothing answers on their port, so they stay as they are.
+    QList<ShareSpec> lines;
+    for (const QString &name : {QStringLiteral("Media"), QStringLiteral("Archive"), QStringLiteral("Projects")})
+        lines.append(Live::line(QStringLiteral("smb://127.0.0.1:4499/") + name.toLower(), name, false,
+                                QStringLiteral("quill")));
+    QVERIFY(Live::writeHome(m_home.path(), lines));
 }
 
 void TestLiveAppearance::cleanupTestCase()
 {
-    m_windowManager.terminate();
-    if (!m_windowManager.waitForFinished(5000))
-        m_windowManager.kill();
+    stop(m_windowManager);
 }
 
 void TestLiveAppearance::cleanup()
@@ -161,27 +146,6 @@ void TestLiveAppearance::cleanup()
     }
     delete m_app;
     m_app = nullptr;
-}
-
-void TestLiveAppearance::prepareHome()
-{
-    const QString home = m_home.path();
-    const QString data = home + QStringLiteral("/.local/share/Quillmere");
-    QVERIFY(QDir().mkpath(data));
-    // Lines on the board; nothing answers on their port, so they stay as they are.
-    QJsonArray shares;
-    for (const QString &name : {QStringLiteral("Media"), QStringLiteral("Archive"), QStringLiteral("Projects")})
-        shares.append(Live::line(QStringLiteral("smb://127.0.0.1:4499/") + name.toLower(), name, false,
-                                 QStringLiteral("quill"))
-                          .toJson());
-    QFile file(data + QStringLiteral("/shares.json"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("shares"), shares},
-                                         {QStringLiteral("profiles"), QJsonArray{}}})
-                   .toJson());
-    file.close();
-    StoreSettings settings(home + QStringLiteral("/.config/Quillmere/Quillmere.conf"));
-    settings.setDidShowWelcome(true);
 }
 
 QProcessEnvironment TestLiveAppearance::environment() const
@@ -212,60 +176,29 @@ QProcess *TestLiveAppearance::launch()
     return m_app;
 }
 
-bool TestLiveAppearance::keys(const std::function<bool(const XWindow &)> &to, const QString &sequence)
+bool TestLiveAppearance::turns(const WindowMatch &which, Ground ground, const QString &shot)
 {
-    const std::optional<XWindow> window = findWindow(to);
-    if (!window)
-        return false;
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window->id, QStringLiteral("key"),
-                    QStringLiteral("--clearmodifiers"), sequence});
-}
-
-bool TestLiveAppearance::closeWindow(const std::function<bool(const XWindow &)> &which)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!findWindow(which))
-            return true;
-        keys(which, QStringLiteral("alt+F4"));
-        if (QTest::qWaitFor([&] { return !findWindow(which); }, 1500))
-            return true;
-    }
-    return false;
-}
-
-void save(const QImage &image, const QString &shot)
-{
-    if (const QByteArray shots = qgetenv("QUILLMERE_TEST_SHOTS"); !shots.isEmpty())
-        image.save(QString::fromLocal8Bit(shots) + QStringLiteral("/live-") + shot + QStringLiteral(".png"));
-}
-
-bool TestLiveAppearance::turns(const std::function<bool(const XWindow &)> &which, Ground ground, const QString &shot)
-{
-    const auto shown = [&] {
-        const std::optional<XWindow> window = findWindow(which);
-        return window ? grab(window->geometry) : QImage();
-    };
-    const bool turned = QTest::qWaitFor([&] { return otherGround(shown(), ground) < 0.08; }, switchMs);
-    save(shown(), shot);
+    const bool turned = QTest::qWaitFor([&] { return otherGround(grabWindow(which), ground) < 0.08; }, switchMs);
+    saveShot(grabWindow(which), shot);
     return turned;
 }
 
-void TestLiveAppearance::look(const std::function<bool(const XWindow &)> &which, Ground ground, const QString &shot)
+void TestLiveAppearance::look(const WindowMatch &which, Ground ground, const QString &shot)
 {
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(which).has_value(), launchMs);
     // The window has changed to what the step shows, and stays so for a moment.
-    QTRY_VERIFY_WITH_TIMEOUT(grab(findWindow(which)->geometry) != m_lastLook, launchMs);
-    QImage image = grab(findWindow(which)->geometry);
+    QTRY_VERIFY_WITH_TIMEOUT(grabWindow(which) != m_lastLook, launchMs);
+    QImage image = grabWindow(which);
     QDeadlineTimer deadline(launchMs);
     while (!deadline.hasExpired()) {
         QTest::qWait(300);
-        const QImage again = grab(findWindow(which)->geometry);
+        const QImage again = grabWindow(which);
         if (again == image)
             break;
         image = again;
     }
     m_lastLook = image;
-    save(image, shot);
+    saveShot(image, shot);
     const double other = otherGround(image, ground);
     QVERIFY2(other < 0.08, qPrintable(QStringLiteral("%1: %2 % on the other appearance's ground")
                                           .arg(shot)
@@ -292,9 +225,10 @@ void TestLiveAppearance::tour(Ground ground, const QString &label)
     QVERIFY(keys(isEditor, QStringLiteral("Escape")));
     QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isEditor), launchMs);
 
-    // Help › Welcome to Quillmere…, from the keyboard.
+    // Help › Welcome to Quillmere…, from the keyboard, once the menu is open.
+    const qsizetype windowsBefore = quillmereWindows().size();
     QVERIFY(keys(isManagerWindow, QStringLiteral("alt+h")));
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(quillmereWindows().size() > windowsBefore, launchMs);
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     look(isGuide, ground, QStringLiteral("guide-") + label);
     QVERIFY(keys(isGuide, QStringLiteral("Escape")));

@@ -4,14 +4,9 @@
 #include "StoreSettings.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,11 +31,6 @@ bool isTrayIcon(const XWindow &window)
 bool isPopover(const XWindow &window)
 {
     return window.geometry.width() == 380;
-}
-
-bool isManagerWindow(const XWindow &window)
-{
-    return window.geometry.width() >= 880 && window.geometry.height() >= 520;
 }
 
 // How many pixels of the icon are close to a colour of the drawing.
@@ -72,23 +62,6 @@ Drive trayDrive()
     if (blue > 10)
         return Drive::connected;
     return Drive::unknown;
-}
-
-// Closes the manager window as its close button would: through the window manager
-// (Alt+F4 in Openbox), which asks the program to close it. A window that has only just
-// mapped may not be the window manager's yet, so the key is sent again until it is gone.
-bool closeManagerWindow()
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<XWindow> window = findWindow(isManagerWindow);
-        if (!window)
-            return true;
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window->id, QStringLiteral("key"),
-                 QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
-        if (QTest::qWaitFor([] { return !findWindow(isManagerWindow); }, 1500))
-            return true;
-    }
-    return false;
 }
 
 // Clicks the tray icon until the popover shows: a click that lands while the popover is
@@ -138,13 +111,13 @@ void TestLiveTray::initTestCase()
     if (!Live::haveServers())
         QSKIP("needs tests/integration/live-run with the SMB server");
     QVERIFY2(m_desktop.start(), qPrintable(m_desktop.error()));
-    m_windowManager.start(QStringLiteral("openbox"), {});
+    QVERIFY(startWindowManager(m_windowManager));
     m_trayHost.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                 QStringLiteral("right"), QStringLiteral("--widthtype"),
                                                 QStringLiteral("request"), QStringLiteral("--height"),
                                                 QStringLiteral("24"), QStringLiteral("--SetDockType"),
                                                 QStringLiteral("true")});
-    QVERIFY(m_windowManager.waitForStarted() && m_trayHost.waitForStarted());
+    QVERIFY(m_trayHost.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
                                                                  QStringLiteral("trayer")})
                                   .isEmpty(),
@@ -153,11 +126,8 @@ void TestLiveTray::initTestCase()
 
 void TestLiveTray::cleanupTestCase()
 {
-    for (QProcess *process : {&m_trayHost, &m_windowManager}) {
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-    }
+    stop(m_trayHost);
+    stop(m_windowManager);
 }
 
 void TestLiveTray::cleanup()
@@ -198,16 +168,8 @@ bool TestLiveTray::quit(QProcess *app)
 
 void TestLiveTray::prepareHome(const QString &home, const ShareSpec &spec)
 {
-    const QString data = home + QStringLiteral("/.local/share/Quillmere");
-    QVERIFY(QDir().mkpath(data));
-    QFile shares(data + QStringLiteral("/shares.json"));
-    QVERIFY(shares.open(QIODevice::WriteOnly));
-    shares.write(QJsonDocument(QJsonObject{{QStringLiteral("shares"), QJsonArray{spec.toJson()}},
-                                           {QStringLiteral("profiles"), QJsonArray{}}})
-                     .toJson());
-    shares.close();
+    QVERIFY(Live::writeHome(home, {spec}));
     StoreSettings settings(home + QStringLiteral("/.config/Quillmere/Quillmere.conf"));
-    settings.setDidShowWelcome(true);
     settings.setProbeInterval(5);
     settings.setFailuresToMarkDown(2);
     settings.setConnectedShares({spec.id.toString(QUuid::WithoutBraces).toUpper()});
@@ -221,7 +183,7 @@ void TestLiveTray::freshHomeMapsTheManagerWindow()
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
 
     // Closing the window leaves Quillmere in the tray.
-    QVERIFY(closeManagerWindow());
+    QVERIFY(closeWindow(isManagerWindow));
     QTest::qWait(1000);
     QCOMPARE(app->state(), QProcess::Running);
     QVERIFY(quit(app));
@@ -260,11 +222,7 @@ void TestLiveTray::savedLineStaysInTheTray()
     const XWindow popover = *findWindow(isPopover);
     QVERIFY(popover.geometry.top() >= icon.geometry.bottom()); // opens downwards from a top panel
     QVERIFY(QRect(0, 0, 1280, 800).contains(popover.geometry));
-    if (const QByteArray shots = qgetenv("QUILLMERE_TEST_SHOTS"); !shots.isEmpty())
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, popover.geometry.x(), popover.geometry.y(), popover.geometry.width(),
-                         popover.geometry.height())
-            .save(QString::fromLocal8Bit(shots) + QStringLiteral("/live-popover.png"));
+    saveShot(grab(popover.geometry), QStringLiteral("popover"));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isPopover), launchMs);
 
@@ -274,7 +232,7 @@ void TestLiveTray::savedLineStaysInTheTray()
     QVERIFY(click(QRect(shown.right() - 14 - 24, shown.top() + 12, 24, 22)));
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
     QVERIFY(!findWindow(isPopover));
-    QVERIFY(closeManagerWindow());
+    QVERIFY(closeWindow(isManagerWindow));
 
     // The server dies: the line's server counts as down and the icon turns to the warning drive.
     QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
@@ -308,7 +266,7 @@ void TestLiveTray::withoutATrayHostTheWindowShows()
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
     QVERIFY(!findWindow(isTrayIcon));
     // Closing it does not quit; starting Quillmere again brings it back.
-    QVERIFY(closeManagerWindow());
+    QVERIFY(closeWindow(isManagerWindow));
     QTest::qWait(1000);
     QCOMPARE(app->state(), QProcess::Running);
     QProcess *again = launch(home.path());
