@@ -316,22 +316,28 @@ QString ShareStore::asideName(const QString &name) const
     return aside;
 }
 
+// Moves a file that could not be read out of the way, under its aside name or a fresh one
+// when that is taken. The name it is kept as, or none when it could not be moved.
+std::optional<QString> ShareStore::setAside(const QString &name, std::optional<QString> &aside)
+{
+    const QString dir = folder() + QLatin1Char('/');
+    QString keptAs = *aside;
+    if (QFile::exists(dir + name)) {
+        if (QFile::exists(dir + keptAs))
+            keptAs = asideName(name);
+        if (!QFile::rename(dir + name, dir + keptAs))
+            return std::nullopt;
+    }
+    aside.reset();
+    return keptAs;
+}
+
 bool ShareStore::writeFile(const QString &name, const QByteArray &bytes, std::optional<QString> &aside)
 {
-    const QString dir = folder();
-    const QString path = dir + QLatin1Char('/') + name;
-    if (aside) {
-        if (QFile::exists(path)) {
-            QString target = dir + QLatin1Char('/') + *aside;
-            if (QFile::exists(target))
-                target = dir + QLatin1Char('/') + asideName(name);
-            // Never overwrite what could not be read: if it cannot be kept, write nothing.
-            if (!QFile::rename(path, target))
-                return false;
-        }
-        aside.reset();
-    }
-    QSaveFile file(path);
+    // Never overwrite what could not be read: if it cannot be kept, write nothing.
+    if (aside && !setAside(name, aside))
+        return false;
+    QSaveFile file(folder() + QLatin1Char('/') + name);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // An uncommitted save file leaves the target as it was.
@@ -419,14 +425,11 @@ void ShareStore::load()
 // moved now, it is moved before the first write over it, or nothing is written.
 void ShareStore::reportUnreadable(const QString &name, const QString &problem, std::optional<QString> &aside)
 {
-    const QString dir = folder();
-    const QString keptAs = *aside;
-    const bool moved = QFile::rename(dir + QLatin1Char('/') + name, dir + QLatin1Char('/') + keptAs);
-    if (moved)
-        aside.reset();
-    const QString kept = moved ? QStringLiteral("The file is kept as %1.").arg(keptAs)
-                               : QStringLiteral("The file stays as it is, and is kept as %1 before Quillmere saves over it.")
-                                     .arg(keptAs);
+    const QString waiting = *aside;
+    const std::optional<QString> keptAs = setAside(name, aside);
+    const QString kept = keptAs ? QStringLiteral("The file is kept as %1.").arg(*keptAs)
+                                : QStringLiteral("The file stays as it is, and is kept as %1 before Quillmere saves over it.")
+                                      .arg(waiting);
     const QString note =
         QStringLiteral("Couldn’t read %1 (%2), so Quillmere started without it. ").arg(name, problem) + kept;
     qWarning().noquote() << note;

@@ -195,6 +195,7 @@ private:
     std::optional<QString> loadShares(bool &renumbered);
     std::optional<QString> loadEvents();
     QString asideName(const QString &name) const;
+    std::optional<QString> setAside(const QString &name, std::optional<QString> &aside);
     void reportUnreadable(const QString &name, const QString &problem, std::optional<QString> &aside);
     bool writeFile(const QString &name, const QByteArray &bytes, std::optional<QString> &aside);
 
@@ -215,7 +216,10 @@ private:
     void finishMount(const QUuid &id, quint64 token, const ShareSpec &started, const MountOutcome &outcome);
     void abandonMount(const QUuid &id);
     // The line other than `except` that the mount table gives the volume at `mountPoint`.
-    std::optional<ShareSpec> lineHolding(const QString &mountPoint, const QUuid &except) const;
+    std::optional<ShareSpec> lineHolding(const QString &mountPoint, const QUuid &except,
+                                         const QList<MountedVolume> &volumes) const;
+    void failMount(const QUuid &id, const QString &name, const QString &message, bool retryable);
+    void refreshMounts(const QList<MountedVolume> &volumes);
     void undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint);
     bool awaitsAbandonedMount(const QUuid &id) const;
     void finishUnmount(const QUuid &id, const ShareSpec &started, const QString &mountPoint,

@@ -203,37 +203,40 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     m_attempts.remove(id);
     const QString name = specWithID(id).value_or(started).name;
     setBusy(id, false);
-    if (outcome.isMounted()) {
-        // The platform answers "mounted" for a share that is already mounted; when another
-        // line holds that mount, this line is a second one for the same share and holds nothing.
-        if (const std::optional<ShareSpec> holder = outcome.mountPoint ? lineHolding(*outcome.mountPoint, id) : std::nullopt) {
-            const QString message = QStringLiteral("The line “%1” already holds this share.").arg(holder->name);
-            setLastError(id, message);
-            log(ActivityEvent::Kind::failed, name, message);
-            saveEvents();
-            apply(LinkMachine::Event::mountFailed(false), id);
-            return;
-        }
-        setLastError(id, std::nullopt);
-        log(ActivityEvent::Kind::mounted, name,
-            outcome.mountPoint ? QStringLiteral("Mounted at ") + *outcome.mountPoint : QStringLiteral("Mounted"));
-        saveEvents();
-        apply(LinkMachine::Event::mountSucceeded(), id);
-        refreshMounts();
+    if (!outcome.isMounted()) {
+        failMount(id, name, outcome.message, outcome.retryable);
         return;
     }
-    setLastError(id, outcome.message);
-    log(ActivityEvent::Kind::failed, name, outcome.message);
+    // As the table is now, which the runtimes may not show yet.
+    const QList<MountedVolume> volumes = services().mountTable->networkVolumes();
+    // The platform answers "mounted" for a share that is already mounted; when another line
+    // holds that mount, this line is a second one for the same share and holds nothing.
+    if (const std::optional<ShareSpec> holder =
+            outcome.mountPoint ? lineHolding(*outcome.mountPoint, id, volumes) : std::nullopt) {
+        failMount(id, name, QStringLiteral("The line “%1” already holds this share.").arg(holder->name), false);
+        return;
+    }
+    setLastError(id, std::nullopt);
+    log(ActivityEvent::Kind::mounted, name,
+        outcome.mountPoint ? QStringLiteral("Mounted at ") + *outcome.mountPoint : QStringLiteral("Mounted"));
     saveEvents();
-    apply(LinkMachine::Event::mountFailed(outcome.retryable), id);
+    apply(LinkMachine::Event::mountSucceeded(), id);
+    refreshMounts(volumes);
 }
 
-std::optional<ShareSpec> ShareStore::lineHolding(const QString &mountPoint, const QUuid &except) const
+void ShareStore::failMount(const QUuid &id, const QString &name, const QString &message, bool retryable)
 {
-    // As the table is now, which the runtimes may not show yet.
+    setLastError(id, message);
+    log(ActivityEvent::Kind::failed, name, message);
+    saveEvents();
+    apply(LinkMachine::Event::mountFailed(retryable), id);
+}
+
+std::optional<ShareSpec> ShareStore::lineHolding(const QString &mountPoint, const QUuid &except,
+                                                 const QList<MountedVolume> &volumes) const
+{
     const QString wanted = QDir::cleanPath(mountPoint);
-    const QHash<QUuid, MountedVolume> assigned =
-        MountMatcher::assign(m_shares, services().mountTable->networkVolumes());
+    const QHash<QUuid, MountedVolume> assigned = MountMatcher::assign(m_shares, volumes);
     for (auto it = assigned.cbegin(); it != assigned.cend(); ++it) {
         if (it.key() != except && QDir::cleanPath(it->mountPoint) == wanted)
             return specWithID(it.key());
@@ -284,7 +287,11 @@ void ShareStore::refreshMounts()
 {
     if (m_demoMode)
         return;
-    const QList<MountedVolume> volumes = services().mountTable->networkVolumes();
+    refreshMounts(services().mountTable->networkVolumes());
+}
+
+void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
+{
     const QHash<QUuid, MountedVolume> assigned = MountMatcher::assign(m_shares, volumes);
     const QList<ShareSpec> shares = m_shares;
     for (const ShareSpec &spec : shares) {
