@@ -20,34 +20,38 @@ QDBusMessage call(const QString &method)
     return QDBusMessage::createMethodCall(service, path, service, method);
 }
 
-// Answers whether the server takes markup in bodies; not at all when no server answers.
-void askCapabilities(std::function<void(bool bodyMarkup)> answered)
+// Calls `method` on the notification server without waiting; `answered` gets the reply,
+// an error one when no server answers.
+void ask(const QString &method, QObject *context, std::function<void(const QDBusPendingCallWatcher &)> answered)
 {
-    auto *watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetCapabilities")),
-                                                                            callTimeoutMs));
+    auto *watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call(method), callTimeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [watcher, answered = std::move(answered)] {
                          watcher->deleteLater();
-                         const QDBusPendingReply<QStringList> reply = *watcher;
-                         if (!reply.isError() && answered)
-                             answered(reply.value().contains(QStringLiteral("body-markup")));
+                         answered(*watcher);
                      });
+}
+
+// Answers whether the server takes markup in bodies; not at all when no server answers.
+void askCapabilities(std::function<void(bool bodyMarkup)> answered)
+{
+    ask(QStringLiteral("GetCapabilities"), nullptr, [answered = std::move(answered)](const QDBusPendingCallWatcher &watcher) {
+        const QDBusPendingReply<QStringList> reply = watcher;
+        if (!reply.isError() && answered)
+            answered(reply.value().contains(QStringLiteral("body-markup")));
+    });
 }
 
 } // namespace
 
 void DBusNotifier::requestAuthorization(QObject *context, Answered answered)
 {
-    auto *watcher = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetServerInformation")), callTimeoutMs),
-        context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, answered = std::move(answered)] {
-                         watcher->deleteLater();
-                         if (answered)
-                             answered(!watcher->isError());
-                     });
+    ask(QStringLiteral("GetServerInformation"), context,
+        [answered = std::move(answered)](const QDBusPendingCallWatcher &watcher) {
+            if (answered)
+                answered(!watcher.isError());
+        });
 }
 
 void DBusNotifier::post(const QString &title, const QString &body)
