@@ -11,9 +11,10 @@
 
 namespace {
 
-// Centres the tab bar; the rest is the application's style. A style sheet would centre it
-// too, but pins the palette the tabs were first polished with, so they would keep the old
-// appearance when the desktop's changes.
+// Centres the tab bar over the desktop's own style (the tab widget draws no check box or
+// scroll bar of the application's style). A style sheet would centre it too, but pins the
+// palette the tabs were first polished with, so they would keep the old appearance when
+// the desktop's changes.
 class CentredTabBarStyle : public QProxyStyle
 {
 public:

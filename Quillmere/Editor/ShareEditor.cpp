@@ -3,7 +3,6 @@
 #include "AddressBar.h"
 #include "AddressParts.h"
 #include "AvahiServerBrowser.h"
-#include "CheckBoxStyle.h"
 #include "DemoAnchors.h"
 #include "EditorTexts.h"
 #include "Hairline.h"
@@ -208,7 +207,6 @@ QWidget *ShareEditor::buildFields()
     passwordColumn->addWidget(m_password);
     m_askEveryTime = new QCheckBox(EditorTexts::askEveryTime);
     m_askEveryTime->setFont(Theme::Typo::small());
-    m_askEveryTime->setStyle(CheckBoxStyle::shared());
     connect(m_askEveryTime, &QCheckBox::clicked, this, [this](bool on) {
         m_draft.askEveryTime = on;
         refresh();
@@ -231,7 +229,6 @@ QWidget *ShareEditor::buildFields()
     holdColumn->setContentsMargins(0, 0, 0, 0);
     holdColumn->setSpacing(4);
     m_keepConnected = new QCheckBox(EditorTexts::keepConnected);
-    m_keepConnected->setStyle(CheckBoxStyle::shared());
     connect(m_keepConnected, &QCheckBox::clicked, this, [this](bool on) {
         m_draft.keepConnected = on;
         noteInput();
@@ -367,9 +364,6 @@ void ShareEditor::refresh()
 // The password row fades in and out while the rows below it move along with the spring.
 void ShareEditor::showPasswordRow(bool shown)
 {
-    if (shown == m_passwordShown)
-        return;
-    m_passwordShown = shown;
     const MotionSpec spring = Motion::effective(Motion::spring());
     m_passwordReveal->setOpen(shown, &spring);
 }

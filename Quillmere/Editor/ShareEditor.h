@@ -124,7 +124,6 @@ private:
     QLineEdit *m_name = nullptr;
     QWidget *m_passwordRow = nullptr;
     Reveal *m_passwordReveal = nullptr;
-    bool m_passwordShown = true;
     QLineEdit *m_password = nullptr;
     QCheckBox *m_askEveryTime = nullptr;
     ThemedLabel *m_passwordNote = nullptr;

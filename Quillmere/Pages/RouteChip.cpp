@@ -156,10 +156,8 @@ void RouteChip::paintName(QPainter *painter, bool on, Appearance appearance) con
     const double textLeft = symbolRect().right() + gap;
     const QRectF textRect(textLeft, 0, width() - textLeft - horizontalPadding + 1, height());
     const QFontMetricsF metrics(painter->font());
-    const QString shown = metrics.horizontalAdvance(m_name) <= textRect.width()
-        ? m_name
-        : metrics.elidedText(m_name, Qt::ElideRight, textRect.width());
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      metrics.elidedText(m_name, Qt::ElideRight, textRect.width()));
 }
 
 QRectF RouteChip::symbolRect() const

@@ -1,7 +1,6 @@
 #include "RoutePanel.h"
 
 #include "BoardPanel.h"
-#include "CheckBoxStyle.h"
 #include "Confirmation.h"
 #include "DemoAnchors.h"
 #include "Hairline.h"
@@ -119,7 +118,6 @@ RoutePanel::RoutePanel(ShareStore *store, const QUuid &routeID, QWidget *parent)
     , m_activeness(new MotionValue(0.0, this))
 {
     setAttribute(Qt::WA_StyledBackground, false);
-    m_eject->setStyle(CheckBoxStyle::shared());
 
     m_icon->setToolTip(PageTexts::chooseIcon);
     for (const QString &symbol : symbols()) {

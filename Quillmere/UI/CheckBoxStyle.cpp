@@ -2,7 +2,6 @@
 
 #include "Theme.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOption>
@@ -10,16 +9,6 @@
 CheckBoxStyle::CheckBoxStyle(QStyle *base)
     : QProxyStyle(base)
 {
-}
-
-CheckBoxStyle *CheckBoxStyle::shared()
-{
-    static CheckBoxStyle *style = [] {
-        auto *made = new CheckBoxStyle;
-        made->setParent(qApp);
-        return made;
-    }();
-    return style;
 }
 
 void CheckBoxStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

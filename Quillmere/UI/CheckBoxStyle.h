@@ -12,8 +12,6 @@ public:
     // Wraps `base`, or the desktop's own style.
     explicit CheckBoxStyle(QStyle *base = nullptr);
 
-    static CheckBoxStyle *shared();
-
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override;
 };

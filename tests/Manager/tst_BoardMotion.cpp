@@ -2,6 +2,7 @@
 // switch hands over with a fade, the caption cross-fades, the "…" button follows the
 // row's shade; only a real change starts anything, and a row at rest runs nothing.
 #include "ManagerTesting.h"
+#include "MotionSteps.h"
 #include "ReduceMotionSetting.h"
 
 #include <BoardLine.h>
@@ -43,23 +44,10 @@ QList<QAbstractAnimation *> runningUnder(const QObject *root)
     return found;
 }
 
-// The transitions under `root` that run now: every running animation but the spinner's turn.
-QList<QVariantAnimation *> transitionsUnder(const QObject *root)
-{
-    QList<QVariantAnimation *> found;
-    for (QAbstractAnimation *animation : runningUnder(root)) {
-        auto *variant = qobject_cast<QVariantAnimation *>(animation);
-        if (variant && variant->loopCount() == 1)
-            found.append(variant);
-    }
-    return found;
-}
-
 // Steps every running transition under `root` to its end, without a clock.
 void finish(const QObject *root)
 {
-    for (QVariantAnimation *animation : transitionsUnder(root))
-        animation->setCurrentTime(animation->duration());
+    stepTransitions(root, 1.0);
 }
 
 // One saved line that is not kept connected (nothing mounts by itself) on a shown Lines
