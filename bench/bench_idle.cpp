@@ -12,6 +12,8 @@
 // CPU % is of one core, from /proc/<pid>/stat (clock ticks) and, finer, from each thread's
 // schedstat; wake-ups are the threads' voluntary context switches. A loaded machine inflates
 // both several times: read the load averages printed with the figures.
+#include "StopProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,16 +46,6 @@ void dieWithParent()
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
 
 QString loadAverage()
 {
@@ -160,9 +152,9 @@ public:
 
     ~IdleBench()
     {
-        stop(m_app);
-        stop(m_windowManager);
-        stop(m_server);
+        stopProcess(m_app);
+        stopProcess(m_windowManager);
+        stopProcess(m_server);
     }
 
     bool startDisplay()
@@ -221,12 +213,12 @@ public:
                     out << "could not close the window" << Qt::endl;
                 }
             }
-            stop(m_app);
+            stopProcess(m_app);
             if (launch(lines, false) && waitForWindows(2)) {
                 QTest::qWait(m_settle * 1000);
                 measure(lines, QStringLiteral("guide open"));
             }
-            stop(m_app);
+            stopProcess(m_app);
         }
     }
 
@@ -343,8 +335,8 @@ private:
             env.remove(QString::fromLatin1(mode));
         m_app.setProcessEnvironment(env);
         m_app.setChildProcessModifier(dieWithParent);
+        m_app.setProcessChannelMode(QProcess::MergedChannels);
         m_app.setStandardOutputFile(m_home.filePath(QStringLiteral("quillmere.log")));
-        m_app.setStandardErrorFile(m_home.filePath(QStringLiteral("quillmere.log")), QIODevice::Append);
         m_app.start(m_binary, {});
         if (m_app.waitForStarted(10000))
             return true;
@@ -410,7 +402,8 @@ int main(int argc, char *argv[])
                                  fromEnvironment && environmentSeconds > 0 ? environmentSeconds : 60);
     const int settle = argument(args, QStringLiteral("--settle"), qMin(20, seconds));
     const qsizetype binaryAt = args.indexOf(QStringLiteral("--binary"));
-    const QString binary = binaryAt >= 0 ? args.value(binaryAt + 1) : QStringLiteral(QUILLMERE_BINARY);
+    const QString given = binaryAt >= 0 ? args.value(binaryAt + 1) : QString();
+    const QString binary = given.isEmpty() ? QStringLiteral(QUILLMERE_BINARY) : given;
     IdleBench bench(binary, seconds, settle);
     if (!bench.startDisplay()) {
         out << "could not start Xvfb and openbox" << Qt::endl;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrivateBus.h"
+#include "StopProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,8 +22,8 @@ public:
     ~AvahiSandbox()
     {
         for (const auto &publisher : m_publishers)
-            stop(*publisher);
-        stop(m_daemon);
+            stopProcess(*publisher);
+        stopProcess(m_daemon);
     }
 
     // Host name "quillmere-test"; false, with the reason in error(), when it did not come up.
@@ -69,7 +70,7 @@ public:
     }
 
     // Withdraws the service published `index`-th (from 0).
-    void unpublish(size_t index) { stop(*m_publishers.at(index)); }
+    void unpublish(size_t index) { stopProcess(*m_publishers.at(index)); }
 
     QString error() const { return m_error; }
 
@@ -78,16 +79,6 @@ private:
                                               "allow-interfaces=lo\nenable-dbus=yes\n[wide-area]\n"
                                               "enable-wide-area=no\n[publish]\npublish-hinfo=no\n"
                                               "publish-workstation=no\n";
-
-    static void stop(QProcess &process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
 
     bool fail(const QString &error)
     {

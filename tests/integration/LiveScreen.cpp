@@ -80,17 +80,6 @@ bool startWindowManager(QProcess &windowManager)
                10000);
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 bool isManagerWindow(const XWindow &window)
 {
     return window.geometry.width() >= 880 && window.geometry.height() >= 520;

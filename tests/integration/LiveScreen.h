@@ -26,8 +26,6 @@ void stopXvfb();
 
 // Starts openbox on this display and waits until it manages windows.
 bool startWindowManager(QProcess &windowManager);
-// Asks a helper program to end, and kills it if it does not within 5 s.
-void stop(QProcess &process);
 
 struct XWindow
 {

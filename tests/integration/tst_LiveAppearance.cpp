@@ -1,5 +1,6 @@
 #include "LiveKit.h"
 #include "LiveScreen.h"
+#include "StopProcess.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -135,7 +136,7 @@ void TestLiveAppearance::initTestCase()
 
 void TestLiveAppearance::cleanupTestCase()
 {
-    stop(m_windowManager);
+    stopProcess(m_windowManager);
 }
 
 void TestLiveAppearance::cleanup()

@@ -1,6 +1,7 @@
 #include "KeyringItems.h"
 #include "LiveKit.h"
 #include "LiveScreen.h"
+#include "StopProcess.h"
 #include "StoreSettings.h"
 
 #include <QApplication>
@@ -126,8 +127,8 @@ void TestLiveTray::initTestCase()
 
 void TestLiveTray::cleanupTestCase()
 {
-    stop(m_trayHost);
-    stop(m_windowManager);
+    stopProcess(m_trayHost);
+    stopProcess(m_windowManager);
 }
 
 void TestLiveTray::cleanup()
