@@ -7,12 +7,17 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace UpdateFixtures;
 using Kind = UpdaterPhase::Kind;
@@ -56,6 +61,9 @@ private Q_SLOTS:
     void quitInstallsStagedRelease_data();
     void quitInstallsStagedRelease();
     void killedInstallLeavesACompleteApp();
+    void startLeavesARunningInstallAlone();
+    void startClearsWhatAnEndedInstallLeft_data();
+    void startClearsWhatAnEndedInstallLeft();
     void hostileFeedsFailCleanly_data();
     void hostileFeedsFailCleanly();
     void plainHttpOnlyFromAPlainLoopbackFeed_data();
@@ -844,6 +852,131 @@ void tst_Updater::killedInstallLeavesACompleteApp()
     // the swap.
     QVERIFY(leftBehind > 0);
     QVERIFY(installedNew > 0);
+}
+
+void tst_Updater::startLeavesARunningInstallAlone()
+{
+    // The user reopens the application while its install still copies the new version
+    // beside it: the new instance must not take the half-written copy for a leftover.
+    const QString home = m_dir->filePath(QStringLiteral("install/home"));
+    const QString app = makeFullAppDir(home, QStringLiteral("1.0"), 20);
+    const QString staged = makeFullAppDir(m_dir->filePath(QStringLiteral("install/cache/OrbellUpdate/2.0")),
+                                          QStringLiteral("2.0"), 30);
+    const auto newApp = treeContents(staged);
+
+    // The copy stops halfway until the test opens the pipe `goOn`.
+    const QString shims = m_dir->filePath(QStringLiteral("shims"));
+    const QString halfway = m_dir->filePath(QStringLiteral("halfway"));
+    const QString goOn = m_dir->filePath(QStringLiteral("go-on"));
+    QVERIFY(::mkfifo(QFile::encodeName(goOn).constData(), 0600) == 0);
+    QVERIFY(QDir().mkpath(shims));
+    QFile shim(shims + QStringLiteral("/cp"));
+    QVERIFY(shim.open(QIODevice::WriteOnly));
+    shim.write(QStringLiteral("#!/bin/sh\n"
+                              "for last; do :; done; mkdir -p \"$last/usr/lib\"\n"
+                              "\"%1\" -a \"$SRC_FOR_SHIM/Info.json\" \"$last/\"\n"
+                              "\"%1\" -a \"$SRC_FOR_SHIM/usr/lib/lib1.so\" \"$last/usr/lib/\"\n"
+                              "touch \"$HALFWAY\"\n"
+                              ": < \"$GO_ON\"\n"
+                              "exec \"%1\" \"$@\"\n")
+                   .arg(QStandardPaths::findExecutable(QStringLiteral("cp")))
+                   .toUtf8());
+    shim.close();
+    shim.setPermissions(shim.permissions() | QFileDevice::ExeOwner);
+
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForStarted());
+    const QString endedPid = QString::number(ended.processId());
+    QVERIFY(ended.waitForFinished());
+    QProcess script;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("PATH"), shims + u':' + variables.value(QStringLiteral("PATH")));
+    variables.insert(QStringLiteral("SRC_FOR_SHIM"), staged);
+    variables.insert(QStringLiteral("HALFWAY"), halfway);
+    variables.insert(QStringLiteral("GO_ON"), goOn);
+    script.setProcessEnvironment(variables);
+    script.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"),
+                                             endedPid, staged, app, QStringLiteral("0"),
+                                             QStringLiteral(ORBELL_EXCHANGE)});
+    bool released = false;
+    const auto letTheCopyGoOn = [&] {
+        // The shim opens the pipe right after marking the halfway point.
+        if (!released && QFileInfo::exists(halfway)) {
+            const int writer = ::open(QFile::encodeName(goOn).constData(), O_WRONLY);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        released = true;
+        return script.waitForFinished(20000);
+    };
+    const auto onFailure = qScopeGuard(letTheCopyGoOn);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(halfway), 10000);
+    const QString newCopy = app + QStringLiteral(".orbell-new");
+    const auto halfCopy = treeContents(newCopy);
+    QVERIFY(!halfCopy.isEmpty());
+
+    UpdaterEnvironment env = environment();
+    env.bundle = AppBundle::at(app);
+    env.cacheRoot = m_dir->filePath(QStringLiteral("install/cache"));
+    {
+        Updater reopened(env);
+        reopened.start();
+    }
+    QCOMPARE(treeContents(newCopy), halfCopy);
+
+    QVERIFY(letTheCopyGoOn());
+    QCOMPARE(treeContents(app), newApp);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Quillmere.AppDir")});
+}
+
+void tst_Updater::startClearsWhatAnEndedInstallLeft_data()
+{
+    // What the install script's marker may hold once the script is gone.
+    QTest::addColumn<QString>("marker");
+    QTest::addRow("ended process") << "ended";
+    QTest::addRow("ended process not yet collected") << "uncollected";
+    QTest::addRow("every process") << "-1";
+    QTest::addRow("own process group") << "0";
+    QTest::addRow("no number") << "installing";
+}
+
+void tst_Updater::startClearsWhatAnEndedInstallLeft()
+{
+    QFETCH(QString, marker);
+    QProcess process;
+    if (marker == u"ended") {
+        process.start(QStringLiteral("true"));
+        QVERIFY(process.waitForStarted());
+        marker = QString::number(process.processId());
+        QVERIFY(process.waitForFinished());
+    } else if (marker == u"uncollected") {
+        // A child that ends under a parent that never waits for it.
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("true & echo $!; exec sleep 60")});
+        QVERIFY(process.waitForReadyRead());
+        marker = QString::fromLatin1(process.readLine().trimmed());
+        QTRY_VERIFY([&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(marker));
+            return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        }());
+    }
+    UpdaterEnvironment env = environment();
+    QVERIFY(QDir().mkpath(m_bundle + QStringLiteral(".orbell-new/usr/lib")));
+    QVERIFY(QDir().mkpath(m_bundle + QStringLiteral(".orbell-old/usr/bin")));
+    QFile file(m_bundle + QStringLiteral(".orbell-installing"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(marker.toLatin1() + '\n');
+    file.close();
+
+    {
+        Updater updater(env);
+        updater.start();
+    }
+    process.kill();
+    process.waitForFinished();
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Quillmere.AppDir")});
 }
 
 void tst_Updater::restartRelaunchesOnceWithoutDeveloperVariables()
