@@ -8,7 +8,8 @@
 #include <variant>
 
 // Unpacks a verified archive that lies in the staging folder ROOT into ROOT/VERSION and
-// finds the application folder in it; the archive is removed. Runs off the main thread.
+// finds the application folder in it; everything else in ROOT is removed first, the
+// archive afterwards. Runs off the main thread.
 namespace UpdateStager {
 
 // The archive's name in the staging folder while it downloads.

@@ -65,10 +65,10 @@ void Updater::download(const UpdateFeed &feed)
 
 bool Updater::openArchiveFile()
 {
-    // A fresh staging folder for every download; the archive is written into it as it
-    // arrives.
+    // The archive is written into the staging folder as it arrives; what an earlier
+    // download left there (perhaps a whole staged application) goes when the archive is
+    // staged, off the main thread.
     const QString root = stagingRoot();
-    QDir(root).removeRecursively();
     if (!QDir().mkpath(root)) {
         failDownload(UpdateError::downloadFailedPrefix()
                      + QStringLiteral("The folder “%1” couldn’t be created.").arg(root));

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void readyCheckOpensWindowWithoutRequest();
     void startSchedulesFirstCheck();
     void automaticDownloadStagesRelease();
+    void stagingClearsWhatEarlierDownloadsLeft();
     void progressReportsEvery256KiB();
     void failedDownloads_data();
     void failedDownloads();
@@ -78,8 +79,8 @@ private:
     std::unique_ptr<Updater> makeUpdater(const QJsonObject &extraInfo = {});
     QByteArray releaseArchive(const QString &version, const QString &id = identifier,
                               const std::function<void(const QString &)> &edit = {});
-    void serveFeed(const QString &version, const QByteArray &archive, qint64 length = -1,
-                   const QString &signature = {});
+    UpdateFeed serveFeed(const QString &version, const QByteArray &archive, qint64 length = -1,
+                         const QString &signature = {});
     void serveFeedJson(const QByteArray &json);
     void waitForCheck(Updater &updater);
     void waitForDownload(Updater &updater);
@@ -153,8 +154,8 @@ QByteArray tst_Updater::releaseArchive(const QString &version, const QString &id
     return zipFolder(folder, parent);
 }
 
-void tst_Updater::serveFeed(const QString &version, const QByteArray &archive, qint64 length,
-                            const QString &signature)
+UpdateFeed tst_Updater::serveFeed(const QString &version, const QByteArray &archive, qint64 length,
+                                  const QString &signature)
 {
     const QByteArray path = "/release-" + QByteArray::number(m_release) + ".zip";
     m_server->route(path, {200, archive, -1});
@@ -163,6 +164,7 @@ void tst_Updater::serveFeed(const QString &version, const QByteArray &archive, q
                                          length >= 0 ? length : archive.size(),
                                          signature.isEmpty() ? m_keys.sign(archive) : signature}};
     serveFeedJson(feed.encode());
+    return feed;
 }
 
 void tst_Updater::serveFeedJson(const QByteArray &json)
@@ -416,6 +418,34 @@ void tst_Updater::automaticDownloadStagesRelease()
     QCOMPARE(listTree(*updater->stagedApp()),
              (QStringList{"AppRun", "Info.json", "usr", "usr/bin", "usr/bin/quillmere"}));
     QVERIFY(QFileInfo(*updater->stagedApp() + QStringLiteral("/usr/bin/quillmere")).isExecutable());
+}
+
+void tst_Updater::stagingClearsWhatEarlierDownloadsLeft()
+{
+    // An earlier session may have left a whole staged application: removing it is part of
+    // the unpacking, off the main thread, and follows no link.
+    const UpdateFeed feed = serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    auto updater = makeUpdater();
+    const QString root = updater->stagingRoot();
+    const QString earlier = makeAppDir(root + QStringLiteral("/1.5"), QStringLiteral("Quillmere"),
+                                       info(identifier, QStringLiteral("1.5")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/2.0/Quillmere.AppDir/usr/lib/stale")));
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    makeAppDir(outside, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
+    QVERIFY(QFile::link(outside, root + QStringLiteral("/linked")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/Quillmere.AppDir/Info.json"), root + QStringLiteral("/.linked-file")));
+    const QStringList outsideBefore = listTree(outside);
+
+    updater->download(feed);
+    QCOMPARE(updater->phase().kind, Kind::downloading);
+    QVERIFY(QFileInfo::exists(earlier + QStringLiteral("/usr/bin/quillmere")));
+    waitForDownload(*updater);
+    QCOMPARE(updater->phase().kind, Kind::ready);
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("2.0")});
+    QCOMPARE(listTree(*updater->stagedApp()),
+             (QStringList{"AppRun", "Info.json", "usr", "usr/bin", "usr/bin/quillmere"}));
+    QCOMPARE(listTree(outside), outsideBefore);
 }
 
 void tst_Updater::progressReportsEvery256KiB()
