@@ -12,8 +12,11 @@
 // archive afterwards. Runs off the main thread.
 namespace UpdateStager {
 
-// The archive's name in the staging folder while it downloads.
-inline const QString archiveName = QStringLiteral("update.zip");
+// Where the archive lies in the staging folder `root` while it downloads.
+inline QString archivePath(const QString &root)
+{
+    return root + QStringLiteral("/update.zip");
+}
 
 // The staged application's path, or the sentence of what went wrong.
 using Result = std::variant<QString, UpdateError>;

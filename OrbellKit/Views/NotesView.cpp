@@ -1,7 +1,6 @@
 #include "NotesView.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
