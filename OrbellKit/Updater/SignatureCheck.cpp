@@ -58,8 +58,6 @@ SignatureCheck::SignatureCheck(const QString &signature, const QString &publicKe
 }
 
 SignatureCheck::~SignatureCheck() = default;
-SignatureCheck::SignatureCheck(SignatureCheck &&) noexcept = default;
-SignatureCheck &SignatureCheck::operator=(SignatureCheck &&) noexcept = default;
 
 void SignatureCheck::add(const char *data, qsizetype size)
 {

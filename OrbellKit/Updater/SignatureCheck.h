@@ -16,8 +16,7 @@ public:
     // Malformed text makes a check that is never valid.
     SignatureCheck(const QString &signature, const QString &publicKey);
     ~SignatureCheck();
-    SignatureCheck(SignatureCheck &&) noexcept;
-    SignatureCheck &operator=(SignatureCheck &&) noexcept;
+    Q_DISABLE_COPY_MOVE(SignatureCheck)
 
     void add(const char *data, qsizetype size);
     void add(const QByteArray &data) { add(data.constData(), data.size()); }

@@ -17,6 +17,22 @@ UpdateError fileError(const QString &description)
     return {UpdateError::downloadFailedPrefix() + description};
 }
 
+// Removes everything in `root` but the archive; links are removed, never followed.
+void clearAllBut(const QString &root, const QString &archivePath)
+{
+    const QString archive = QFileInfo(archivePath).absoluteFilePath();
+    const QFileInfoList entries = QDir(root).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.absoluteFilePath() == archive)
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
 } // namespace
 
 bool isInside(const QString &path, const QString &root)
@@ -33,8 +49,8 @@ Result stage(const QString &archivePath, const QString &version, const QString &
         return UpdateError{UpdateError::notUnpacked()};
     }
 
+    clearAllBut(root, archivePath);
     const QString unpackFolder = root + u'/' + version;
-    QDir(unpackFolder).removeRecursively();
     if (!QDir().mkpath(unpackFolder)) {
         QFile::remove(archivePath);
         return fileError(QStringLiteral("The folder “%1” couldn’t be created.").arg(unpackFolder));

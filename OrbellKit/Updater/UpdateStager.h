@@ -8,11 +8,15 @@
 #include <variant>
 
 // Unpacks a verified archive that lies in the staging folder ROOT into ROOT/VERSION and
-// finds the application folder in it; the archive is removed. Runs off the main thread.
+// finds the application folder in it; everything else in ROOT is removed first, the
+// archive afterwards. Runs off the main thread.
 namespace UpdateStager {
 
-// The archive's name in the staging folder while it downloads.
-inline const QString archiveName = QStringLiteral("update.zip");
+// Where the archive lies in the staging folder `root` while it downloads.
+inline QString archivePath(const QString &root)
+{
+    return root + QStringLiteral("/update.zip");
+}
 
 // The staged application's path, or the sentence of what went wrong.
 using Result = std::variant<QString, UpdateError>;

@@ -52,9 +52,9 @@ public:
     bool relaunchAfterInstall() const { return m_relaunchAfterInstall; }
     QString stagingRoot() const;
 
-    // Clears what an interrupted install left beside the application folder, then arms the
-    // quit hook, the first check after the start delay and the repeating check. Arms
-    // nothing without a feed or in a developer mode.
+    // Clears what an interrupted (not a running) install left beside the application
+    // folder, then arms the quit hook, the first check after the start delay and the
+    // repeating check. Arms nothing without a feed or in a developer mode.
     void start();
 
     // One check at a time: a check asked for while another runs joins it. Emits
@@ -76,7 +76,8 @@ public:
 
     // The shell script that swaps the staged folder in once the process has ended.
     static QString installScript();
-    // Removes what an interrupted install left beside the application folder.
+    // Removes what an interrupted install left beside the application folder; nothing while
+    // an install script still runs.
     static void removeInstallLeftovers(const QString &bundlePath);
 
     // Puts the updater into a phase, for view tests.

@@ -65,16 +65,16 @@ void Updater::download(const UpdateFeed &feed)
 
 bool Updater::openArchiveFile()
 {
-    // A fresh staging folder for every download; the archive is written into it as it
-    // arrives.
+    // The archive is written into the staging folder as it arrives; what an earlier
+    // download left there (perhaps a whole staged application) goes when the archive is
+    // staged, off the main thread.
     const QString root = stagingRoot();
-    QDir(root).removeRecursively();
     if (!QDir().mkpath(root)) {
         failDownload(UpdateError::downloadFailedPrefix()
                      + QStringLiteral("The folder “%1” couldn’t be created.").arg(root));
         return false;
     }
-    m_archiveFile = std::make_unique<QFile>(root + u'/' + UpdateStager::archiveName);
+    m_archiveFile = std::make_unique<QFile>(UpdateStager::archivePath(root));
     if (!m_archiveFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         failDownload(UpdateError::downloadFailedPrefix() + m_archiveFile->errorString() + u'.');
         return false;
@@ -202,13 +202,12 @@ void Updater::archiveArrived(const UpdateFeed &feed, QNetworkReply *reply)
 void Updater::stageArchive(const UpdateFeed &feed)
 {
     // The signature's last step and the unpacking run off the main thread.
-    auto check = std::make_shared<SignatureCheck>(std::move(*m_signature));
-    m_signature.reset();
+    std::shared_ptr<SignatureCheck> check = std::move(m_signature);
     const QString root = stagingRoot();
     auto work = [check, version = feed.version, root]() -> UpdateStager::Result {
         if (!check->isValid())
             return UpdateError{UpdateError::signatureMismatch()};
-        return UpdateStager::stage(root + u'/' + UpdateStager::archiveName, version, root);
+        return UpdateStager::stage(UpdateStager::archivePath(root), version, root);
     };
     auto *watcher = new QFutureWatcher<UpdateStager::Result>(this);
     connect(watcher, &QFutureWatcher<UpdateStager::Result>::finished, this, [this, watcher, feed] {

@@ -8,7 +8,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+
 namespace {
+
+// Beside the application folder while an install script runs: the script's process number.
+const QString installingSuffix = QStringLiteral(".orbell-installing");
 
 // The developer modes' variables must not reach the new version.
 QProcessEnvironment environmentForInstall()
@@ -22,6 +27,27 @@ QProcessEnvironment environmentForInstall()
     return environment;
 }
 
+// Whether the install script whose process number the marker holds still runs.
+bool installRunning(const QString &marker)
+{
+    const QFileInfo info(marker);
+    QFile file(marker);
+    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 pid = file.read(32).trimmed().toLongLong(&ok);
+    // Zero and negative numbers would ask about whole process groups.
+    if (!ok || pid <= 0 || pid != qint64(pid_t(pid)) || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    // A process that ended but was not yet collected by its parent still answers.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype nameEnd = fields.lastIndexOf(')');
+    return nameEnd < 0 || fields.mid(nameEnd + 1).trimmed().left(1) != "Z";
+}
+
 } // namespace
 
 QString Updater::installScript()
@@ -30,14 +56,18 @@ QString Updater::installScript()
     // is DEST missing or partly written: the new version is copied complete beside it
     // (same folder, same file system) and then swapped in with one rename; the old copy
     // is removed afterwards. Whatever an interruption leaves beside DEST, the next start
-    // removes (`removeInstallLeftovers`).
+    // removes (`removeInstallLeftovers`); while the script runs, its process number beside
+    // DEST tells a start in the meantime to leave things alone.
     return QStringLiteral(R"sh(PID="$1"; SRC="$2"; DEST="$3"; RELAUNCH="$4"; EXCHANGE="$5"
+MARK="$DEST.orbell-installing"
+echo $$ > "$MARK"
 i=0
 while kill -0 "$PID" 2>/dev/null && [ "$i" -lt 600 ]; do
     sleep 0.1
     i=$((i + 1))
 done
 if kill -0 "$PID" 2>/dev/null; then
+    rm -f -- "$MARK"
     exit 0
 fi
 NEW="$DEST.orbell-new"
@@ -59,6 +89,7 @@ if [ ! -e "$NEW" ] && cp -a -T -- "$SRC" "$NEW"; then
 fi
 rm -rf -- "$NEW" "$OLD"
 rm -rf -- "$(dirname -- "$SRC")"
+rm -f -- "$MARK"
 if [ "$RELAUNCH" = 1 ]; then
     setsid -f -- "$DEST/AppRun" </dev/null >/dev/null 2>&1
 fi
@@ -68,6 +99,10 @@ exit 0
 
 void Updater::removeInstallLeftovers(const QString &bundlePath)
 {
+    // The application reopened while its install still copies: the copy is not a leftover.
+    const QString marker = bundlePath + installingSuffix;
+    if (installRunning(marker))
+        return;
     for (const QString &suffix : {QStringLiteral(".orbell-new"), QStringLiteral(".orbell-old")}) {
         const QString leftover = bundlePath + suffix;
         const QFileInfo info(leftover);
@@ -76,6 +111,7 @@ void Updater::removeInstallLeftovers(const QString &bundlePath)
         else if (info.isDir())
             QDir(leftover).removeRecursively();
     }
+    QFile::remove(marker);
 }
 
 void Updater::installOnQuit()

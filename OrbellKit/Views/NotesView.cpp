@@ -1,7 +1,6 @@
 #include "NotesView.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -46,9 +45,7 @@ NotesView::NotesView(const QString &notes, const QFont &font, QWidget *parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, colours.color(QPalette::PlaceholderText));
-    setPalette(colours);
+    followPlaceholderColour();
     QTextOption option = document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter);
     document()->setDefaultTextOption(option);
@@ -109,6 +106,31 @@ void NotesView::takeSlice()
     } else {
         m_pending.clear();
     }
+}
+
+void NotesView::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // The desktop's light and dark palettes are swapped in at run time.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        followPlaceholderColour();
+}
+
+// The notes are drawn in the palette's placeholder colour.
+void NotesView::followPlaceholderColour()
+{
+    QPalette colours = palette();
+    bool changed = false;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor placeholder = colours.color(group, QPalette::PlaceholderText);
+        if (colours.color(group, QPalette::Text) != placeholder) {
+            colours.setColor(group, QPalette::Text, placeholder);
+            changed = true;
+        }
+    }
+    // Setting the palette sends another change event; only a real change sets it.
+    if (changed)
+        setPalette(colours);
 }
 
 void NotesView::resizeEvent(QResizeEvent *event)

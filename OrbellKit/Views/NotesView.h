@@ -22,10 +22,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void takeSlice();
     void fitHeight();
+    void followPlaceholderColour();
 
     QString m_pending;
     qsizetype m_taken = 0;

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyle>
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void updateView_data();
     void updateView();
     void notesArePlainTextAndFallBack();
+    void notesFollowALightDarkSwitch();
     void notesOfAnyLengthStayCheap_data();
     void notesOfAnyLengthStayCheap();
     void laterAndOkCloseOnly();
@@ -240,6 +242,24 @@ void tst_UpdateViews::notesArePlainTextAndFallBack()
     empty.notes = QString();
     updater->setPhaseForTesting(UpdaterPhase::ready(empty));
     QCOMPARE(view.findChild<NotesView *>(QStringLiteral("notes"))->toPlainText(), QString());
+}
+
+void tst_UpdateViews::notesFollowALightDarkSwitch()
+{
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QWidget window;
+    auto &notes = *new NotesView(QStringLiteral("Sharper lines."), QApplication::font(), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(notes.palette().color(QPalette::Text), before.color(QPalette::PlaceholderText));
+    // The desktop switches to dark and back while the notes are on screen.
+    for (const QPalette &desktop : {darkPalette(), QApplication::style()->standardPalette()}) {
+        QApplication::setPalette(desktop);
+        // Widgets take a new application palette from the event loop.
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            QTRY_COMPARE(notes.palette().color(group, QPalette::Text), desktop.color(group, QPalette::PlaceholderText));
+    }
 }
 
 void tst_UpdateViews::notesOfAnyLengthStayCheap_data()

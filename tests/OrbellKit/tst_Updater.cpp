@@ -7,12 +7,17 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace UpdateFixtures;
 using Kind = UpdaterPhase::Kind;
@@ -45,6 +50,7 @@ private Q_SLOTS:
     void readyCheckOpensWindowWithoutRequest();
     void startSchedulesFirstCheck();
     void automaticDownloadStagesRelease();
+    void stagingClearsWhatEarlierDownloadsLeft();
     void progressReportsEvery256KiB();
     void failedDownloads_data();
     void failedDownloads();
@@ -56,6 +62,9 @@ private Q_SLOTS:
     void quitInstallsStagedRelease_data();
     void quitInstallsStagedRelease();
     void killedInstallLeavesACompleteApp();
+    void startLeavesARunningInstallAlone();
+    void startClearsWhatAnEndedInstallLeft_data();
+    void startClearsWhatAnEndedInstallLeft();
     void hostileFeedsFailCleanly_data();
     void hostileFeedsFailCleanly();
     void plainHttpOnlyFromAPlainLoopbackFeed_data();
@@ -70,8 +79,8 @@ private:
     std::unique_ptr<Updater> makeUpdater(const QJsonObject &extraInfo = {});
     QByteArray releaseArchive(const QString &version, const QString &id = identifier,
                               const std::function<void(const QString &)> &edit = {});
-    void serveFeed(const QString &version, const QByteArray &archive, qint64 length = -1,
-                   const QString &signature = {});
+    UpdateFeed serveFeed(const QString &version, const QByteArray &archive, qint64 length = -1,
+                         const QString &signature = {});
     void serveFeedJson(const QByteArray &json);
     void waitForCheck(Updater &updater);
     void waitForDownload(Updater &updater);
@@ -145,8 +154,8 @@ QByteArray tst_Updater::releaseArchive(const QString &version, const QString &id
     return zipFolder(folder, parent);
 }
 
-void tst_Updater::serveFeed(const QString &version, const QByteArray &archive, qint64 length,
-                            const QString &signature)
+UpdateFeed tst_Updater::serveFeed(const QString &version, const QByteArray &archive, qint64 length,
+                                  const QString &signature)
 {
     const QByteArray path = "/release-" + QByteArray::number(m_release) + ".zip";
     m_server->route(path, {200, archive, -1});
@@ -155,6 +164,7 @@ void tst_Updater::serveFeed(const QString &version, const QByteArray &archive, q
                                          length >= 0 ? length : archive.size(),
                                          signature.isEmpty() ? m_keys.sign(archive) : signature}};
     serveFeedJson(feed.encode());
+    return feed;
 }
 
 void tst_Updater::serveFeedJson(const QByteArray &json)
@@ -408,6 +418,34 @@ void tst_Updater::automaticDownloadStagesRelease()
     QCOMPARE(listTree(*updater->stagedApp()),
              (QStringList{"AppRun", "Info.json", "usr", "usr/bin", "usr/bin/quillmere"}));
     QVERIFY(QFileInfo(*updater->stagedApp() + QStringLiteral("/usr/bin/quillmere")).isExecutable());
+}
+
+void tst_Updater::stagingClearsWhatEarlierDownloadsLeft()
+{
+    // An earlier session may have left a whole staged application: removing it is part of
+    // the unpacking, off the main thread, and follows no link.
+    const UpdateFeed feed = serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    auto updater = makeUpdater();
+    const QString root = updater->stagingRoot();
+    const QString earlier = makeAppDir(root + QStringLiteral("/1.5"), QStringLiteral("Quillmere"),
+                                       info(identifier, QStringLiteral("1.5")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/2.0/Quillmere.AppDir/usr/lib/stale")));
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    makeAppDir(outside, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
+    QVERIFY(QFile::link(outside, root + QStringLiteral("/linked")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/Quillmere.AppDir/Info.json"), root + QStringLiteral("/.linked-file")));
+    const QStringList outsideBefore = listTree(outside);
+
+    updater->download(feed);
+    QCOMPARE(updater->phase().kind, Kind::downloading);
+    QVERIFY(QFileInfo::exists(earlier + QStringLiteral("/usr/bin/quillmere")));
+    waitForDownload(*updater);
+    QCOMPARE(updater->phase().kind, Kind::ready);
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("2.0")});
+    QCOMPARE(listTree(*updater->stagedApp()),
+             (QStringList{"AppRun", "Info.json", "usr", "usr/bin", "usr/bin/quillmere"}));
+    QCOMPARE(listTree(outside), outsideBefore);
 }
 
 void tst_Updater::progressReportsEvery256KiB()
@@ -844,6 +882,131 @@ void tst_Updater::killedInstallLeavesACompleteApp()
     // the swap.
     QVERIFY(leftBehind > 0);
     QVERIFY(installedNew > 0);
+}
+
+void tst_Updater::startLeavesARunningInstallAlone()
+{
+    // The user reopens the application while its install still copies the new version
+    // beside it: the new instance must not take the half-written copy for a leftover.
+    const QString home = m_dir->filePath(QStringLiteral("install/home"));
+    const QString app = makeFullAppDir(home, QStringLiteral("1.0"), 20);
+    const QString staged = makeFullAppDir(m_dir->filePath(QStringLiteral("install/cache/OrbellUpdate/2.0")),
+                                          QStringLiteral("2.0"), 30);
+    const auto newApp = treeContents(staged);
+
+    // The copy stops halfway until the test opens the pipe `goOn`.
+    const QString shims = m_dir->filePath(QStringLiteral("shims"));
+    const QString halfway = m_dir->filePath(QStringLiteral("halfway"));
+    const QString goOn = m_dir->filePath(QStringLiteral("go-on"));
+    QVERIFY(::mkfifo(QFile::encodeName(goOn).constData(), 0600) == 0);
+    QVERIFY(QDir().mkpath(shims));
+    QFile shim(shims + QStringLiteral("/cp"));
+    QVERIFY(shim.open(QIODevice::WriteOnly));
+    shim.write(QStringLiteral("#!/bin/sh\n"
+                              "for last; do :; done; mkdir -p \"$last/usr/lib\"\n"
+                              "\"%1\" -a \"$SRC_FOR_SHIM/Info.json\" \"$last/\"\n"
+                              "\"%1\" -a \"$SRC_FOR_SHIM/usr/lib/lib1.so\" \"$last/usr/lib/\"\n"
+                              "touch \"$HALFWAY\"\n"
+                              ": < \"$GO_ON\"\n"
+                              "exec \"%1\" \"$@\"\n")
+                   .arg(QStandardPaths::findExecutable(QStringLiteral("cp")))
+                   .toUtf8());
+    shim.close();
+    shim.setPermissions(shim.permissions() | QFileDevice::ExeOwner);
+
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForStarted());
+    const QString endedPid = QString::number(ended.processId());
+    QVERIFY(ended.waitForFinished());
+    QProcess script;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("PATH"), shims + u':' + variables.value(QStringLiteral("PATH")));
+    variables.insert(QStringLiteral("SRC_FOR_SHIM"), staged);
+    variables.insert(QStringLiteral("HALFWAY"), halfway);
+    variables.insert(QStringLiteral("GO_ON"), goOn);
+    script.setProcessEnvironment(variables);
+    script.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"),
+                                             endedPid, staged, app, QStringLiteral("0"),
+                                             QStringLiteral(ORBELL_EXCHANGE)});
+    bool released = false;
+    const auto letTheCopyGoOn = [&] {
+        // The shim opens the pipe right after marking the halfway point.
+        if (!released && QFileInfo::exists(halfway)) {
+            const int writer = ::open(QFile::encodeName(goOn).constData(), O_WRONLY);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        released = true;
+        return script.waitForFinished(20000);
+    };
+    const auto onFailure = qScopeGuard(letTheCopyGoOn);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(halfway), 10000);
+    const QString newCopy = app + QStringLiteral(".orbell-new");
+    const auto halfCopy = treeContents(newCopy);
+    QVERIFY(!halfCopy.isEmpty());
+
+    UpdaterEnvironment env = environment();
+    env.bundle = AppBundle::at(app);
+    env.cacheRoot = m_dir->filePath(QStringLiteral("install/cache"));
+    {
+        Updater reopened(env);
+        reopened.start();
+    }
+    QCOMPARE(treeContents(newCopy), halfCopy);
+
+    QVERIFY(letTheCopyGoOn());
+    QCOMPARE(treeContents(app), newApp);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Quillmere.AppDir")});
+}
+
+void tst_Updater::startClearsWhatAnEndedInstallLeft_data()
+{
+    // What the install script's marker may hold once the script is gone.
+    QTest::addColumn<QString>("marker");
+    QTest::addRow("ended process") << "ended";
+    QTest::addRow("ended process not yet collected") << "uncollected";
+    QTest::addRow("every process") << "-1";
+    QTest::addRow("own process group") << "0";
+    QTest::addRow("no number") << "installing";
+}
+
+void tst_Updater::startClearsWhatAnEndedInstallLeft()
+{
+    QFETCH(QString, marker);
+    QProcess process;
+    if (marker == u"ended") {
+        process.start(QStringLiteral("true"));
+        QVERIFY(process.waitForStarted());
+        marker = QString::number(process.processId());
+        QVERIFY(process.waitForFinished());
+    } else if (marker == u"uncollected") {
+        // A child that ends under a parent that never waits for it.
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("true & echo $!; exec sleep 60")});
+        QVERIFY(process.waitForReadyRead());
+        marker = QString::fromLatin1(process.readLine().trimmed());
+        QTRY_VERIFY([&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(marker));
+            return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        }());
+    }
+    UpdaterEnvironment env = environment();
+    QVERIFY(QDir().mkpath(m_bundle + QStringLiteral(".orbell-new/usr/lib")));
+    QVERIFY(QDir().mkpath(m_bundle + QStringLiteral(".orbell-old/usr/bin")));
+    QFile file(m_bundle + QStringLiteral(".orbell-installing"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(marker.toLatin1() + '\n');
+    file.close();
+
+    {
+        Updater updater(env);
+        updater.start();
+    }
+    process.kill();
+    process.waitForFinished();
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Quillmere.AppDir")});
 }
 
 void tst_Updater::restartRelaunchesOnceWithoutDeveloperVariables()
