@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace UpdateFixtures;
@@ -975,17 +976,25 @@ void tst_Updater::startClearsWhatAnEndedInstallLeft_data()
 void tst_Updater::startClearsWhatAnEndedInstallLeft()
 {
     QFETCH(QString, marker);
-    QProcess process;
+    pid_t uncollected = 0;
+    const auto collect = qScopeGuard([&] {
+        if (uncollected > 0)
+            waitpid(uncollected, nullptr, 0);
+    });
     if (marker == u"ended") {
+        QProcess process;
         process.start(QStringLiteral("true"));
         QVERIFY(process.waitForStarted());
         marker = QString::number(process.processId());
         QVERIFY(process.waitForFinished());
     } else if (marker == u"uncollected") {
-        // A child that ends under a parent that never waits for it.
-        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("true & echo $!; exec sleep 60")});
-        QVERIFY(process.waitForReadyRead());
-        marker = QString::fromLatin1(process.readLine().trimmed());
+        // Our own child, left unwaited for until the end of the test. A shell
+        // cannot stand in for this: it may collect its children whenever it likes.
+        uncollected = fork();
+        if (uncollected == 0)
+            _exit(0);
+        QVERIFY(uncollected > 0);
+        marker = QString::number(uncollected);
         QTRY_VERIFY([&] {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(marker));
             return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
@@ -1003,8 +1012,6 @@ void tst_Updater::startClearsWhatAnEndedInstallLeft()
         Updater updater(env);
         updater.start();
     }
-    process.kill();
-    process.waitForFinished();
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Quillmere.AppDir")});
 }
