@@ -8,6 +8,9 @@ namespace GraphicalSession {
 
 namespace {
 
+// Qt's X11 switch for sending images through the socket instead of shared memory.
+constexpr char sharedImagesSwitch[] = "QT_XCB_NO_MITSHM";
+
 QString variable(const char *name)
 {
     return qEnvironmentVariable(name).trimmed();
@@ -37,6 +40,25 @@ bool available()
 const char *missingMessage()
 {
     return "Quillmere needs a graphical session: start it from your desktop, where an X11 or Wayland display is available.\n";
+}
+
+SocketImages::SocketImages()
+    : m_set(!qEnvironmentVariableIsSet(sharedImagesSwitch))
+{
+    if (m_set)
+        qputenv(sharedImagesSwitch, "1");
+}
+
+SocketImages::~SocketImages()
+{
+    release();
+}
+
+void SocketImages::release()
+{
+    if (m_set)
+        qunsetenv(sharedImagesSwitch);
+    m_set = false;
 }
 
 } // namespace GraphicalSession

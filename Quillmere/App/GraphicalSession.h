@@ -10,4 +10,22 @@ bool available();
 // The sentence printed when there is none.
 const char *missingMessage();
 
+// Qt on X11 hands each finished frame to the server in shared memory, and before it paints
+// a region again it waits, with a round trip, until the server has read the last frame.
+// Quillmere's repaints are small and frequent (a marching line repaints one strip sixteen
+// times a second), and sending those few pixels through the socket costs far less than the
+// wait. Qt reads its switch once, while the application object is made: hold this across
+// that, then release it, so that programs started from Quillmere keep their own default.
+// A switch the user set is left as it is.
+class SocketImages
+{
+public:
+    SocketImages();
+    ~SocketImages();
+    void release();
+
+private:
+    bool m_set = false;
+};
+
 } // namespace GraphicalSession

@@ -30,7 +30,9 @@ int main(int argc, char *argv[])
         std::fputs(GraphicalSession::missingMessage(), stderr);
         return 1;
     }
+    GraphicalSession::SocketImages socketImages;
     QApplication app(argc, argv);
+    socketImages.release();
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
     QApplication::setDesktopFileName(AppIdentity::id());
