@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Whether this process can open windows: an X display, a Wayland socket, or a Qt platform
 // chosen explicitly (the developer modes run on the offscreen one). Asked before the
 // application object exists, since Qt aborts when it finds no display at all.
@@ -19,6 +21,8 @@ const char *missingMessage();
 // A switch the user set is left as it is.
 class SocketImages
 {
+    Q_DISABLE_COPY_MOVE(SocketImages)
+
 public:
     SocketImages();
     ~SocketImages();
