@@ -1,6 +1,7 @@
 // The desktop's colour-scheme preference read as a desktop states it: a settings portal on
 // a private session bus (current and older ones, its change signal, other peers that send
 // the same signal), and GNOME's key where no portal answers.
+#include "GnomeInterfaceSchema.h"
 #include "PrivateBus.h"
 
 #include <DesktopColorScheme.h>
@@ -96,17 +97,6 @@ void sendChange(QDBusConnection connection, const QString &ns, const QString &na
     connection.send(signal);
 }
 
-bool gnomeSchemaHasColorScheme()
-{
-    GSettingsSchemaSource *source = g_settings_schema_source_get_default();
-    GSettingsSchema *schema =
-        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
-    const bool has = schema && g_settings_schema_has_key(schema, "color-scheme");
-    if (schema)
-        g_settings_schema_unref(schema);
-    return has;
-}
-
 void setGnomeKey(const char *value)
 {
     GSettings *settings = g_settings_new("org.gnome.desktop.interface");
@@ -159,7 +149,7 @@ private Q_SLOTS:
         RunningPortal running(peer(), scheme, readOnly);
         QVERIFY(running.publish());
         // GNOME's key says otherwise: the portal speaks for the desktop.
-        if (gnomeSchemaHasColorScheme())
+        if (gnomeInterfaceHasKey("color-scheme"))
             setGnomeKey(expected == Appearance::light ? "prefer-dark" : "prefer-light");
 
         const DesktopColorScheme desktop(peer());
@@ -194,7 +184,7 @@ private Q_SLOTS:
 
     void withoutAPortalFollowsGnomesKey()
     {
-        if (!gnomeSchemaHasColorScheme())
+        if (!gnomeInterfaceHasKey("color-scheme"))
             QSKIP("GNOME's interface schema with color-scheme is not installed");
         setGnomeKey("prefer-dark");
         DesktopColorScheme desktop(peer());

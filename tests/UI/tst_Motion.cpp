@@ -1,3 +1,5 @@
+#include "GnomeInterfaceSchema.h"
+
 #include <Motion.h>
 #include <MotionValue.h>
 
@@ -23,17 +25,6 @@ double springAt(double t, double response, double zeta)
         return 1 - std::exp(-a * t) * (std::cos(b * t) + a / b * std::sin(b * t));
     }
     return 1 - std::exp(-omega * t) * (1 + omega * t);
-}
-
-bool gnomeSchemaHasAnimations()
-{
-    GSettingsSchemaSource *source = g_settings_schema_source_get_default();
-    GSettingsSchema *schema =
-        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
-    const bool has = schema && g_settings_schema_has_key(schema, "enable-animations");
-    if (schema)
-        g_settings_schema_unref(schema);
-    return has;
 }
 
 void setGnomeAnimations(bool enabled)
@@ -80,7 +71,7 @@ private Q_SLOTS:
     // on while the app runs counts from then on.
     void reduceMotionFollowsTheDesktopsSwitch()
     {
-        if (!gnomeSchemaHasAnimations())
+        if (!gnomeInterfaceHasKey("enable-animations"))
             QSKIP("GNOME's interface schema with enable-animations is not installed");
         qputenv("QUILLMERE_REDUCE_MOTION", "desktop");
         const auto restore = qScopeGuard([] {
