@@ -62,6 +62,11 @@ QString UpdateError::notInstalledPrefix()
 
 QString UpdateError::notInstalledInTheWay(const QString &path)
 {
+    return notInstalledPrefix() + QStringLiteral("“%1” was in the way.").arg(path);
+}
+
+QString UpdateError::notInstalledNotRemovable(const QString &path)
+{
     return notInstalledPrefix() + QStringLiteral("“%1” is in the way and couldn’t be removed.").arg(path);
 }
 

@@ -25,6 +25,7 @@ struct UpdateError
     // An install that could not take place: what stood in the way, where.
     static QString notInstalledPrefix();
     static QString notInstalledInTheWay(const QString &path);
+    static QString notInstalledNotRemovable(const QString &path);
     static QString notInstalledNoCopy(const QString &folder, const QString &detail);
     static QString notInstalledNotReplaced(const QString &path);
 };

@@ -215,7 +215,7 @@ QString Updater::installFailure(const InstallReport &report, const QString &bund
     if (report.reason == u"marker")
         return UpdateError::notInstalledInTheWay(bundlePath + installingSuffix);
     if (report.reason == u"new")
-        return UpdateError::notInstalledInTheWay(bundlePath + newSuffix);
+        return UpdateError::notInstalledNotRemovable(bundlePath + newSuffix);
     if (report.reason == u"copy")
         return UpdateError::notInstalledNoCopy(QFileInfo(bundlePath).path(), report.detail);
     return UpdateError::notInstalledNotReplaced(bundlePath);

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void plainHttpOnlyFromAPlainLoopbackFeed();
     void drippingArchiveFailsAtItsDeadline();
     void largeArchiveStreamsToDisk();
+    void refusedArchiveIsRemovedOffTheMainThread();
     void restartRelaunchesOnceWithoutDeveloperVariables();
     void installWaitsForTheProcessAndThenLeavesItAlone();
 
@@ -1089,14 +1090,14 @@ void tst_Updater::installThatCannotTakePlaceSaysSoOnce()
     qputenv("PATH", pathVariable);
 
     const QString report = updater.stagingRoot() + QStringLiteral("/install-failed");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(report) && !QFileInfo::exists(versionFolder)
-                                 && !QFileInfo(marker).isDir(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(versionFolder) && !QFileInfo(marker).isDir(), 15000);
     QCOMPARE(treeContents(m_bundle), appBefore);
     if (obstacle == u"markerLink") {
         QFile file(victim);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("precious\n"));
     }
+    QVERIFY(QFileInfo::exists(report));
 
     // The next start says why, once, where updates are shown; checks no longer fetch that
     // version by themselves.
@@ -1426,6 +1427,38 @@ void tst_Updater::largeArchiveStreamsToDisk()
     }
     QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
+}
+
+void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
+{
+    // A signed archive of many small files whose last entry is refused: everything unpacked
+    // before it goes, and the window keeps answering meanwhile.
+    QList<Entry> entries{{QStringLiteral("Quillmere.AppDir/AppRun"), Entry::Type::file, "#!/bin/sh\n", 0755, {}}};
+    for (int i = 0; i < 20'000; ++i)
+        entries.append({QStringLiteral("Quillmere.AppDir/usr/share/%1/%2").arg(i / 1000).arg(i), Entry::Type::file, {}, 0644, {}});
+    entries.append({QStringLiteral("Quillmere.AppDir/../escape"), Entry::Type::file, "x", 0644, {}});
+    const QByteArray archive = zip(entries);
+    m_server->route("/many.zip", {200, archive, -1});
+    serveFeedJson(UpdateFeed{QStringLiteral("2.0"), QStringLiteral("https://example.org"), {}, {},
+                             UpdateFeed::Download{m_server->url(QStringLiteral("/many.zip")), archive.size(),
+                                                  m_keys.sign(archive)}}
+                      .encode());
+    auto updater = makeUpdater();
+    // From the moment the whole archive is in: the test's own server sends it from this
+    // thread before that.
+    std::optional<Heartbeat> heartbeat;
+    connect(updater.get(), &Updater::changed, this, [&] {
+        if (!heartbeat && updater->phase() == UpdaterPhase::downloading(updater->phase().feed, 1.0))
+            heartbeat.emplace();
+    });
+    updater->check(false);
+    QSignalSpy finished(updater.get(), &Updater::downloadFinished);
+    QVERIFY(finished.wait(120000));
+    QVERIFY(heartbeat);
+    qInfo("longest stall %lld ms", heartbeat->longestStallMs());
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
+    QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
+    QVERIFY2(heartbeat->longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat->longestStallMs())));
 }
 
 QTEST_GUILESS_MAIN(tst_Updater)
