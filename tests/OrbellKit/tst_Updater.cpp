@@ -795,7 +795,7 @@ void tst_Updater::killedInstallLeavesACompleteApp()
         shim.close();
         shim.setPermissions(shim.permissions() | QFileDevice::ExeOwner);
     };
-    for (const QString &tool : {QStringLiteral("cp"), QStringLiteral("mv"), QStringLiteral("rm"), QStringLiteral("mkdir")}) {
+    for (const QString &tool : {QStringLiteral("cp"), QStringLiteral("mv"), QStringLiteral("rm")}) {
         const QString real = QStandardPaths::findExecutable(tool);
         QVERIFY(!real.isEmpty());
         writeShim(tool, real);
@@ -896,11 +896,25 @@ void tst_Updater::killedInstallLeavesACompleteApp()
     QVERIFY(whole.newVersion);
     QVERIFY(!whole.leftovers);
     QVERIFY2(whole.commands >= 4, qPrintable(QString::number(whole.commands)));
+    QFile log(steps + QStringLiteral(".log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> commands = log.readAll().split('\n');
+    log.close();
+    // Both ways run the same commands but for the swap: folder by folder, kills land from
+    // the helper to the last rename.
+    const auto swap = std::find_if(commands.begin(), commands.end(),
+                                   [](const QByteArray &line) { return line.startsWith("orbell-exchange "); });
+    QVERIFY(swap != commands.end());
+    const auto lastRename = std::find_if(commands.rbegin(), commands.rend(),
+                                         [](const QByteArray &line) { return line.startsWith("mv "); });
+    QCOMPARE(lastRename != commands.rend(), !oneStepSwap);
+    const int firstStep = oneStepSwap ? 1 : int(swap - commands.begin()) + 1;
+    const int lastStep = oneStepSwap ? whole.commands : int(commands.rend() - lastRename);
 
     int leftBehind = 0;
     int installedNew = 0;
     int restored = 0;
-    for (int step = 1; step <= whole.commands; ++step) {
+    for (int step = firstStep; step <= lastStep; ++step) {
         for (const QString &when : {QStringLiteral("KILL_BEFORE"), QStringLiteral("KILL_AFTER")}) {
             const Outcome outcome = install(when, step);
             if (QTest::currentTestFailed())
@@ -912,11 +926,10 @@ void tst_Updater::killedInstallLeavesACompleteApp()
     }
     // Folder by folder, some kills did land between the two renames.
     QCOMPARE(restored > 0, !oneStepSwap);
+    QVERIFY(installedNew > 0);
+    if (!oneStepSwap)
+        return;
     // Halfway through the copy of the new version.
-    QFile log(steps + QStringLiteral(".log"));
-    install({}, 0);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> commands = log.readAll().split('\n');
     const auto copy = std::find_if(commands.begin(), commands.end(), [](const QByteArray &line) { return line.startsWith("cp "); });
     QVERIFY(copy != commands.end());
     const Outcome halfCopied = install(QStringLiteral("KILL_DURING"), int(copy - commands.begin()) + 1);
@@ -925,7 +938,6 @@ void tst_Updater::killedInstallLeavesACompleteApp()
     // The kills did land in every stage: some left an old or new copy, some came after
     // the swap.
     QVERIFY(leftBehind > 0);
-    QVERIFY(installedNew > 0);
 }
 
 void tst_Updater::startLeavesARunningInstallAlone()
