@@ -1446,7 +1446,7 @@ void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
     // A signed archive of many small files whose last entry is refused: everything unpacked
     // before it goes, and the window keeps answering meanwhile.
     QList<Entry> entries{{QStringLiteral("Quillmere.AppDir/AppRun"), Entry::Type::file, "#!/bin/sh\n", 0755, {}}};
-    for (int i = 0; i < 20'000; ++i)
+    for (int i = 0; i < 40'000; ++i)
         entries.append({QStringLiteral("Quillmere.AppDir/usr/share/%1/%2").arg(i / 1000).arg(i), Entry::Type::file, {}, 0644, {}});
     entries.append({QStringLiteral("Quillmere.AppDir/../escape"), Entry::Type::file, "x", 0644, {}});
     const QByteArray archive = zip(entries);
@@ -1470,7 +1470,8 @@ void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
     qInfo("longest stall %lld ms", heartbeat->longestStallMs());
     QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
-    QVERIFY2(heartbeat->longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat->longestStallMs())));
+    // Removed on the main thread, these files held it for most of a second.
+    QVERIFY2(heartbeat->longestStallMs() < 2 * stallLimitMs, qPrintable(QString::number(heartbeat->longestStallMs())));
 }
 
 QTEST_GUILESS_MAIN(tst_Updater)
