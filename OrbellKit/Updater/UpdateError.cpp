@@ -54,3 +54,29 @@ QString UpdateError::tookTooLong()
 {
     return QStringLiteral("The server took too long to send it.");
 }
+
+QString UpdateError::notInstalledPrefix()
+{
+    return QStringLiteral("The update couldn’t be installed: ");
+}
+
+QString UpdateError::notInstalledInTheWay(const QString &path)
+{
+    return notInstalledPrefix() + QStringLiteral("“%1” was in the way.").arg(path);
+}
+
+QString UpdateError::notInstalledNotRemovable(const QString &path)
+{
+    return notInstalledPrefix() + QStringLiteral("“%1” is in the way and couldn’t be removed.").arg(path);
+}
+
+QString UpdateError::notInstalledNoCopy(const QString &folder, const QString &detail)
+{
+    const QString reason = detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
+    return notInstalledPrefix() + QStringLiteral("a complete copy couldn’t be made in “%1”%2.").arg(folder, reason);
+}
+
+QString UpdateError::notInstalledNotReplaced(const QString &path)
+{
+    return notInstalledPrefix() + QStringLiteral("“%1” couldn’t be replaced.").arg(path);
+}

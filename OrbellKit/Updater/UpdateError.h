@@ -22,4 +22,10 @@ struct UpdateError
     static QString damaged();
     // Follows `downloadFailedPrefix` when a download overran its deadline.
     static QString tookTooLong();
+    // An install that could not take place: what stood in the way, where.
+    static QString notInstalledPrefix();
+    static QString notInstalledInTheWay(const QString &path);
+    static QString notInstalledNotRemovable(const QString &path);
+    static QString notInstalledNoCopy(const QString &folder, const QString &detail);
+    static QString notInstalledNotReplaced(const QString &path);
 };

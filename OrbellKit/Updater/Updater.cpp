@@ -128,14 +128,20 @@ void Updater::start()
 {
     if (m_started)
         return;
-    if (m_env.bundle && !m_env.developerMode && canInstallInPlace())
-        removeInstallLeftovers(m_env.bundle->path());
+    const bool cleared = m_env.bundle && !m_env.developerMode && canInstallInPlace()
+        && removeInstallLeftovers(m_env.bundle->path());
     if (!m_feedURL || m_env.developerMode)
         return;
     m_started = true;
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &Updater::installOnQuit);
-    QTimer::singleShot(m_env.firstCheckDelay, this, [this] { check(false); });
+    // A failed install's message stays until the regular check rather than give way to
+    // the first one seconds later.
+    const bool failureShown = cleared && reportFailedInstall();
+    if (cleared)
+        clearStagingLater();
+    if (!failureShown)
+        QTimer::singleShot(m_env.firstCheckDelay, this, [this] { check(false); });
     m_timer.start();
 }
 
@@ -243,7 +249,8 @@ void Updater::decideAfterCheck(const UpdateFeed &feed, bool userInitiated)
         setPhase(Phase::upToDate());
         return;
     }
-    if (m_automaticallyDownloads && feed.download && m_publicKey && canInstallInPlace()) {
+    const bool failedHere = settings().value(notInstalledKey).toString() == feed.version;
+    if (m_automaticallyDownloads && feed.download && m_publicKey && canInstallInPlace() && !failedHere) {
         download(feed);
         return;
     }

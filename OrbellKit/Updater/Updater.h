@@ -31,6 +31,9 @@ public:
 
     static inline const QString autoUpdateKey = QStringLiteral("OrbellAutoUpdate");
     static inline const QString announcedPrefix = QStringLiteral("OrbellAnnounced-");
+    // The version whose install could not take place here: it is not downloaded again by
+    // itself, only when the user asks.
+    static inline const QString notInstalledKey = QStringLiteral("OrbellNotInstalled");
     // The largest archive a feed may announce.
     static constexpr qint64 maximumLength = qint64(512) * 1024 * 1024;
     // The largest feed read; real feeds are a few hundred bytes.
@@ -53,7 +56,8 @@ public:
     QString stagingRoot() const;
 
     // Clears what an interrupted (not a running) install left beside the application
-    // folder, then arms the quit hook, the first check after the start delay and the
+    // folder and in the staging folder, shows why an install could not take place, then
+    // arms the quit hook, the first check after the start delay and the
     // repeating check. Arms nothing without a feed or in a developer mode.
     void start();
 
@@ -76,9 +80,14 @@ public:
 
     // The shell script that swaps the staged folder in once the process has ended.
     static QString installScript();
-    // Removes what an interrupted install left beside the application folder; nothing while
-    // an install script still runs.
-    static void removeInstallLeftovers(const QString &bundlePath);
+    // Removes what an interrupted install left beside the application folder; nothing (and
+    // false) while an install script still runs.
+    static bool removeInstallLeftovers(const QString &bundlePath);
+    // A program started from a copy that an interrupted install kept beside its
+    // application folder ("<folder>.orbell-new" or ".orbell-old") while that folder is
+    // missing puts the copy back in its place. Returns the application folder's path when
+    // it did.
+    static std::optional<QString> restoreAppFolder(const QString &keptCopy);
 
     // Puts the updater into a phase, for view tests.
     void setPhaseForTesting(const Phase &phase);
@@ -91,6 +100,22 @@ Q_SIGNALS:
     void windowRequested();
 
 private:
+    // What the install script wrote when the install could not take place.
+    struct InstallReport
+    {
+        QString reason;
+        QString version;
+        QString detail;
+    };
+    static std::optional<InstallReport> takeInstallReport(const QString &stagingRoot);
+    static QString installFailure(const InstallReport &report, const QString &bundlePath);
+    // Shows once why the last install could not take place; true when there was something
+    // to show.
+    bool reportFailedInstall();
+    // Clears the staging folder off the main thread, but for an archive a download may be
+    // writing.
+    void clearStagingLater();
+
     void setPhase(const Phase &phase);
     void requestWindow();
     void finishCheck(QNetworkReply *reply);
@@ -101,7 +126,14 @@ private:
     bool takeArchive(const UpdateFeed &feed, QNetworkReply *reply);
     void archiveArrived(const UpdateFeed &feed, QNetworkReply *reply);
     void stageArchive(const UpdateFeed &feed);
-    std::optional<UpdateError> validate(const QString &staged, const QString &expectedVersion) const;
+    struct Expected
+    {
+        QString version;
+        QString root;
+        std::optional<QString> identifier;
+        QString executableName;
+    };
+    static std::optional<UpdateError> validate(const QString &staged, const Expected &expected);
     void failDownload(const QString &message);
     void guardRedirects(QNetworkReply *reply);
     // Aborting inside the reply's own signal trips Qt's bookkeeping: this leaves it first.

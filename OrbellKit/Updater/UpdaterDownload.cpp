@@ -84,7 +84,8 @@ bool Updater::openArchiveFile()
 
 void Updater::failDownload(const QString &message)
 {
-    // Nothing of a failed download stays: no file, no staging folder, no buffer.
+    // Nothing of a failed download stays: no file, no staging folder, no buffer. What the
+    // staging unpacked, it removed itself off the main thread.
     m_archiveFile.reset();
     m_signature.reset();
     QDir(stagingRoot()).removeRecursively();
@@ -201,13 +202,23 @@ void Updater::archiveArrived(const UpdateFeed &feed, QNetworkReply *reply)
 
 void Updater::stageArchive(const UpdateFeed &feed)
 {
-    // The signature's last step and the unpacking run off the main thread.
+    // The signature's last step, the unpacking, the checks of what was unpacked and, when
+    // any of them fails, the removal of what was written (perhaps many thousand files) run
+    // off the main thread.
     std::shared_ptr<SignatureCheck> check = std::move(m_signature);
-    const QString root = stagingRoot();
-    auto work = [check, version = feed.version, root]() -> UpdateStager::Result {
-        if (!check->isValid())
-            return UpdateError{UpdateError::signatureMismatch()};
-        return UpdateStager::stage(UpdateStager::archivePath(root), version, root);
+    const Expected expected{feed.version, stagingRoot(),
+                            m_env.bundle ? m_env.bundle->identifier() : std::nullopt, m_env.executableName};
+    auto work = [check, expected]() -> UpdateStager::Result {
+        UpdateStager::Result result = UpdateError{UpdateError::signatureMismatch()};
+        if (check->isValid())
+            result = UpdateStager::stage(UpdateStager::archivePath(expected.root), expected.version, expected.root);
+        if (const auto *staged = std::get_if<QString>(&result)) {
+            if (const auto problem = validate(*staged, expected))
+                result = *problem;
+        }
+        if (std::holds_alternative<UpdateError>(result))
+            QDir(expected.root).removeRecursively();
+        return result;
     };
     auto *watcher = new QFutureWatcher<UpdateStager::Result>(this);
     connect(watcher, &QFutureWatcher<UpdateStager::Result>::finished, this, [this, watcher, feed] {
@@ -217,13 +228,8 @@ void Updater::stageArchive(const UpdateFeed &feed)
             failDownload(error->message);
             return;
         }
-        const QString staged = std::get<QString>(result);
-        if (const auto problem = validate(staged, feed.version)) {
-            failDownload(problem->message);
-            return;
-        }
         m_downloading = false;
-        m_stagedApp = staged;
+        m_stagedApp = std::get<QString>(result);
         setPhase(Phase::ready(feed));
         if (shouldAnnounce(feed))
             requestWindow();
@@ -232,20 +238,19 @@ void Updater::stageArchive(const UpdateFeed &feed)
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
-std::optional<UpdateError> Updater::validate(const QString &staged, const QString &expectedVersion) const
+std::optional<UpdateError> Updater::validate(const QString &staged, const Expected &expected)
 {
-    if (!UpdateStager::isInside(staged, stagingRoot()))
+    if (!UpdateStager::isInside(staged, expected.root))
         return UpdateError{UpdateError::notThisApp()};
     const auto bundle = AppBundle::at(staged);
     if (!bundle)
         return UpdateError{UpdateError::notThisApp()};
-    const auto ours = m_env.bundle ? m_env.bundle->identifier() : std::nullopt;
     const auto theirs = bundle->identifier();
-    if (!ours || !theirs || *ours != *theirs
-        || bundle->text(QStringLiteral("CFBundleShortVersionString")) != expectedVersion)
+    if (!expected.identifier || !theirs || *expected.identifier != *theirs
+        || bundle->text(QStringLiteral("CFBundleShortVersionString")) != expected.version)
         return UpdateError{UpdateError::notThisApp()};
-    if (m_env.executableName.isEmpty()
-        || !isExecutableFile(staged + QStringLiteral("/usr/bin/") + m_env.executableName, true)
+    if (expected.executableName.isEmpty()
+        || !isExecutableFile(staged + QStringLiteral("/usr/bin/") + expected.executableName, true)
         || !isExecutableFile(staged + QStringLiteral("/AppRun"), false))
         return UpdateError{UpdateError::damaged()};
     return std::nullopt;

@@ -1,6 +1,9 @@
 #include "UpdaterEnvironment.h"
 
+#include "Updater.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -16,7 +19,15 @@ bool UpdaterEnvironment::developerModeRequested()
 UpdaterEnvironment UpdaterEnvironment::standard()
 {
     UpdaterEnvironment environment;
+    environment.developerMode = developerModeRequested();
     environment.bundle = AppBundle::main();
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    if (!environment.bundle && !environment.developerMode
+        && program.endsWith(QStringLiteral("/usr/bin/") + QFileInfo(program).fileName())) {
+        // Started from the copy an interrupted install kept beside the application folder.
+        if (const auto restored = Updater::restoreAppFolder(QDir::cleanPath(program + QStringLiteral("/../../.."))))
+            environment.bundle = AppBundle::at(*restored);
+    }
     environment.executableName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     environment.exchangeTool = QCoreApplication::applicationDirPath() + QStringLiteral("/orbell-exchange");
     environment.fallbackName = QCoreApplication::applicationName();
@@ -28,6 +39,5 @@ UpdaterEnvironment UpdaterEnvironment::standard()
     environment.system = UpdateLogic::SystemVersion::running();
     environment.processId = QCoreApplication::applicationPid();
     environment.quit = [] { QCoreApplication::quit(); };
-    environment.developerMode = developerModeRequested();
     return environment;
 }

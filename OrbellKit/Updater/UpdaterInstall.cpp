@@ -7,13 +7,22 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
+#include <QThreadPool>
 
-#include <csignal>
+#include <cstdio>
 
 namespace {
 
-// Beside the application folder while an install script runs: the script's process number.
+// Beside the application folder while an install script runs: a folder the script makes,
+// holding "pid", the script's process number. (Earlier versions wrote the number into a
+// file of that name.)
 const QString installingSuffix = QStringLiteral(".orbell-installing");
+const QString newSuffix = QStringLiteral(".orbell-new");
+const QString oldSuffix = QStringLiteral(".orbell-old");
+// In the staging folder after an install that could not take place: why, as the script
+// wrote it.
+const QString reportName = QStringLiteral("install-failed");
 
 // The developer modes' variables must not reach the new version.
 QProcessEnvironment environmentForInstall()
@@ -27,69 +36,127 @@ QProcessEnvironment environmentForInstall()
     return environment;
 }
 
-// Whether the install script whose process number the marker holds still runs.
-bool installRunning(const QString &marker)
+bool isLinkOrEntry(const QString &path)
 {
+    const QFileInfo info(path);
+    return info.isSymLink() || info.exists();
+}
+
+// Removes a file, a link (never what it points to) or a whole folder.
+void removeEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+// Whether process `pid` is the install script (see `installOnQuit`) of `bundlePath`. Any
+// other process may have been given the number since: an ended script's number is no proof.
+bool isInstallScriptOf(qint64 pid, const QString &bundlePath)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // /bin/sh -c SCRIPT orbell-update PID SRC DEST …; a process that ended but was not yet
+    // collected has no command line at all.
+    const QList<QByteArray> arguments = file.readAll().split('\0');
+    if (arguments.size() < 7 || arguments.at(1) != "-c" || arguments.at(3) != "orbell-update")
+        return false;
+    const QString destination = QFile::decodeName(arguments.at(6));
+    return destination == bundlePath || QFileInfo(destination).canonicalFilePath() == bundlePath;
+}
+
+// Whether the install script whose marker stands beside `bundlePath` still runs.
+bool installRunning(const QString &bundlePath)
+{
+    const QString marker = bundlePath + installingSuffix;
     const QFileInfo info(marker);
-    QFile file(marker);
-    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (info.isSymLink())
+        return false;
+    QFile file(info.isDir() ? marker + QStringLiteral("/pid") : marker);
+    if (!QFileInfo(file.fileName()).isFile() || QFileInfo(file.fileName()).isSymLink()
+        || !file.open(QIODevice::ReadOnly))
         return false;
     bool ok = false;
     const qint64 pid = file.read(32).trimmed().toLongLong(&ok);
-    // Zero and negative numbers would ask about whole process groups.
-    if (!ok || pid <= 0 || pid != qint64(pid_t(pid)) || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    // A process that ended but was not yet collected by its parent still answers.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray fields = stat.readAll();
-    const qsizetype nameEnd = fields.lastIndexOf(')');
-    return nameEnd < 0 || fields.mid(nameEnd + 1).trimmed().left(1) != "Z";
+    return ok && pid > 0 && isInstallScriptOf(pid, bundlePath);
 }
 
 } // namespace
 
 QString Updater::installScript()
 {
-    // Positional parameters only: no path is ever part of the script's text. At no moment
-    // is DEST missing or partly written: the new version is copied complete beside it
-    // (same folder, same file system) and then swapped in with one rename; the old copy
-    // is removed afterwards. Whatever an interruption leaves beside DEST, the next start
-    // removes (`removeInstallLeftovers`); while the script runs, its process number beside
-    // DEST tells a start in the meantime to leave things alone.
-    return QStringLiteral(R"sh(PID="$1"; SRC="$2"; DEST="$3"; RELAUNCH="$4"; EXCHANGE="$5"
+    // Positional parameters only: no path is ever part of the script's text. The new
+    // version is copied complete beside DEST (same folder, same file system) and swapped in
+    // with one rename; the old copy is removed afterwards. Where the file system cannot
+    // swap in one step, DEST is missing between two renames: a start from either copy left
+    // beside it puts that copy back (`restoreAppFolder`). Whatever else an interruption
+    // leaves beside DEST, the next start removes (`removeInstallLeftovers`); while the
+    // script runs, its marker beside DEST tells a start in the meantime to leave things
+    // alone.
+    //
+    // Nothing beside DEST is written through a link: the marker and the copy are folders
+    // the script makes itself (mkdir takes over nothing that stands there), renames and
+    // rm act on the names themselves. What cannot take place is written to REPORT, for the
+    // next start to tell the user; the staged copy goes in every case.
+    //
+    // A session that ends sends its hang-up and termination signals first: the script
+    // finishes its few renames rather than stop between two of them.
+    return QStringLiteral(R"sh(PID="$1"; SRC="$2"; DEST="$3"; RELAUNCH="$4"; EXCHANGE="$5"; REPORT="$6"
+trap '' HUP INT TERM
 MARK="$DEST.orbell-installing"
-echo $$ > "$MARK"
+NEW="$DEST.orbell-new"
+OLD="$DEST.orbell-old"
+UNPACK=$(dirname -- "$SRC")
+VERSION=${UNPACK##*/}
+report() {
+    rm -f -- "$REPORT"
+    (set -C; printf '%s\000%s\000%s\000' "$1" "$VERSION" "$2" > "$REPORT") 2>/dev/null
+}
+if ! mkdir -m 700 -- "$MARK" 2>/dev/null; then
+    report marker
+    rm -rf -- "$UNPACK"
+    exit 0
+fi
+echo $$ > "$MARK/pid"
 i=0
 while kill -0 "$PID" 2>/dev/null && [ "$i" -lt 600 ]; do
     sleep 0.1
     i=$((i + 1))
 done
 if kill -0 "$PID" 2>/dev/null; then
-    rm -f -- "$MARK"
+    rm -rf -- "$MARK"
     exit 0
 fi
-NEW="$DEST.orbell-new"
-OLD="$DEST.orbell-old"
-rm -rf -- "$NEW" "$OLD"
-if [ ! -e "$NEW" ] && cp -a -T -- "$SRC" "$NEW"; then
+rm -rf -- "$NEW" "$OLD" 2>/dev/null
+if ! mkdir -m 700 -- "$NEW" 2>/dev/null; then
+    report new
+elif ! ERROR=$(cp -a -T -- "$SRC" "$NEW" 2>&1); then
+    report copy "${ERROR##*: }"
+else
     "$EXCHANGE" "$NEW" "$DEST" 2>/dev/null
     case $? in
     0) ;;
-    1) ;;
+    1) report swap ;;
     *)
         # No swap in one step on this file system: move the old folder aside, the
         # complete new one into its place, and the old one back should that fail.
         if mv -T -- "$DEST" "$OLD"; then
-            mv -T -- "$NEW" "$DEST" || mv -T -- "$OLD" "$DEST"
+            if ! mv -T -- "$NEW" "$DEST"; then
+                mv -T -- "$OLD" "$DEST"
+                report swap
+            fi
+        else
+            report swap
         fi
         ;;
     esac
 fi
 rm -rf -- "$NEW" "$OLD"
-rm -rf -- "$(dirname -- "$SRC")"
-rm -f -- "$MARK"
+rm -rf -- "$UNPACK"
+rm -rf -- "$MARK"
 if [ "$RELAUNCH" = 1 ]; then
     setsid -f -- "$DEST/AppRun" </dev/null >/dev/null 2>&1
 fi
@@ -97,21 +164,93 @@ exit 0
 )sh");
 }
 
-void Updater::removeInstallLeftovers(const QString &bundlePath)
+bool Updater::removeInstallLeftovers(const QString &bundlePath)
 {
     // The application reopened while its install still copies: the copy is not a leftover.
-    const QString marker = bundlePath + installingSuffix;
-    if (installRunning(marker))
-        return;
-    for (const QString &suffix : {QStringLiteral(".orbell-new"), QStringLiteral(".orbell-old")}) {
-        const QString leftover = bundlePath + suffix;
-        const QFileInfo info(leftover);
-        if (info.isSymLink())
-            QFile::remove(leftover);
-        else if (info.isDir())
-            QDir(leftover).removeRecursively();
+    if (installRunning(bundlePath))
+        return false;
+    for (const QString &suffix : {newSuffix, oldSuffix, installingSuffix})
+        removeEntry(bundlePath + suffix);
+    return true;
+}
+
+std::optional<QString> Updater::restoreAppFolder(const QString &keptCopy)
+{
+    for (const QString &suffix : {newSuffix, oldSuffix}) {
+        if (!keptCopy.endsWith(AppBundle::suffix + suffix))
+            continue;
+        const QString bundlePath = keptCopy.chopped(suffix.size());
+        const QFileInfo copy(keptCopy);
+        if (!copy.isDir() || copy.isSymLink() || isLinkOrEntry(bundlePath) || installRunning(bundlePath))
+            return std::nullopt;
+        // rename() neither follows a link nor replaces a folder that holds anything.
+        if (::rename(QFile::encodeName(keptCopy).constData(), QFile::encodeName(bundlePath).constData()) != 0)
+            return std::nullopt;
+        return bundlePath;
     }
-    QFile::remove(marker);
+    return std::nullopt;
+}
+
+std::optional<Updater::InstallReport> Updater::takeInstallReport(const QString &stagingRoot)
+{
+    const QString path = stagingRoot + u'/' + reportName;
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    QFile file(path);
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+    file.close();
+    QFile::remove(path);
+    const QList<QByteArray> fields = text.split('\0');
+    if (fields.size() < 3)
+        return std::nullopt;
+    return InstallReport{QString::fromUtf8(fields.at(0)), QString::fromUtf8(fields.at(1)),
+                         QString::fromUtf8(fields.at(2)).trimmed()};
+}
+
+QString Updater::installFailure(const InstallReport &report, const QString &bundlePath)
+{
+    if (report.reason == u"marker")
+        return UpdateError::notInstalledInTheWay(bundlePath + installingSuffix);
+    if (report.reason == u"new")
+        return UpdateError::notInstalledNotRemovable(bundlePath + newSuffix);
+    if (report.reason == u"copy")
+        return UpdateError::notInstalledNoCopy(QFileInfo(bundlePath).path(), report.detail);
+    return UpdateError::notInstalledNotReplaced(bundlePath);
+}
+
+bool Updater::reportFailedInstall()
+{
+    const auto report = takeInstallReport(stagingRoot());
+    if (!report)
+        return false;
+    settings().setValue(notInstalledKey, report->version);
+    settings().sync();
+    setPhase(Phase::failed(installFailure(*report, m_env.bundle->path())));
+    requestWindow();
+    return true;
+}
+
+void Updater::clearStagingLater()
+{
+    const QString root = stagingRoot();
+    const QString archive = QFileInfo(UpdateStager::archivePath(root)).fileName();
+    const QFileInfoList entries = QDir(root).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList doomed;
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() != archive)
+            doomed.append(entry.absoluteFilePath());
+    }
+    if (doomed.isEmpty())
+        return;
+    // A staged copy may hold many thousand files.
+    QThreadPool::globalInstance()->start([doomed] {
+        for (const QString &path : doomed)
+            removeEntry(path);
+    });
 }
 
 void Updater::installOnQuit()
@@ -125,7 +264,8 @@ void Updater::installOnQuit()
     script.setProgram(QStringLiteral("/bin/sh"));
     script.setArguments({QStringLiteral("-c"), installScript(), QStringLiteral("orbell-update"),
                          QString::number(m_env.processId), *m_stagedApp, m_env.bundle->path(),
-                         m_relaunchAfterInstall ? QStringLiteral("1") : QStringLiteral("0"), m_env.exchangeTool});
+                         m_relaunchAfterInstall ? QStringLiteral("1") : QStringLiteral("0"), m_env.exchangeTool,
+                         stagingRoot() + u'/' + reportName});
     script.setProcessEnvironment(environmentForInstall());
     script.setStandardOutputFile(QProcess::nullDevice());
     script.setStandardErrorFile(QProcess::nullDevice());

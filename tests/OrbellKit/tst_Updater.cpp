@@ -62,8 +62,11 @@ private Q_SLOTS:
     void autoUpdateSetting();
     void quitInstallsStagedRelease_data();
     void quitInstallsStagedRelease();
+    void killedInstallLeavesACompleteApp_data();
     void killedInstallLeavesACompleteApp();
     void startLeavesARunningInstallAlone();
+    void installThatCannotTakePlaceSaysSoOnce_data();
+    void installThatCannotTakePlaceSaysSoOnce();
     void startClearsWhatAnEndedInstallLeft_data();
     void startClearsWhatAnEndedInstallLeft();
     void hostileFeedsFailCleanly_data();
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void plainHttpOnlyFromAPlainLoopbackFeed();
     void drippingArchiveFailsAtItsDeadline();
     void largeArchiveStreamsToDisk();
+    void refusedArchiveIsRemovedOffTheMainThread();
     void restartRelaunchesOnceWithoutDeveloperVariables();
     void installWaitsForTheProcessAndThenLeavesItAlone();
 
@@ -754,11 +758,21 @@ QString makeFullAppDir(const QString &parent, const QString &version, int librar
 
 } // namespace
 
+void tst_Updater::killedInstallLeavesACompleteApp_data()
+{
+    QTest::addColumn<bool>("oneStepSwap");
+    QTest::addRow("one-step swap") << true;
+    // As on FUSE: the helper finds no swap in one step, and the script renames folder by
+    // folder, with no app folder between the two renames.
+    QTest::addRow("folder by folder") << false;
+}
+
 void tst_Updater::killedInstallLeavesACompleteApp()
 {
     // The install runs as the session ends, when anything may be killed at any moment.
     // Every command the script runs goes through a shim that can kill the script just
     // before it, just after it, or (for the copy) halfway through.
+    QFETCH(bool, oneStepSwap);
     const QString shims = m_dir->filePath(QStringLiteral("shims"));
     QDir().mkpath(shims);
     const QString steps = m_dir->filePath(QStringLiteral("steps"));
@@ -786,7 +800,16 @@ void tst_Updater::killedInstallLeavesACompleteApp()
         QVERIFY(!real.isEmpty());
         writeShim(tool, real);
     }
-    writeShim(QStringLiteral("orbell-exchange"), QStringLiteral(ORBELL_EXCHANGE));
+    QString exchange = QStringLiteral(ORBELL_EXCHANGE);
+    if (!oneStepSwap) {
+        exchange = m_dir->filePath(QStringLiteral("no-exchange"));
+        QFile helper(exchange);
+        QVERIFY(helper.open(QIODevice::WriteOnly));
+        helper.write("#!/bin/sh\nexit 3\n");
+        helper.close();
+        helper.setPermissions(helper.permissions() | QFileDevice::ExeOwner);
+    }
+    writeShim(QStringLiteral("orbell-exchange"), exchange);
 
     QProcess ended;
     ended.start(QStringLiteral("true"));
@@ -798,6 +821,7 @@ void tst_Updater::killedInstallLeavesACompleteApp()
     {
         bool newVersion = false;
         bool leftovers = false;
+        bool restored = false;
         int commands = 0;
     };
     const auto install = [&](const QString &killVariable, int step) -> Outcome {
@@ -822,19 +846,34 @@ void tst_Updater::killedInstallLeavesACompleteApp()
         script.setProcessEnvironment(variables);
         script.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"),
                                                  deadPid, staged, app, QStringLiteral("0"),
-                                                 shims + QStringLiteral("/orbell-exchange")});
+                                                 shims + QStringLiteral("/orbell-exchange"),
+                                                 m_dir->filePath(QStringLiteral("install/report"))});
         if (!script.waitForFinished(20000))
             return outcome;
         QFile log(steps + QStringLiteral(".log"));
         log.open(QIODevice::ReadOnly);
         outcome.commands = int(log.readAll().count('\n'));
 
-        const auto installed = treeContents(app);
         const QString where = QStringLiteral("%1=%2").arg(killVariable).arg(step);
+        const QString keptNew = app + QStringLiteral(".orbell-new");
+        const QString keptOld = app + QStringLiteral(".orbell-old");
+        outcome.leftovers = QFileInfo::exists(keptNew) || QFileInfo::exists(keptOld);
+        if (QFileInfo::exists(app)) {
+            // A start from a kept copy leaves a standing app folder alone.
+            for (const QString &kept : {keptNew, keptOld}) {
+                if (QFileInfo(kept).isDir())
+                    [&] { QVERIFY2(!Updater::restoreAppFolder(kept), qPrintable(where)); }();
+            }
+        } else {
+            // Killed between the two renames: nothing can start from the app folder, the
+            // user starts the copy kept beside it, and that start puts it back.
+            outcome.restored = true;
+            const QString kept = QFileInfo::exists(keptNew) ? keptNew : keptOld;
+            [&] { QVERIFY2(Updater::restoreAppFolder(kept) == app, qPrintable(where + QStringLiteral(": no app folder"))); }();
+        }
+        const auto installed = treeContents(app);
         [&] { QVERIFY2(installed == oldApp || installed == newApp, qPrintable(where + QStringLiteral(": app folder incomplete"))); }();
         outcome.newVersion = installed == newApp;
-        outcome.leftovers = QFileInfo::exists(app + QStringLiteral(".orbell-new"))
-            || QFileInfo::exists(app + QStringLiteral(".orbell-old"));
 
         // The next start clears what was left beside the app and nothing else.
         UpdaterEnvironment env = environment();
@@ -857,23 +896,40 @@ void tst_Updater::killedInstallLeavesACompleteApp()
     QVERIFY(whole.newVersion);
     QVERIFY(!whole.leftovers);
     QVERIFY2(whole.commands >= 4, qPrintable(QString::number(whole.commands)));
+    QFile log(steps + QStringLiteral(".log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> commands = log.readAll().split('\n');
+    log.close();
+    // Both ways run the same commands but for the swap: folder by folder, kills land from
+    // the helper to the last rename.
+    const auto swap = std::find_if(commands.begin(), commands.end(),
+                                   [](const QByteArray &line) { return line.startsWith("orbell-exchange "); });
+    QVERIFY(swap != commands.end());
+    const auto lastRename = std::find_if(commands.rbegin(), commands.rend(),
+                                         [](const QByteArray &line) { return line.startsWith("mv "); });
+    QCOMPARE(lastRename != commands.rend(), !oneStepSwap);
+    const int firstStep = oneStepSwap ? 1 : int(swap - commands.begin()) + 1;
+    const int lastStep = oneStepSwap ? whole.commands : int(commands.rend() - lastRename);
 
     int leftBehind = 0;
     int installedNew = 0;
-    for (int step = 1; step <= whole.commands; ++step) {
+    int restored = 0;
+    for (int step = firstStep; step <= lastStep; ++step) {
         for (const QString &when : {QStringLiteral("KILL_BEFORE"), QStringLiteral("KILL_AFTER")}) {
             const Outcome outcome = install(when, step);
             if (QTest::currentTestFailed())
                 return;
             leftBehind += outcome.leftovers;
             installedNew += outcome.newVersion;
+            restored += outcome.restored;
         }
     }
+    // Folder by folder, some kills did land between the two renames.
+    QCOMPARE(restored > 0, !oneStepSwap);
+    QVERIFY(installedNew > 0);
+    if (!oneStepSwap)
+        return;
     // Halfway through the copy of the new version.
-    QFile log(steps + QStringLiteral(".log"));
-    install({}, 0);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> commands = log.readAll().split('\n');
     const auto copy = std::find_if(commands.begin(), commands.end(), [](const QByteArray &line) { return line.startsWith("cp "); });
     QVERIFY(copy != commands.end());
     const Outcome halfCopied = install(QStringLiteral("KILL_DURING"), int(copy - commands.begin()) + 1);
@@ -882,7 +938,6 @@ void tst_Updater::killedInstallLeavesACompleteApp()
     // The kills did land in every stage: some left an old or new copy, some came after
     // the swap.
     QVERIFY(leftBehind > 0);
-    QVERIFY(installedNew > 0);
 }
 
 void tst_Updater::startLeavesARunningInstallAlone()
@@ -891,7 +946,9 @@ void tst_Updater::startLeavesARunningInstallAlone()
     // beside it: the new instance must not take the half-written copy for a leftover.
     const QString home = m_dir->filePath(QStringLiteral("install/home"));
     const QString app = makeFullAppDir(home, QStringLiteral("1.0"), 20);
-    const QString staged = makeFullAppDir(m_dir->filePath(QStringLiteral("install/cache/OrbellUpdate/2.0")),
+    // Where the updater stages: a start must leave the staged copy alone as well.
+    const QString staged = makeFullAppDir(m_dir->filePath(QStringLiteral("install/cache/") + identifier
+                                                          + QStringLiteral("/OrbellUpdate/2.0")),
                                           QStringLiteral("2.0"), 30);
     const auto newApp = treeContents(staged);
 
@@ -962,26 +1019,163 @@ void tst_Updater::startLeavesARunningInstallAlone()
              QStringList{QStringLiteral("Quillmere.AppDir")});
 }
 
+void tst_Updater::installThatCannotTakePlaceSaysSoOnce_data()
+{
+    // What stands in the way when the application quits with an update staged.
+    QTest::addColumn<QString>("obstacle");
+    QTest::addRow("link at the marker") << "markerLink";
+    QTest::addRow("another user's folder at the new copy's place") << "foreignNew";
+    QTest::addRow("copy that fails part way") << "copyFails";
+}
+
+void tst_Updater::installThatCannotTakePlaceSaysSoOnce()
+{
+    QFETCH(QString, obstacle);
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    const QByteArray archivePath = "/release-" + QByteArray::number(m_release) + ".zip";
+    UpdaterEnvironment env = environment();
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
+    QVERIFY(running.waitForStarted());
+    env.processId = running.processId();
+    Updater updater(env);
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+    const QString versionFolder = QFileInfo(*updater.stagedApp()).path();
+    const QString marker = m_bundle + QStringLiteral(".orbell-installing");
+    const QString newCopy = m_bundle + QStringLiteral(".orbell-new");
+
+    QString expected;
+    const QString victim = m_dir->filePath(QStringLiteral("victim.txt"));
+    QByteArray pathVariable = qgetenv("PATH");
+    QString undeletable;
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", pathVariable);
+        if (!undeletable.isEmpty()) {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), undeletable});
+            QFile::setPermissions(QFileInfo(undeletable).path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    });
+    if (obstacle == u"markerLink") {
+        // Planted after the start, before the quit, where the kernel does not guard links.
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious\n");
+        file.close();
+        QVERIFY(QFile::link(victim, marker));
+        expected = UpdateError::notInstalledInTheWay(marker);
+    } else if (obstacle == u"foreignNew") {
+        QVERIFY(QDir().mkpath(newCopy + QStringLiteral("/usr/lib")));
+        undeletable = newCopy + QStringLiteral("/usr/lib/libother.so");
+        QFile file(undeletable);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        // Another user's: beyond this user's reach (root reaches anything not immutable).
+        if (::geteuid() == 0) {
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), undeletable}) != 0)
+                QSKIP("needs chattr on this file system to make a folder root cannot remove");
+        } else {
+            QVERIFY(QFile::setPermissions(newCopy + QStringLiteral("/usr/lib"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        expected = UpdateError::notInstalledNotRemovable(newCopy);
+    } else {
+        // The copy stops as a full disk (or a file system that keeps no modes) stops it.
+        const QString shims = m_dir->filePath(QStringLiteral("shims"));
+        QVERIFY(QDir().mkpath(shims));
+        QFile shim(shims + QStringLiteral("/cp"));
+        QVERIFY(shim.open(QIODevice::WriteOnly));
+        shim.write(QStringLiteral("#!/bin/sh\n"
+                                  "for last; do :; done\n"
+                                  "\"%1\" -a \"$4/Info.json\" \"$last/\"\n"
+                                  "echo \"cp: error writing '$last/usr': No space left on device\" >&2\n"
+                                  "exit 1\n")
+                       .arg(QStandardPaths::findExecutable(QStringLiteral("cp")))
+                       .toUtf8());
+        shim.close();
+        shim.setPermissions(shim.permissions() | QFileDevice::ExeOwner);
+        qputenv("PATH", shims.toUtf8() + ':' + pathVariable);
+        expected = UpdateError::notInstalledNoCopy(QFileInfo(m_bundle).path(), QStringLiteral("No space left on device"));
+    }
+    const auto appBefore = treeContents(m_bundle);
+    updater.installOnQuit();
+    qputenv("PATH", pathVariable);
+
+    const QString report = updater.stagingRoot() + QStringLiteral("/install-failed");
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(versionFolder) && !QFileInfo(marker).isDir(), 15000);
+    QCOMPARE(treeContents(m_bundle), appBefore);
+    if (obstacle == u"markerLink") {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("precious\n"));
+    }
+    QVERIFY(QFileInfo::exists(report));
+
+    // The next start says why, once, where updates are shown; checks no longer fetch that
+    // version by themselves.
+    const int fetches = m_server->count(archivePath);
+    {
+        Updater next(env);
+        QSignalSpy window(&next, &Updater::windowRequested);
+        next.start();
+        QCOMPARE(next.phase(), UpdaterPhase::failed(expected));
+        QCOMPARE(window.count(), 1);
+        next.check(false);
+        waitForCheck(next);
+        QCOMPARE(next.phase().kind, Kind::available);
+        QCOMPARE(next.phase().feed.version, QStringLiteral("2.0"));
+        QCOMPARE(window.count(), 1);
+    }
+    Updater later(env);
+    later.start();
+    QCOMPARE(later.phase(), UpdaterPhase::idle());
+    later.check(false);
+    waitForCheck(later);
+    QCOMPARE(later.phase().kind, Kind::available);
+    QCOMPARE(m_server->count(archivePath), fetches);
+    if (obstacle != u"foreignNew")
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Quillmere.AppDir")});
+}
+
 void tst_Updater::startClearsWhatAnEndedInstallLeft_data()
 {
-    // What the install script's marker may hold once the script is gone.
+    // What the install script's marker may hold once the script is gone, whether the marker
+    // is the script's folder or an earlier version's file, and what stands at the new
+    // copy's place.
     QTest::addColumn<QString>("marker");
-    QTest::addRow("ended process") << "ended";
-    QTest::addRow("ended process not yet collected") << "uncollected";
-    QTest::addRow("every process") << "-1";
-    QTest::addRow("own process group") << "0";
-    QTest::addRow("no number") << "installing";
+    QTest::addColumn<bool>("markerFolder");
+    QTest::addColumn<bool>("newCopyIsFile");
+    QTest::addRow("ended process") << "ended" << false << false;
+    QTest::addRow("ended process not yet collected") << "uncollected" << false << false;
+    QTest::addRow("every process") << "-1" << false << false;
+    QTest::addRow("own process group") << "0" << false << false;
+    QTest::addRow("no number") << "installing" << false << false;
+    QTest::addRow("live unrelated process") << "live" << false << false;
+    QTest::addRow("live unrelated process, marker folder") << "live" << true << false;
+    QTest::addRow("process 1") << "1" << true << false;
+    QTest::addRow("ended process, a file at the new copy's place") << "ended" << true << true;
 }
 
 void tst_Updater::startClearsWhatAnEndedInstallLeft()
 {
     QFETCH(QString, marker);
+    QFETCH(bool, markerFolder);
+    QFETCH(bool, newCopyIsFile);
     pid_t uncollected = 0;
+    QProcess live;
     const auto collect = qScopeGuard([&] {
         if (uncollected > 0)
             waitpid(uncollected, nullptr, 0);
+        live.kill();
+        live.waitForFinished();
     });
-    if (marker == u"ended") {
+    if (marker == u"live") {
+        // Alive all through the test, and no install script.
+        live.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(live.waitForStarted());
+        marker = QString::number(live.processId());
+    } else if (marker == u"ended") {
         QProcess process;
         process.start(QStringLiteral("true"));
         QVERIFY(process.waitForStarted());
@@ -1001,19 +1195,31 @@ void tst_Updater::startClearsWhatAnEndedInstallLeft()
         }());
     }
     UpdaterEnvironment env = environment();
-    QVERIFY(QDir().mkpath(m_bundle + QStringLiteral(".orbell-new/usr/lib")));
+    if (newCopyIsFile) {
+        QFile file(m_bundle + QStringLiteral(".orbell-new"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(m_bundle + QStringLiteral(".orbell-new/usr/lib")));
+    }
     QVERIFY(QDir().mkpath(m_bundle + QStringLiteral(".orbell-old/usr/bin")));
-    QFile file(m_bundle + QStringLiteral(".orbell-installing"));
+    QString markerFile = m_bundle + QStringLiteral(".orbell-installing");
+    if (markerFolder) {
+        QVERIFY(QDir().mkpath(markerFile));
+        markerFile += QStringLiteral("/pid");
+    }
+    QFile file(markerFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(marker.toLatin1() + '\n');
     file.close();
+    // The staged copy an interrupted install was copying from.
+    Updater updater(env);
+    const QString stagedFolder = updater.stagingRoot() + QStringLiteral("/2.0");
+    makeAppDir(stagedFolder, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("2.0")));
 
-    {
-        Updater updater(env);
-        updater.start();
-    }
+    updater.start();
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Quillmere.AppDir")});
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(stagedFolder), 10000);
 }
 
 void tst_Updater::restartRelaunchesOnceWithoutDeveloperVariables()
@@ -1233,6 +1439,39 @@ void tst_Updater::largeArchiveStreamsToDisk()
     }
     QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
+}
+
+void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
+{
+    // A signed archive of many small files whose last entry is refused: everything unpacked
+    // before it goes, and the window keeps answering meanwhile.
+    QList<Entry> entries{{QStringLiteral("Quillmere.AppDir/AppRun"), Entry::Type::file, "#!/bin/sh\n", 0755, {}}};
+    for (int i = 0; i < 40'000; ++i)
+        entries.append({QStringLiteral("Quillmere.AppDir/usr/share/%1/%2").arg(i / 1000).arg(i), Entry::Type::file, {}, 0644, {}});
+    entries.append({QStringLiteral("Quillmere.AppDir/../escape"), Entry::Type::file, "x", 0644, {}});
+    const QByteArray archive = zip(entries);
+    m_server->route("/many.zip", {200, archive, -1});
+    serveFeedJson(UpdateFeed{QStringLiteral("2.0"), QStringLiteral("https://example.org"), {}, {},
+                             UpdateFeed::Download{m_server->url(QStringLiteral("/many.zip")), archive.size(),
+                                                  m_keys.sign(archive)}}
+                      .encode());
+    auto updater = makeUpdater();
+    // From the moment the whole archive is in: the test's own server sends it from this
+    // thread before that.
+    std::optional<Heartbeat> heartbeat;
+    connect(updater.get(), &Updater::changed, this, [&] {
+        if (!heartbeat && updater->phase() == UpdaterPhase::downloading(updater->phase().feed, 1.0))
+            heartbeat.emplace();
+    });
+    updater->check(false);
+    QSignalSpy finished(updater.get(), &Updater::downloadFinished);
+    QVERIFY(finished.wait(120000));
+    QVERIFY(heartbeat);
+    qInfo("longest stall %lld ms", heartbeat->longestStallMs());
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
+    QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
+    // Removed on the main thread, these files held it for most of a second.
+    QVERIFY2(heartbeat->longestStallMs() < 2 * stallLimitMs, qPrintable(QString::number(heartbeat->longestStallMs())));
 }
 
 QTEST_GUILESS_MAIN(tst_Updater)
