@@ -3,6 +3,7 @@
 #include "BoardPanel.h"
 #include "Confirmation.h"
 #include "DemoAnchors.h"
+#include "FocusRing.h"
 #include "Hairline.h"
 #include "Kicker.h"
 #include "MotionValue.h"
@@ -64,6 +65,8 @@ protected:
         QPainter painter(this);
         const QRectF box((width() - iconPixels) / 2.0, (height() - iconPixels) / 2.0, iconPixels, iconPixels);
         Symbols::paint(&painter, box, m_symbol, m_color.resolve(this));
+        if (hasFocus())
+            FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::control, Theme::appearance(this));
     }
 
 private:
