@@ -27,7 +27,7 @@ constexpr double SegmentHeight = 2.5;
 constexpr double SegmentGap = 3;
 // The narrowest segment that still shows its continuity: a broken one needs a piece, the
 // gap and the stub; a dashed one a dash and a gap.
-constexpr double SegmentMinimum = 9;
+constexpr double SegmentMinimum = 12;
 // A grouped segment names this many of its lines and counts the rest.
 constexpr int HelpLines = 8;
 
