@@ -114,6 +114,9 @@ QWidget *ShareEditor::buildForm()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(buildFields());
     scroll->viewport()->setAutoFillBackground(false);
+    // Tab goes from field to field, and the list follows them; a stop on the list itself
+    // would show nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(scroll, 1);
 
     column->addWidget(new Hairline(Qt::Horizontal, form));

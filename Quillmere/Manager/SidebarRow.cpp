@@ -2,6 +2,7 @@
 
 #include "ManagerPages.h"
 
+#include <FocusRing.h>
 #include <Symbols.h>
 #include <Theme.h>
 
@@ -77,7 +78,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Theme::appearance(this);
     const QRectF box = QRectF(rect()).adjusted(0, 1, 0, -1);
-    if (m_selected || m_hover || hasFocus()) {
+    if (m_selected || m_hover) {
         const ThemeColor fill = m_selected ? Theme::rule : Theme::wash;
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill.resolve(appearance));
@@ -108,4 +109,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
     const QRectF textRect(left, 0, qMax(0.0, right - left), height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(painter.font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+    // The selected row already wears the fill a focused one would: the ring tells them apart.
+    if (hasFocus())
+        FocusRing::paint(&painter, box, Theme::Radius::control, appearance);
 }

@@ -7,6 +7,9 @@ PageScrollArea::PageScrollArea(QWidget *parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // Tab goes to the controls on the page, and the page follows them; a stop on the
+    // scroller itself would show nothing.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void PageScrollArea::setContent(QWidget *content)

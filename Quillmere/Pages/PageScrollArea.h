@@ -3,7 +3,8 @@
 #include <QScrollArea>
 
 // The vertical scroller of a page's content: no frame, no background of its own (the
-// page's paper shows through), never sideways; the content is as wide as the page.
+// page's paper shows through), never sideways; the content is as wide as the page. It is
+// no Tab stop of its own.
 class PageScrollArea : public QScrollArea
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "RouteChip.h"
 
+#include "FocusRing.h"
 #include "MotionValue.h"
 #include "PageTexts.h"
 #include "PlainText.h"
@@ -107,29 +108,35 @@ void RouteChip::paintEvent(QPaintEvent *)
         paintTag(&painter, m_on, appearance);
         paintSymbol(&painter, m_on, 1.0, 1.0, appearance);
         paintName(&painter, m_on, appearance);
-        return;
+    } else {
+        paintSwap(&painter, progress, appearance);
     }
+    if (hasFocus())
+        FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::tag, appearance);
+}
 
+void RouteChip::paintSwap(QPainter *painter, double progress, Appearance appearance) const
+{
     // Mid-toggle the old look fades out under the new one: the fill, the border and the
     // name (with its weight) cross-fade over the whole swap.
     const double in = std::clamp(progress, 0.0, 1.0);
-    painter.setOpacity(1.0 - in);
-    paintTag(&painter, m_leavingOn, appearance);
-    paintName(&painter, m_leavingOn, appearance);
-    painter.setOpacity(in);
-    paintTag(&painter, m_on, appearance);
-    paintName(&painter, m_on, appearance);
-    painter.setOpacity(1.0);
+    painter->setOpacity(1.0 - in);
+    paintTag(painter, m_leavingOn, appearance);
+    paintName(painter, m_leavingOn, appearance);
+    painter->setOpacity(in);
+    paintTag(painter, m_on, appearance);
+    paintName(painter, m_on, appearance);
+    painter->setOpacity(1.0);
 
     if (m_swapScales) {
         // The old symbol shrinks and fades over the first half, the new one grows in over the second.
         const double out = std::clamp(progress * 2, 0.0, 1.0);
         const double grow = std::max(progress * 2 - 1, 0.0);
-        paintSymbol(&painter, m_leavingOn, 1.0 - (1.0 - swapScale) * out, 1.0 - out, appearance);
-        paintSymbol(&painter, m_on, swapScale + (1.0 - swapScale) * grow, std::min(grow, 1.0), appearance);
+        paintSymbol(painter, m_leavingOn, 1.0 - (1.0 - swapScale) * out, 1.0 - out, appearance);
+        paintSymbol(painter, m_on, swapScale + (1.0 - swapScale) * grow, std::min(grow, 1.0), appearance);
     } else {
-        paintSymbol(&painter, m_leavingOn, 1.0, 1.0 - progress, appearance);
-        paintSymbol(&painter, m_on, 1.0, progress, appearance);
+        paintSymbol(painter, m_leavingOn, 1.0, 1.0 - progress, appearance);
+        paintSymbol(painter, m_on, 1.0, progress, appearance);
     }
 }
 

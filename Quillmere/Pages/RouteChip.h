@@ -41,6 +41,7 @@ private:
     QSize measure() const;
     QRectF symbolRect() const;
     void swapSymbol(bool leaving);
+    void paintSwap(QPainter *painter, double progress, Appearance appearance) const;
     void paintTag(QPainter *painter, bool on, Appearance appearance) const;
     void paintName(QPainter *painter, bool on, Appearance appearance) const;
     void paintSymbol(QPainter *painter, bool on, double scale, double opacity, Appearance appearance) const;

@@ -3,6 +3,7 @@
 #include "BoardPanel.h"
 #include "Confirmation.h"
 #include "DemoAnchors.h"
+#include "FocusRing.h"
 #include "Hairline.h"
 #include "Kicker.h"
 #include "MotionValue.h"
@@ -35,6 +36,10 @@
 namespace {
 
 constexpr int iconPixels = 16;
+// The narrowest the name field gets when the row is short of room.
+constexpr int nameMinimum = 96;
+// How much of a long name the "Switch to …" button shows, as a chip shows it.
+constexpr double buttonNameLimit = 150;
 
 // A borderless button showing one symbol in a theme colour.
 class SymbolButton : public QToolButton
@@ -64,6 +69,8 @@ protected:
         QPainter painter(this);
         const QRectF box((width() - iconPixels) / 2.0, (height() - iconPixels) / 2.0, iconPixels, iconPixels);
         Symbols::paint(&painter, box, m_symbol, m_color.resolve(this));
+        if (hasFocus())
+            FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::control, Theme::appearance(this));
     }
 
 private:
@@ -71,7 +78,9 @@ private:
     ThemeColor m_color;
 };
 
-// The route's name, edited in place: no frame, no background, as wide as its text.
+// The route's name, edited in place: no frame, no background, as wide as its text while
+// the row has room for it. A longer name gives way to the row's buttons: out of the editing
+// it is cut at its end, and its tooltip carries it whole.
 class NameField : public QLineEdit
 {
 public:
@@ -82,8 +91,17 @@ public:
         setAttribute(Qt::WA_MacShowFocusRect, false);
         setFont(Theme::Typo::heading());
         setPlaceholderText(PageTexts::namePlaceholder);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        connect(this, &QLineEdit::textChanged, this, &NameField::fit);
+        fit();
     }
+
+    QSize sizeHint() const override { return QSize(m_ideal, QLineEdit::sizeHint().height()); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(std::min(m_ideal, nameMinimum), QLineEdit::sizeHint().height());
+    }
+    bool isCut() const { return !hasFocus() && shown() != text(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -96,8 +114,64 @@ protected:
             colours.setColor(QPalette::PlaceholderText, Theme::ink3.resolve(this));
             setPalette(colours);
         }
-        QLineEdit::paintEvent(event);
+        if (!isCut()) {
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(ink);
+        painter.drawText(textArea(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
     }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        updateHelp();
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        updateHelp();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        // Back at its start, so that the cut name reads from its beginning.
+        setCursorPosition(0);
+        updateHelp();
+    }
+
+private:
+    // Where the line edit draws its text: its margins and two pixels either side.
+    QRectF textArea() const
+    {
+        const QMargins margins = textMargins();
+        return QRectF(contentsRect()).adjusted(margins.left() + 2, margins.top(), -margins.right() - 2, -margins.bottom());
+    }
+    QString shown() const
+    {
+        return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textArea().width());
+    }
+    void fit()
+    {
+        const QFontMetricsF metrics(font());
+        const QString measured = text().isEmpty() ? placeholderText() : text();
+        // The line edit's own margins and cursor room.
+        const int ideal = int(std::ceil(metrics.horizontalAdvance(measured))) + 8;
+        if (ideal != m_ideal) {
+            m_ideal = ideal;
+            updateGeometry();
+        }
+        updateHelp();
+    }
+    void updateHelp()
+    {
+        const QString help = isCut() ? PlainText::tooltip(text()) : QString();
+        if (help != toolTip())
+            setToolTip(help);
+    }
+
+    int m_ideal = 0;
 };
 
 } // namespace
@@ -130,7 +204,6 @@ RoutePanel::RoutePanel(ShareStore *store, const QUuid &routeID, QWidget *parent)
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         write([&](Profile &route) { route.name = text; });
     });
-    connect(m_name, &QLineEdit::textChanged, this, &RoutePanel::fitName);
     // Return in the name field commits nothing of its own.
     connect(m_name, &QLineEdit::returnPressed, m_name, &QWidget::clearFocus);
 
@@ -246,8 +319,9 @@ void RoutePanel::refresh()
         m_action->setText(PageTexts::reconnect);
         m_action->setToolTip(PageTexts::reconnectHelp);
     } else {
-        m_action->setText(PlainText::actionText(PageTexts::switchTo + current->name));
-        m_action->setToolTip(QString());
+        const QString shown = QFontMetricsF(m_action->font()).elidedText(current->name, Qt::ElideRight, buttonNameLimit);
+        m_action->setText(PlainText::actionText(PageTexts::switchTo + shown));
+        m_action->setToolTip(shown == current->name ? QString() : PlainText::tooltip(PageTexts::switchTo + current->name));
         demoAnchor(m_action, QStringLiteral("switch-") + current->name);
     }
     if (m_confirmation)
@@ -260,14 +334,6 @@ void RoutePanel::refresh()
 double RoutePanel::activeness() const
 {
     return std::clamp(m_activeness->value(), 0.0, 1.0);
-}
-
-void RoutePanel::fitName()
-{
-    const QFontMetricsF metrics(m_name->font());
-    const QString shown = m_name->text().isEmpty() ? m_name->placeholderText() : m_name->text();
-    // The line edit's own margins and cursor room.
-    m_name->setFixedWidth(int(std::ceil(metrics.horizontalAdvance(shown))) + 8);
 }
 
 void RoutePanel::confirmDelete()

@@ -64,7 +64,6 @@ protected:
 private:
     std::optional<Profile> route() const;
     void write(const std::function<void(Profile &)> &change);
-    void fitName();
     void confirmDelete();
     void switchTo();
 

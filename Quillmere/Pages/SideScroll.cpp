@@ -12,6 +12,8 @@ SideScroll::SideScroll(QWidget *content, QWidget *parent)
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
+    // The chips inside are the Tab stops; the strip follows them.
+    setFocusPolicy(Qt::NoFocus);
     setWidget(content);
     content->setAutoFillBackground(false);
     // A child asking for a new size posts its request to its parent, the viewport.

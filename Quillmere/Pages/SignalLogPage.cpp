@@ -64,7 +64,8 @@ SignalLogPage::SignalLogPage(ShareStore &store, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(m_header);
     auto *tabRow = new QHBoxLayout;
-    tabRow->setContentsMargins(int(Theme::pageInset), 0, int(Theme::pageInset), 0);
+    // The labels line up with the header's title; the ring's room sits in the inset.
+    tabRow->setContentsMargins(int(Theme::pageInset) - TabStrip::focusRoom, 0, int(Theme::pageInset), 0);
     tabRow->addWidget(m_tabs);
     tabRow->addStretch(1);
     column->addLayout(tabRow);

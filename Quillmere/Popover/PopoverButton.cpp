@@ -1,5 +1,6 @@
 #include "PopoverButton.h"
 
+#include "FocusRing.h"
 #include "PlainText.h"
 #include "Symbols.h"
 
@@ -51,7 +52,8 @@ QSize PopoverButton::sizeHint() const
         width += Symbols::pixelSize(font().pointSizeF());
     if (!text().isEmpty())
         width += (width > 0 ? SymbolGap : 0) + metrics.horizontalAdvance(text());
-    return QSize(int(std::ceil(width)) + 2, int(std::ceil(metrics.height())) + 4);
+    return QSize(int(std::ceil(width)) + 2 + 2 * focusRoom.width(),
+                 int(std::ceil(metrics.height())) + 4 + 2 * focusRoom.height());
 }
 
 void PopoverButton::paintEvent(QPaintEvent *)
@@ -78,4 +80,6 @@ void PopoverButton::paintEvent(QPaintEvent *)
         painter.setPen(color);
         painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
+    if (hasFocus())
+        FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::control, Theme::appearance(this));
 }

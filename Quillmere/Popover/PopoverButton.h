@@ -5,12 +5,16 @@
 #include <QAbstractButton>
 
 // A borderless button of the popover: an optional symbol and an optional label in one
-// colour, dimmed while pressed or disabled, its whole rectangle clickable.
+// colour, dimmed while pressed or disabled, its whole rectangle clickable. It keeps room
+// around its content for the focus ring.
 class PopoverButton : public QAbstractButton
 {
     Q_OBJECT
 
 public:
+    // The room on the left and right, and above and below, of a button without a frame.
+    static constexpr QSize focusRoom{5, 2};
+
     PopoverButton(const QString &symbol, const QString &label, const QFont &font, ThemeColor color,
                   QWidget *parent = nullptr);
 

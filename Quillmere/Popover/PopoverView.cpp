@@ -77,6 +77,9 @@ PopoverView::PopoverView(ShareStore &store, PopoverActions actions, QWidget *par
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // Tab goes to the rows' buttons, and the list follows them; a stop on the list itself
+    // would show nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);
     auto *listLayout = new QVBoxLayout(m_list);
@@ -177,8 +180,11 @@ QWidget *PopoverView::makeFooter()
 {
     auto *footer = new QWidget(this);
     auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(Inset, 10, Inset, 10);
-    row->setSpacing(int(Theme::Space::l));
+    // The buttons keep room for their focus rings: the margins and gaps give it back, so
+    // that the labels stand where they would without it.
+    const QSize room = PopoverButton::focusRoom;
+    row->setContentsMargins(Inset - room.width(), 10 - room.height(), Inset - room.width(), 10 - room.height());
+    row->setSpacing(int(Theme::Space::l) - 2 * room.width());
     const QFont font = Theme::systemFont(12, QFont::Medium);
     const auto button = [&](const QString &symbol, const QString &label, const QString &help) {
         auto *control = new PopoverButton(symbol, label, font, Theme::ink2, footer);

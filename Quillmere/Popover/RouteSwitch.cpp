@@ -1,6 +1,7 @@
 #include "RouteSwitch.h"
 
 #include "DemoAnchors.h"
+#include "FocusRing.h"
 #include "Kicker.h"
 #include "Motion.h"
 #include "MotionValue.h"
@@ -16,6 +17,9 @@
 #include <QPainterPath>
 
 namespace {
+
+// The corners of a chip and of the highlight under the active one.
+constexpr double chipRadius = 5;
 
 QFont chipFont(bool active)
 {
@@ -35,6 +39,7 @@ public:
         setText(PlainText::actionText(route.name));
         setAccessibleName(route.name);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::TabFocus);
         setActive(false);
     }
 
@@ -64,6 +69,8 @@ protected:
         const QString shown =
             QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, area.width(), Qt::TextShowMnemonic);
         painter.drawText(area, Qt::AlignCenter | Qt::TextShowMnemonic, shown);
+        if (hasFocus())
+            FocusRing::paint(&painter, QRectF(rect()), chipRadius, Theme::appearance(this));
     }
 
 private:
@@ -118,7 +125,7 @@ protected:
         if (lift.isEmpty())
             return;
         QPainterPath chip;
-        chip.addRoundedRect(lift, 5, 5);
+        chip.addRoundedRect(lift, chipRadius, chipRadius);
         painter.fillPath(chip, Theme::panel.resolve(this));
         QPainterPath inside;
         inside.addRoundedRect(lift.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);

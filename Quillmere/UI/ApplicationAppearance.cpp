@@ -3,6 +3,7 @@
 #include "CheckBoxStyle.h"
 #include "ColorScheme.h"
 #include "ScrollBarStyle.h"
+#include "TextFieldStyle.h"
 #include "ThemedPalette.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ Appearance wanted()
 void installStyles()
 {
     if (!qobject_cast<CheckBoxStyle *>(QApplication::style()))
-        QApplication::setStyle(new CheckBoxStyle(new ScrollBarStyle));
+        QApplication::setStyle(new CheckBoxStyle(new TextFieldStyle(new ScrollBarStyle)));
 }
 
 void apply()

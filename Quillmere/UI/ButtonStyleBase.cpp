@@ -1,5 +1,6 @@
 #include "ButtonStyleBase.h"
 
+#include "FocusRing.h"
 #include "LabelSwap.h"
 #include "Symbols.h"
 #include "Theme.h"
@@ -7,7 +8,6 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOptionButton>
 
 #include <cmath>
@@ -158,9 +158,5 @@ void ButtonStyleBase::paintFocus(QPainter *painter, const QStyleOptionButton *op
     if (!(option->state & State_HasFocus) || !(option->state & State_KeyboardFocusChange)) {
         return;
     }
-    QPainterPath ring;
-    ring.addRoundedRect(rect.adjusted(1, 1, -1, -1), Theme::Radius::control - 1, Theme::Radius::control - 1);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(color, 2.0));
-    painter->drawPath(ring);
+    FocusRing::paint(painter, rect, Theme::Radius::control, color);
 }

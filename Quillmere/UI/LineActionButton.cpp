@@ -1,5 +1,6 @@
 #include "LineActionButton.h"
 
+#include "FocusRing.h"
 #include "PaintCache.h"
 #include "PlainText.h"
 #include "Symbols.h"
@@ -87,12 +88,8 @@ void LineActionButton::drawLook(QPainter *painter, Appearance appearance, bool f
     const QRectF glyphRect(bounds.center().x() - glyph / 2.0, bounds.center().y() - glyph / 2.0, glyph, glyph);
     Symbols::paint(painter, glyphRect, m_symbol, (m_prominent ? Theme::blue : Theme::ink2).resolve(appearance));
 
-    if (focused) {
-        QPainterPath ring;
-        ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-        painter->setPen(QPen(Theme::blue.opacity(0.6).resolve(appearance), 2.0));
-        painter->drawPath(ring);
-    }
+    if (focused)
+        FocusRing::paint(painter, bounds, radius, appearance);
 }
 
 void LineActionButton::enterEvent(QEnterEvent *event)

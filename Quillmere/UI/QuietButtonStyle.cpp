@@ -1,5 +1,6 @@
 #include "QuietButtonStyle.h"
 
+#include "FocusRing.h"
 #include "Motion.h"
 #include "Theme.h"
 
@@ -55,5 +56,5 @@ void QuietButtonStyle::paintButton(QPainter *painter, const QStyleOptionButton *
     painter->setPen(QPen(Theme::ruleStrong.resolve(widget), 1.0));
     painter->drawPath(border);
     paintLabel(painter, option, rect - padding(), Theme::ink.resolve(widget));
-    paintFocus(painter, option, rect, Theme::blue.opacity(0.6).resolve(widget));
+    paintFocus(painter, option, rect, FocusRing::color(Theme::appearance(widget)));
 }

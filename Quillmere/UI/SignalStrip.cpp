@@ -25,6 +25,11 @@ constexpr double RowGap = 7;
 constexpr double SegmentRow = 6;
 constexpr double SegmentHeight = 2.5;
 constexpr double SegmentGap = 3;
+// The narrowest segment that still shows its continuity: a broken one needs a piece, the
+// gap and the stub; a dashed one a dash and a gap.
+constexpr double SegmentMinimum = 12;
+// A grouped segment names this many of its lines and counts the rest.
+constexpr int HelpLines = 8;
 
 QFont countFont()
 {
@@ -105,18 +110,70 @@ QSize SignalStrip::minimumSizeHint() const
     return QSize(120, sizeHint().height());
 }
 
-QList<QRectF> SignalStrip::segmentRects() const
+QRectF SignalStrip::segmentRow() const
 {
     const double firstRow = std::ceil(QFontMetricsF(countFont()).height());
     const double top = Pad + firstRow + RowGap + (SegmentRow - SegmentHeight) / 2;
-    const double left = Pad;
-    const double width = QWidget::width() - 2 * Pad;
-    const qsizetype count = qMax<qsizetype>(1, m_content.segments.size());
-    const double each = (width - SegmentGap * (count - 1)) / count;
-    QList<QRectF> rects;
-    for (qsizetype i = 0; i < count; ++i)
-        rects.append(QRectF(left + i * (each + SegmentGap), top, qMax(0.0, each), SegmentHeight));
-    return rects;
+    return QRectF(Pad, top, qMax(0.0, QWidget::width() - 2 * Pad), SegmentHeight);
+}
+
+QList<SignalStrip::Piece> SignalStrip::pieces() const
+{
+    const QRectF row = segmentRow();
+    const QList<Segment> &segments = m_content.segments;
+    if (segments.isEmpty())
+        return {Piece{LineContinuity::dotted, row, QString()}};
+
+    const qsizetype count = segments.size();
+    const double each = (row.width() - SegmentGap * double(count - 1)) / double(count);
+    QList<Piece> pieces;
+    if (each >= SegmentMinimum) {
+        for (qsizetype i = 0; i < count; ++i) {
+            pieces.append({segments.at(i).continuity, QRectF(row.left() + double(i) * (each + SegmentGap), row.top(), each, row.height()),
+                           segments.at(i).help});
+        }
+        return pieces;
+    }
+
+    // One segment per continuity, live lines first, in proportion to their lines; each gets
+    // at least the minimum, taken from the others' share.
+    struct Group
+    {
+        LineContinuity continuity;
+        QStringList help;
+    };
+    QList<Group> groups;
+    for (const LineContinuity continuity :
+         {LineContinuity::solid, LineContinuity::dashed, LineContinuity::broken, LineContinuity::dotted}) {
+        Group group{continuity, {}};
+        for (const Segment &segment : segments) {
+            if (segment.continuity == continuity)
+                group.help.append(segment.help);
+        }
+        if (!group.help.isEmpty())
+            groups.append(group);
+    }
+    const double shared = row.width() - SegmentGap * double(groups.size() - 1) - SegmentMinimum * double(groups.size());
+    double x = row.left();
+    for (const Group &group : std::as_const(groups)) {
+        const double width = SegmentMinimum + qMax(0.0, shared) * double(group.help.size()) / double(count);
+        QStringList help = group.help.mid(0, HelpLines);
+        if (group.help.size() > HelpLines)
+            help.append(QStringLiteral("and %1 more").arg(group.help.size() - HelpLines));
+        pieces.append({group.continuity, QRectF(x, row.top(), width, row.height()), help.join(u'\n')});
+        x += width + SegmentGap;
+    }
+    return pieces;
+}
+
+QString SignalStrip::helpAt(QPointF position) const
+{
+    for (const Piece &piece : pieces()) {
+        // Segments are thin: a few points above and below count as on them.
+        if (!piece.help.isEmpty() && piece.rect.adjusted(0, -4, SegmentGap, 4).contains(position))
+            return piece.help;
+    }
+    return QStringLiteral("Show the signal log");
 }
 
 void SignalStrip::paintSegment(QPainter *painter, const QRectF &rect, LineContinuity continuity, const QWidget *widget)
@@ -185,13 +242,8 @@ void SignalStrip::paintEvent(QPaintEvent *)
         m_down->paint(&painter, box, Qt::AlignRight | Qt::AlignVCenter);
     }
 
-    const QList<QRectF> rects = segmentRects();
-    if (m_content.segments.isEmpty()) {
-        paintSegment(&painter, rects.first(), LineContinuity::dotted, this);
-        return;
-    }
-    for (qsizetype i = 0; i < m_content.segments.size(); ++i)
-        paintSegment(&painter, rects.at(i), m_content.segments.at(i).continuity, this);
+    for (const Piece &piece : pieces())
+        paintSegment(&painter, piece.rect, piece.continuity, this);
 }
 
 void SignalStrip::mouseReleaseEvent(QMouseEvent *event)
@@ -211,14 +263,7 @@ bool SignalStrip::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        QString text = QStringLiteral("Show the signal log");
-        const QList<QRectF> rects = segmentRects();
-        for (qsizetype i = 0; i < m_content.segments.size() && i < rects.size(); ++i) {
-            // Segments are thin: a few points above and below count as on them.
-            if (rects.at(i).adjusted(0, -4, SegmentGap, 4).contains(help->pos()))
-                text = m_content.segments.at(i).help;
-        }
-        QToolTip::showText(help->globalPos(), PlainText::tooltip(text), this);
+        QToolTip::showText(help->globalPos(), PlainText::tooltip(helpAt(help->pos())), this);
         return true;
     }
     return QWidget::event(event);

@@ -15,6 +15,10 @@ class ShareStore;
 // the line's own continuity. Clicking anywhere on it shows the signal log page. Hovering a
 // segment names the line and its status. It repaints only when what it draws changed; a
 // change of either count rolls the digits along the snappy spring, whoever made it.
+//
+// When the lines are too many for a segment each to show its continuity, the row shows one
+// segment per continuity instead, as wide as its share of the lines but never too thin to
+// read, so that a dropped line stays visible among hundreds; hovering it names its lines.
 class SignalStrip : public QWidget
 {
     Q_OBJECT
@@ -44,6 +48,18 @@ public:
     QString countText() const;
     QString downText() const; // empty when nothing needs attention
 
+    // What the row draws: a segment per line, or a segment per continuity when the lines are
+    // too many for the width; each with its help text.
+    struct Piece
+    {
+        LineContinuity continuity = LineContinuity::dotted;
+        QRectF rect;
+        QString help;
+    };
+    QList<Piece> pieces() const;
+    // The help text shown under the pointer at `position`.
+    QString helpAt(QPointF position) const;
+
     // One segment of the strip in `rect` (2.5 points high), as the strip and the board draw it.
     static void paintSegment(QPainter *painter, const QRectF &rect, LineContinuity continuity, const QWidget *widget);
 
@@ -58,7 +74,7 @@ protected:
 
 private:
     void refresh();
-    QList<QRectF> segmentRects() const;
+    QRectF segmentRow() const;
 
     ShareStore &m_store;
     Content m_content;

@@ -1,5 +1,6 @@
 #include "TabStrip.h"
 
+#include "FocusRing.h"
 #include "NumericText.h"
 #include "Theme.h"
 
@@ -146,7 +147,7 @@ void TabStrip::relayout()
     m_rects.clear();
     const qsizetype selected = selectedIndex();
     const QFontMetricsF countMetrics(countFont());
-    double x = 0;
+    double x = focusRoom;
     double tallest = 0;
     for (qsizetype i = 0; i < m_tabs.size(); ++i) {
         const Tab &tab = m_tabs.at(i);
@@ -191,7 +192,7 @@ QSize TabStrip::sizeHint() const
         const QFontMetricsF metrics(labelFont(false));
         return QSize(0, int(std::ceil(metrics.height() + 2 * verticalPadding)));
     }
-    return QSize(int(std::ceil(m_rects.last().right())), int(std::ceil(m_rects.first().height())));
+    return QSize(int(std::ceil(m_rects.last().right())) + focusRoom, int(std::ceil(m_rects.first().height())));
 }
 
 QSize TabStrip::minimumSizeHint() const
@@ -235,6 +236,14 @@ void TabStrip::paintEvent(QPaintEvent *)
     if (!underline.isEmpty() && m_underlineOpacity->value() > 0) {
         painter.setOpacity(qBound(0.0, m_underlineOpacity->value(), 1.0));
         painter.fillRect(underline, Theme::ink.resolve(this));
+        painter.setOpacity(1.0);
+    }
+    // The arrows move the selection, so the ring marks the selected tab (the first while
+    // none is selected).
+    if (hasFocus() && !m_rects.isEmpty()) {
+        const QRectF tab = m_rects.at(qMax<qsizetype>(0, selected)).translated(0, top);
+        FocusRing::paint(&painter, tab.adjusted(-focusRoom, 0, focusRoom, 0), Theme::Radius::control,
+                         Theme::appearance(this));
     }
 }
 

@@ -29,6 +29,10 @@ public:
 
     explicit TabStrip(QWidget *parent = nullptr);
 
+    // Room on either side of a tab for the focus ring around it: the first label starts
+    // this far in from the strip's left edge.
+    static constexpr int focusRoom = 6;
+
     QList<Tab> tabs() const { return m_tabs; }
     // Replaces the tabs; counts that change inside a withMotion() change roll.
     void setTabs(const QList<Tab> &tabs);

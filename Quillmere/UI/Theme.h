@@ -52,6 +52,9 @@ inline constexpr ThemeColor ink2 = ThemeColor::dynamic(0x0F1B2D, 0xE4EBF5, 0.64,
 inline constexpr ThemeColor ink3 = ThemeColor::dynamic(0x0F1B2D, 0xE4EBF5, 0.4, 0.4);
 inline constexpr ThemeColor rule = ThemeColor::dynamic(0x0F1B2D, 0xE4EBF5, 0.09, 0.1);
 inline constexpr ThemeColor ruleStrong = ThemeColor::dynamic(0x0F1B2D, 0xE4EBF5, 0.18, 0.2);
+// The border of a text field: at least 3:1 against the panel, so that an empty field
+// reads as one in either appearance.
+inline constexpr ThemeColor fieldRule = ThemeColor::dynamic(0x0F1B2D, 0xE4EBF5, 0.5, 0.4);
 inline constexpr ThemeColor wash = ThemeColor::dynamic(0x0F1B2D, 0xE4EBF5, 0.04, 0.05);
 inline constexpr ThemeColor blue = ThemeColor::dynamic(0x2F80ED, 0x4C95F2);
 inline constexpr ThemeColor sky = ThemeColor::dynamic(0x56CCF2, 0x6FD6F5);

@@ -12,6 +12,7 @@
 #include <PlainText.h>
 #include <SheetHost.h>
 #include <SignalStrip.h>
+#include <Theme.h>
 #include <ToastOverlay.h>
 #include <ToastView.h>
 
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QTextDocument>
+#include <QScopeGuard>
 #include <QToolTip>
 
 namespace {
@@ -40,6 +42,8 @@ struct ToastFixture
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Appearance)
 
 class tst_SharedViews : public QObject
 {
@@ -313,6 +317,67 @@ private Q_SLOTS:
         fixture.mountTable->publish({});
         QVERIFY(transitionsUnder(&strip).isEmpty());
         QCOMPARE(strip.countText(), QStringLiteral("0/1"));
+    }
+
+    // However many lines there are, the row keeps showing what is live and what is down:
+    // the demo's two broken lines show red and its live ones the live gradient, in the
+    // sidebar's width, and hovering the red names the lines that are down.
+    void signalStripStaysReadable_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<Appearance>("appearance");
+        for (const int lines : {6, 20, 50, 200}) {
+            QTest::addRow("%d lines, light", lines) << lines << Appearance::light;
+            QTest::addRow("%d lines, dark", lines) << lines << Appearance::dark;
+        }
+    }
+    void signalStripStaysReadable()
+    {
+        QFETCH(int, lines);
+        QFETCH(Appearance, appearance);
+        Theme::setAppearanceOverride(appearance);
+        const auto restore = qScopeGuard([] { Theme::setAppearanceOverride(std::nullopt); });
+        StoreFixture fixture;
+        auto store = fixture.make();
+        store->loadDemo();
+        for (int i = store->shares().size(); i < lines; ++i)
+            store->upsert(makeShare(QStringLiteral("Idle %1").arg(i), QStringLiteral("nas.local"), QStringLiteral("idle"), false),
+                          std::nullopt);
+        QCOMPARE(store->shares().size(), lines);
+
+        SignalStrip strip(*store);
+        strip.resize(196, strip.sizeHint().height());
+        strip.show();
+        QCOMPARE(strip.downText(), QStringLiteral("2 down"));
+        const QImage picture = strip.grab().toImage();
+        // The segment row: below the counts, clear of the panel's border.
+        const int top = picture.height() - 10 - 6;
+        const auto near = [](QRgb pixel, const QColor &colour) {
+            return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green())
+                + std::abs(qBlue(pixel) - colour.blue()) < 60;
+        };
+        const QColor red = Theme::red.resolve(appearance);
+        const QColor blue = Theme::blue.resolve(appearance);
+        const QColor sky = Theme::sky.resolve(appearance);
+        int redPixels = 0;
+        int livePixels = 0;
+        QString downHelp;
+        for (int y = top; y < top + 6; ++y) {
+            for (int x = 10; x < picture.width() - 10; ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (near(pixel, red)) {
+                    ++redPixels;
+                    downHelp += strip.helpAt(QPoint(x, y));
+                }
+                if (near(pixel, blue) || near(pixel, sky))
+                    ++livePixels;
+            }
+        }
+        QVERIFY2(redPixels >= 6, qPrintable(QString::number(redPixels)));
+        QVERIFY2(livePixels >= 6, qPrintable(QString::number(livePixels)));
+        QVERIFY(downHelp.contains(QStringLiteral("Finance: ")));
+        QVERIFY(downHelp.contains(QStringLiteral("Cold Archive: ")));
+        QCOMPARE(strip.helpAt(QPoint(3, 3)), QStringLiteral("Show the signal log"));
     }
 
     void pageHeaderKeepsTrailingControlsOnTheSummaryLine()

@@ -142,6 +142,60 @@ private Q_SLOTS:
         QCOMPARE(savedRoute(fixture, vpn.id).value(QStringLiteral("name")).toString(), QStringLiteral("Travel"));
     }
 
+    // A long name gives way on the page's default width: no card grows wider than the list,
+    // the switch button shows its whole (cut) title, and the tooltips carry the full name.
+    // Editing still works on the whole name.
+    void longNamesAreCutNotWideningTheCards_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addRow("inactive") << false;
+        QTest::addRow("active") << true;
+    }
+    void longNamesAreCutNotWideningTheCards()
+    {
+        QFETCH(bool, active);
+        const QString name = QStringLiteral("Remote Office North Wing Building C");
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec line = makeShare(QStringLiteral("Projects"), QStringLiteral("nas.local"), QStringLiteral("projects"));
+        store->upsert(line, std::nullopt);
+        const Profile remote = makeRoute(name, {line.id});
+        const Profile home = makeRoute(QStringLiteral("Home"));
+        store->setProfiles({remote, home});
+        store->setActiveProfileID(active ? remote.id : home.id);
+        RoutesPage page(*store);
+        // The page beside the widest sidebar in the window's default size.
+        page.resize(1080 - 240, 680);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const int room = page.cardList()->viewport()->width();
+        for (RoutePanel *card : page.cards()) {
+            QVERIFY2(card->width() <= room, qPrintable(QStringLiteral("%1 > %2").arg(card->width()).arg(room)));
+            QPushButton *button = card->actionButton();
+            QVERIFY(button->width() >= button->sizeHint().width());
+            QVERIFY(card->rect().contains(QRect(button->mapTo(card, QPoint()), button->size())));
+        }
+
+        RoutePanel *card = page.card(remote.id);
+        QLineEdit *field = card->nameField();
+        QCOMPARE(field->text(), name);
+        // Cut, the field names the route in its tooltip; the quiet "Reconnect" leaves the
+        // active route's name room enough.
+        const bool cut = field->width() < field->sizeHint().width();
+        QCOMPARE(cut, !active);
+        QCOMPARE(field->toolTip().contains(name), cut);
+        if (!active) {
+            QVERIFY(card->actionButton()->text().startsWith(QStringLiteral("Switch to Remote")));
+            QVERIFY(card->actionButton()->text().endsWith(QChar(0x2026)));
+            QVERIFY(card->actionButton()->toolTip().contains(QStringLiteral("Switch to ") + name));
+        }
+        // While it is edited, the field holds the name whole.
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, QStringLiteral(" East"));
+        QCOMPARE(store->profiles().at(0).name, name + QStringLiteral(" East"));
+    }
+
     void iconAndEjectOptionAreSaved()
     {
         StoreFixture fixture;
