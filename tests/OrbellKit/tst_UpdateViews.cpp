@@ -39,6 +39,9 @@ namespace {
 const UpdateFeed withDownload{QStringLiteral("2.1"), QStringLiteral("https://example.org/release"),
                               QStringLiteral("Lines redraw <b>faster</b>; the tray shows drops."), {},
                               UpdateFeed::Download{QStringLiteral("https://127.0.0.1:1/q.zip"), 10, QStringLiteral("c2ln")}};
+// Where a copy with no feed gets its updates.
+const QString updateSource = QStringLiteral(
+    "This copy of Quillmere gets its updates from where you installed it, such as your system’s package manager.");
 const UpdateFeed pageOnly{QStringLiteral("2.1"), QStringLiteral("https://example.org/release"), {}, {}, {}};
 
 QStringList buttonTexts(const QWidget *view)
@@ -573,8 +576,7 @@ void tst_UpdateViews::windowHostKeepsOneWindowPerId()
 // No feed, no check: every control that would do nothing gives way to one sentence.
 void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom()
 {
-    const QString source = QStringLiteral(
-        "This copy of Quillmere gets its updates from where you installed it, such as your system’s package manager.");
+    const QString &source = updateSource;
     auto updater = makeUpdater(true, true, {}, QString());
     QVERIFY(!updater->feedURL());
 
@@ -619,7 +621,8 @@ void tst_UpdateViews::kitStartAndCommand()
     action->trigger();
     // Nothing to check: the window says where this copy's updates come from.
     QTRY_VERIFY(WindowHost::window(UpdateView::windowId) && WindowHost::window(UpdateView::windowId)->isVisible());
-    QCOMPARE(labelTexts(WindowHost::window(UpdateView::windowId)).last(), UpdateView::updateSource(Orbell::updater()));
+    QVERIFY(labelTexts(WindowHost::window(UpdateView::windowId))
+                .contains(QString(updateSource).replace(QStringLiteral("Quillmere"), QCoreApplication::applicationName())));
     QCOMPARE(Orbell::updater().phase().kind, Kind::idle);
     WindowHost::close(UpdateView::windowId);
 }
