@@ -21,7 +21,6 @@ public:
     void recovered(const QString &name, const QString &host);
     void needsPassword(const QString &name);
 
-    bool isEmpty() const { return m_drops.isEmpty() && m_recoveries.isEmpty() && m_passwords.isEmpty(); }
     // One notice per kind gathered, drops first, and starts afresh.
     QList<Notice> take();
 

@@ -175,12 +175,11 @@ private Q_SLOTS:
         notices.dropped(QStringLiteral("C"), QStringLiteral("%1.local"), true);
         notices.dropped(QStringLiteral("D"), QStringLiteral("files.local"), false);
         notices.recovered(QStringLiteral("E"), QStringLiteral("%2"));
-        QVERIFY(!notices.isEmpty());
         QCOMPARE(notices.take(),
                  (QList<LineNotices::Notice>{
                      {"4 lines disconnected", "Quillmere will reconnect 3 of them when %1.local and den.local are back."},
                      {"E is back", "Reconnected to %2."}}));
-        QVERIFY(notices.isEmpty());
+        QVERIFY(notices.take().isEmpty());
         notices.recovered(QStringLiteral("A"), QStringLiteral("a"));
         notices.recovered(QStringLiteral("B"), QStringLiteral("%1"));
         notices.recovered(QStringLiteral("C"), QStringLiteral("c"));
