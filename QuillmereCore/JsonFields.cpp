@@ -91,4 +91,11 @@ QString problem(const QJsonObject &object, QLatin1StringView key, const QString 
     return name + QStringLiteral(" isn’t ") + expected;
 }
 
+QByteArray withEscapedByteOrderMarks(QByteArray json)
+{
+    // UTF-8 cannot hold these three bytes but as U+FEFF, and the writer puts characters
+    // outside the ASCII range only inside strings.
+    return json.replace("\xEF\xBB\xBF", "\\ufeff");
+}
+
 } // namespace JsonFields

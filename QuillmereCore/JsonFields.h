@@ -28,6 +28,11 @@ std::optional<QUuid> uuid(const QJsonObject &object, QLatin1StringView key);
 // A JSON number that is a whole number within the range of int.
 std::optional<int> integer(const QJsonValue &value);
 
+// JSON text as it is written to a file, with every byte-order mark (U+FEFF) written as the
+// escape "\ufeff": Qt's reader drops one that opens a string raw, so a name or a host
+// beginning with it would read back different.
+QByteArray withEscapedByteOrderMarks(QByteArray json);
+
 // Why a key of a record could not be taken, for the user: "“host” is missing" or
 // "“port” isn’t a whole number" (`expected` names what it should be).
 QString problem(const QJsonObject &object, QLatin1StringView key, const QString &expected);

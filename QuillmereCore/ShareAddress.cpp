@@ -161,7 +161,7 @@ QString ShareAddress::bracketed(const QString &host)
 
 QString ShareAddress::replacingScheme(const QString &input, ShareProtocol proto)
 {
-    const QString text = urlForm(input.trimmed());
+    const QString text = urlForm(Text::withoutInvisibles(input).trimmed());
     const qsizetype separator = text.indexOf(QLatin1String("://"));
     return proto.urlScheme() + QStringLiteral("://") + (separator >= 0 ? text.mid(separator + 3) : text);
 }

@@ -44,7 +44,13 @@ Updater &updater()
 
 void checkForUpdates()
 {
-    QTimer::singleShot(0, &updater(), [] { updater().check(true); });
+    QTimer::singleShot(0, &updater(), [] {
+        // A copy with no feed cannot check: its window says where its updates come from.
+        if (updater().feedURL())
+            updater().check(true);
+        else
+            UpdateView::showWindow(updater());
+    });
 }
 
 } // namespace Orbell

@@ -4,6 +4,7 @@
 #include "Orbell.h"
 #include "RelativeDate.h"
 #include "Updater.h"
+#include "UpdateView.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -82,7 +83,8 @@ UpdateSettingsView::UpdateSettingsView(Updater &updater, QWidget *parent)
     m_caption->setWordWrap(true);
     KitStyle::makeSecondary(m_caption);
     rows->addWidget(m_caption);
-    rows->addWidget(separator());
+    QFrame *statusSeparator = separator();
+    rows->addWidget(statusSeparator);
 
     auto *statusRow = new QHBoxLayout;
     m_status->setObjectName(QStringLiteral("status"));
@@ -95,6 +97,14 @@ UpdateSettingsView::UpdateSettingsView(Updater &updater, QWidget *parent)
 
     outer->addWidget(panel);
     outer->addStretch();
+
+    // A copy with no feed updates through whatever installed it: the section says so in
+    // place of a switch and a button that could do nothing.
+    if (!m_updater.feedURL()) {
+        for (QWidget *control : {static_cast<QWidget *>(m_automatic), static_cast<QWidget *>(statusSeparator),
+                                 static_cast<QWidget *>(m_status), static_cast<QWidget *>(checkNow)})
+            control->hide();
+    }
 
     connect(m_automatic, &QCheckBox::toggled, this, [this](bool on) { m_updater.setAutomaticallyDownloads(on); });
     connect(checkNow, &QPushButton::clicked, this, [this] {
@@ -135,7 +145,9 @@ void UpdateSettingsView::refresh()
     m_version->setText(m_updater.currentVersion());
     const QSignalBlocker blocker(m_automatic);
     m_automatic->setChecked(m_updater.automaticallyDownloads());
-    m_caption->setText(tr("New versions download in the background and install when you quit %1.")
-                           .arg(m_updater.appName()));
+    m_caption->setText(m_updater.feedURL()
+                           ? tr("New versions download in the background and install when you quit %1.")
+                                 .arg(m_updater.appName())
+                           : UpdateView::updateSource(m_updater));
     m_status->setText(updateStatus(m_updater, QDateTime::currentDateTime()));
 }

@@ -80,6 +80,8 @@ void UpdateView::showWindow(Updater &updater)
 
 QString UpdateView::title(const Updater &updater)
 {
+    if (!updater.feedURL())
+        return updater.appName() + u' ' + updater.currentVersion();
     const auto &phase = updater.phase();
     const QString release = updater.appName() + u' ' + phase.feed.version;
     switch (phase.kind) {
@@ -98,6 +100,12 @@ QString UpdateView::title(const Updater &updater)
         return QStringLiteral("Update problem");
     }
     return {};
+}
+
+QString UpdateView::updateSource(const Updater &updater)
+{
+    return tr("This copy of %1 gets its updates from where you installed it, such as your system’s package manager.")
+        .arg(updater.appName());
 }
 
 void UpdateView::refresh()
@@ -146,6 +154,13 @@ void UpdateView::rebuild()
     m_phaseWidgets.clear();
     m_shown = m_updater.phase();
     m_built = true;
+    if (!m_updater.feedURL()) {
+        auto *label = centred(KitStyle::label(updateSource(m_updater), KitStyle::font(13)));
+        KitStyle::makeSecondary(label);
+        addDetail(label);
+        addButtons();
+        return;
+    }
     const auto &phase = m_shown;
     switch (phase.kind) {
     case Kind::idle:

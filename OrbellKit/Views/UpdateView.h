@@ -11,7 +11,8 @@ class QPushButton;
 class QVBoxLayout;
 
 // The "Software Update" window's content: the application's icon, a title, the detail
-// of the updater's phase and its buttons. Holds no state of its own.
+// of the updater's phase and its buttons; for a copy with no update feed, where its
+// updates come from. Holds no state of its own.
 class UpdateView : public QWidget
 {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
 
     // The title for the updater's current phase.
     static QString title(const Updater &updater);
+    // Where a copy with no update feed gets its updates (a build from source, a package),
+    // in one sentence: it cannot check for them itself.
+    static QString updateSource(const Updater &updater);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -26,6 +26,11 @@ bool developerMode()
 
 int main(int argc, char *argv[])
 {
+    // A developer mode writes nothing outside its folder. The desktop's settings are read
+    // from memory: the settings backend would otherwise keep a file under the user's runtime
+    // or cache folder as soon as anything, the colour scheme first, is read.
+    if (developerMode())
+        qputenv("GSETTINGS_BACKEND", "memory");
     if (!GraphicalSession::available()) {
         std::fputs(GraphicalSession::missingMessage(), stderr);
         return 1;

@@ -16,14 +16,16 @@
 namespace {
 
 // Runs the steps one after another on the event loop, so views lay out, animate and show
-// their toasts between them.
+// their toasts between them. A step with nothing to capture keeps its waits: the steps
+// after it find the views as long settled as in a full run.
 class SnapshotRun : public QObject
 {
 public:
-    SnapshotRun(ShareStore &store, const QString &folder)
+    SnapshotRun(ShareStore &store, const QString &folder, QList<SnapshotStep> steps, std::function<void()> finished)
         : QObject(&store)
         , m_context{store, folder}
-        , m_steps(Snapshot::sequence())
+        , m_steps(std::move(steps))
+        , m_finished(std::move(finished))
     {
     }
 
@@ -33,39 +35,27 @@ private:
     void next()
     {
         if (m_index >= m_steps.size()) {
-            finish();
+            if (m_finished)
+                m_finished();
+            deleteLater();
             return;
         }
         const SnapshotStep &step = m_steps.at(m_index);
         QPointer<QWidget> target = step.prepare ? step.prepare(m_context) : nullptr;
-        if (!target) {
-            afterStep(step, false);
-            return;
-        }
         QTimer::singleShot(step.waitMs, this, [this, target] {
             const SnapshotStep &current = m_steps.at(m_index);
             if (target && !current.file.isEmpty())
                 target->grab().save(QDir(m_context.folder).filePath(current.file + QStringLiteral(".png")), "PNG");
-            afterStep(current, true);
+            if (current.after)
+                current.after(m_context);
+            ++m_index;
+            QTimer::singleShot(current.afterWaitMs, this, [this] { next(); });
         });
-    }
-
-    void afterStep(const SnapshotStep &step, bool captured)
-    {
-        if (step.after)
-            step.after(m_context);
-        ++m_index;
-        QTimer::singleShot(captured ? step.afterWaitMs : 0, this, [this] { next(); });
-    }
-
-    void finish()
-    {
-        if (!qEnvironmentVariableIsSet("QUILLMERE_SNAPSHOT_STAY"))
-            QApplication::quit();
     }
 
     SnapshotContext m_context;
     QList<SnapshotStep> m_steps;
+    std::function<void()> m_finished;
     qsizetype m_index = 0;
 };
 
@@ -85,13 +75,18 @@ QString folder()
 
 void run(ShareStore &store)
 {
-    // The desktop's settings are read from memory for the run: the settings backend would
-    // otherwise write its cache under the user's folders.
-    qputenv("GSETTINGS_BACKEND", "memory");
     store.loadDemo();
     const QString path = folder();
     QDir().mkpath(path);
-    auto *run = new SnapshotRun(store, path);
+    play(store, path, sequence(), [] {
+        if (!qEnvironmentVariableIsSet(DeveloperModes::snapshotStay))
+            QApplication::quit();
+    });
+}
+
+void play(ShareStore &store, const QString &folder, QList<SnapshotStep> steps, std::function<void()> finished)
+{
+    auto *run = new SnapshotRun(store, folder, std::move(steps), std::move(finished));
     run->start();
 }
 

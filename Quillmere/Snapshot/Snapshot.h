@@ -1,6 +1,11 @@
 #pragma once
 
+#include "SnapshotStep.h"
+
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 class ShareStore;
 
@@ -23,5 +28,9 @@ QString folder();
 // Launch step 4: loads the demo data into `store`, starts the run and returns at once; the
 // run goes on in the event loop and ends the application when done.
 void run(ShareStore &store);
+
+// Plays `steps` in order on the event loop, writing their files into `folder`; `finished`
+// runs after the last step's waits.
+void play(ShareStore &store, const QString &folder, QList<SnapshotStep> steps, std::function<void()> finished);
 
 } // namespace Snapshot

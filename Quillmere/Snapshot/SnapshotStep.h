@@ -15,7 +15,8 @@ struct SnapshotStep
 {
     QString file; // without ".png"; empty for a step that only changes state
     int waitMs = 0;
-    // Sets the state and returns the widget to capture; null skips the file and its waits.
+    // Sets the state and returns the widget to capture; null writes no file, and the waits
+    // are kept all the same.
     std::function<QWidget *(SnapshotContext &)> prepare;
     // Runs after the capture (also after a skipped one).
     std::function<void(SnapshotContext &)> after;

@@ -341,7 +341,8 @@ bool ShareStore::writeFile(const QString &name, const QByteArray &bytes, std::op
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // An uncommitted save file leaves the target as it was.
-    if (file.write(bytes) != bytes.size())
+    const QByteArray written = JsonFields::withEscapedByteOrderMarks(bytes);
+    if (file.write(written) != written.size())
         return false;
     return file.commit();
 }

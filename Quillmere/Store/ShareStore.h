@@ -2,6 +2,7 @@
 
 #include "ActivityEvent.h"
 #include "DiscoveredServer.h"
+#include "LineNotices.h"
 #include "LinkMachine.h"
 #include "ManagerPage.h"
 #include "MountedVolume.h"
@@ -228,6 +229,9 @@ private:
     void finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done);
     void checkHealth(const QList<QUuid> &ids, qsizetype next, std::function<void()> done);
     void broadcast(const LinkMachine::Event &event);
+    // Open while a pass of the engine runs; the notices it gathered are posted when the
+    // outermost one closes.
+    class NoticePass;
     void woke();
     void networkChanged(const QString &signature, bool satisfied);
     void loopPass();
@@ -263,6 +267,8 @@ private:
     // Platform mounts given up by an eject, by token, still to answer; a mount that
     // completes anyway is undone.
     QHash<quint64, QUuid> m_abandonedMounts;
+    LineNotices m_notices;
+    int m_noticePasses = 0;
     QDateTime m_lastProbe;
     std::optional<qint64> m_lastProbeSteadyMs;
     QDateTime m_scheduleOrigin;

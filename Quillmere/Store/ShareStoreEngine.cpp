@@ -32,8 +32,32 @@ struct ShareStore::ProbePass
     qsizetype remaining = 0;
 };
 
+class ShareStore::NoticePass
+{
+public:
+    explicit NoticePass(ShareStore &store)
+        : m_store(store)
+    {
+        ++m_store.m_noticePasses;
+    }
+    ~NoticePass()
+    {
+        if (--m_store.m_noticePasses > 0)
+            return;
+        const QList<LineNotices::Notice> notices = m_store.m_notices.take();
+        for (const LineNotices::Notice &notice : notices)
+            m_store.services().notifier->post(notice.title, notice.body);
+    }
+    NoticePass(const NoticePass &) = delete;
+    NoticePass &operator=(const NoticePass &) = delete;
+
+private:
+    ShareStore &m_store;
+};
+
 void ShareStore::apply(LinkMachine::Event event, QUuid id)
 {
+    const NoticePass pass(*this);
     ShareRuntime *runtime = runtimeOf(id);
     const std::optional<ShareSpec> spec = specWithID(id);
     if (!runtime || !spec)
@@ -53,18 +77,14 @@ void ShareStore::apply(LinkMachine::Event event, QUuid id)
         case LinkMachine::Action::notifyDropped:
             log(ActivityEvent::Kind::dropped, spec->name, QStringLiteral("Lost connection to ") + spec->displayURL());
             saveEvents();
-            if (notifyDrops()) {
-                services().notifier->post(spec->name + QStringLiteral(" disconnected"),
-                                          QStringLiteral("Quillmere will reconnect when %1 is back.").arg(spec->host));
-            }
+            if (notifyDrops())
+                m_notices.dropped(spec->name, spec->host, next.machine.keepConnected && !next.machine.userDetached);
             break;
         case LinkMachine::Action::notifyRecovered:
             log(ActivityEvent::Kind::recovered, spec->name, QStringLiteral("Back online"));
             saveEvents();
-            if (notifyRecoveries()) {
-                services().notifier->post(spec->name + QStringLiteral(" is back"),
-                                          QStringLiteral("Reconnected to %1.").arg(spec->host));
-            }
+            if (notifyRecoveries())
+                m_notices.recovered(spec->name, spec->host);
             break;
         }
     }
@@ -98,8 +118,10 @@ void ShareStore::performMount(const ShareSpec &spec)
     m_attempts.remove(id);
     setLastError(id, QStringLiteral("Waiting for you to enter the password."));
     apply(LinkMachine::Event::mountFailed(false), id);
-    if (notifyDrops())
-        services().notifier->post(spec.name + QStringLiteral(" needs a password"), QStringLiteral("Open Quillmere to reconnect."));
+    if (notifyDrops()) {
+        const NoticePass pass(*this);
+        m_notices.needsPassword(spec.name);
+    }
 }
 
 quint64 ShareStore::beginAttempt(const QUuid &id)
@@ -292,6 +314,7 @@ void ShareStore::refreshMounts()
 
 void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
 {
+    const NoticePass pass(*this);
     const QHash<QUuid, MountedVolume> assigned = MountMatcher::assign(m_shares, volumes);
     const QList<ShareSpec> shares = m_shares;
     for (const ShareSpec &spec : shares) {
@@ -471,6 +494,7 @@ void ShareStore::probeAll(std::function<void()> done)
 
 void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done)
 {
+    std::optional<NoticePass> notices(std::in_place, *this);
     QSet<QString> keys;
     for (const ProbePass::Target &target : std::as_const(pass->targets)) {
         keys.insert(target.key);
@@ -503,6 +527,7 @@ void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::functi
             it = m_servers.erase(it);
     }
     publish(&ShareStore::serversChanged);
+    notices.reset();
 
     QList<QUuid> ids;
     for (const ShareSpec &spec : std::as_const(m_shares))
@@ -572,6 +597,7 @@ void ShareStore::start()
 
 void ShareStore::broadcast(const LinkMachine::Event &event)
 {
+    const NoticePass pass(*this);
     const QList<ShareSpec> shares = m_shares;
     for (const ShareSpec &spec : shares)
         apply(event, spec.id);

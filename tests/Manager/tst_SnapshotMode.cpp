@@ -1,8 +1,12 @@
 // Snapshot mode as the launch runs it: the application started with QUILLMERE_SNAPSHOT_DIR
 // writes its shots and quits, and leaves the user's folders alone.
+#include "FakeServices.h"
+
+#include <Snapshot.h>
 #include <SnapshotStep.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QImage>
 #include <QProcess>
@@ -27,6 +31,8 @@ private:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QUILLMERE_SNAPSHOT_DIR"), value);
         env.remove(QStringLiteral("QUILLMERE_SNAPSHOT_STAY"));
+        // The desktop's own settings backend, as a user's session has it.
+        env.remove(QStringLiteral("GSETTINGS_BACKEND"));
         QProcess app;
         app.setProcessEnvironment(env);
         app.setWorkingDirectory(workingFolder);
@@ -99,6 +105,31 @@ private Q_SLOTS:
         for (const QString &file : QDir(out).entryList(QDir::Files))
             QVERIFY2(Snapshot::fileNames().contains(file), qPrintable(file));
         QCOMPARE(filesUnder(home.path()), QStringList());
+    }
+
+    // A step with nothing to capture still waits before and after, so the steps after it
+    // keep their timing. Only lower bounds are measured: a slow machine waits longer.
+    void aStepWithNothingToCaptureKeepsItsWaits()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        QTemporaryDir out;
+        QElapsedTimer clock;
+        qint64 afterAt = -1;
+        qint64 nextAt = -1;
+        bool finished = false;
+        SnapshotStep nothing{QStringLiteral("nothing"), 300, [](SnapshotContext &) -> QWidget * { return nullptr; },
+                             [&](SnapshotContext &) { afterAt = clock.elapsed(); }, 200};
+        SnapshotStep next{QString(), 0, [&](SnapshotContext &) -> QWidget * {
+                              nextAt = clock.elapsed();
+                              return nullptr;
+                          }};
+        clock.start();
+        Snapshot::play(*store, out.path(), {nothing, next}, [&] { finished = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
+        QVERIFY2(afterAt >= 300, qPrintable(QString::number(afterAt)));
+        QVERIFY2(nextAt >= 500, qPrintable(QString::number(nextAt)));
+        QVERIFY(QDir(out.path()).isEmpty());
     }
 
     void anEmptyFolderMeansTheCurrentOne()

@@ -39,6 +39,9 @@ namespace {
 const UpdateFeed withDownload{QStringLiteral("2.1"), QStringLiteral("https://example.org/release"),
                               QStringLiteral("Lines redraw <b>faster</b>; the tray shows drops."), {},
                               UpdateFeed::Download{QStringLiteral("https://127.0.0.1:1/q.zip"), 10, QStringLiteral("c2ln")}};
+// Where a copy with no feed gets its updates.
+const QString updateSource = QStringLiteral(
+    "This copy of Quillmere gets its updates from where you installed it, such as your system’s package manager.");
 const UpdateFeed pageOnly{QStringLiteral("2.1"), QStringLiteral("https://example.org/release"), {}, {}, {}};
 
 QStringList buttonTexts(const QWidget *view)
@@ -119,6 +122,7 @@ private Q_SLOTS:
     void settingsSwitchWritesTheSetting();
     void checkNowStartsAUserCheck();
     void windowHostKeepsOneWindowPerId();
+    void aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom();
     void kitStartAndCommand();
     void renderShots();
 
@@ -569,6 +573,34 @@ void tst_UpdateViews::windowHostKeepsOneWindowPerId()
     QVERIFY(!first);
 }
 
+// No feed, no check: every control that would do nothing gives way to one sentence.
+void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom()
+{
+    const QString &source = updateSource;
+    auto updater = makeUpdater(true, true, {}, QString());
+    QVERIFY(!updater->feedURL());
+
+    UpdateSettingsView settings(*updater);
+    QVERIFY(labelTexts(&settings).contains(source));
+    for (QLabel *label : settings.findChildren<QLabel *>()) {
+        if (label->text() == source)
+            QVERIFY(label->isVisibleTo(&settings));
+    }
+    QVERIFY(!settings.findChild<QCheckBox *>()->isVisibleTo(&settings));
+    QVERIFY(!button(&settings, QStringLiteral("Check Now"))->isVisibleTo(&settings));
+    QVERIFY(!settings.findChild<QLabel *>(QStringLiteral("status"))->isVisibleTo(&settings));
+    QCOMPARE(labelTexts(&settings).mid(0, 3), (QStringList{"Updates", "Version", "2.0"}));
+
+    UpdateView::showWindow(*updater);
+    QWidget *window = WindowHost::window(UpdateView::windowId);
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(labelTexts(window), (QStringList{"Quillmere 2.0", source}));
+    QCOMPARE(buttonTexts(window), QStringList{"OK (default)"});
+    button(window, QStringLiteral("OK"))->click();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(updater->phase().kind, Kind::idle);
+}
+
 void tst_UpdateViews::kitStartAndCommand()
 {
     const QColor accent = QApplication::palette().color(QPalette::Highlight);
@@ -587,8 +619,12 @@ void tst_UpdateViews::kitStartAndCommand()
     QCOMPARE(action->text(), QStringLiteral("Check for Updates…"));
     QVERIFY(action->shortcut().isEmpty());
     action->trigger();
-    QTest::qWait(20);
+    // Nothing to check: the window says where this copy's updates come from.
+    QTRY_VERIFY(WindowHost::window(UpdateView::windowId) && WindowHost::window(UpdateView::windowId)->isVisible());
+    QVERIFY(labelTexts(WindowHost::window(UpdateView::windowId))
+                .contains(QString(updateSource).replace(QStringLiteral("Quillmere"), QCoreApplication::applicationName())));
     QCOMPARE(Orbell::updater().phase().kind, Kind::idle);
+    WindowHost::close(UpdateView::windowId);
 }
 
 void tst_UpdateViews::renderShots()

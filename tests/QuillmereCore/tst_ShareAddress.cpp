@@ -272,6 +272,13 @@ void TestShareAddress::replacingScheme_data()
     QTest::addRow("unknown scheme replaced") << "ftp://host/x?y#z" << int(ShareProtocol::smb) << "smb://host/x?y#z";
     QTest::addRow("first separator only") << "https://host/a://b" << int(ShareProtocol::smb) << "smb://host/a://b";
     QTest::addRow("empty") << "" << int(ShareProtocol::afp) << "afp://";
+    // Characters that cannot be seen go first, or they hide the separator from the switch.
+    QTest::addRow("zero-width space in the separator")
+        << QStringLiteral("smb:/\u200B/nas/share") << int(ShareProtocol::nfs) << "nfs://nas/share";
+    QTest::addRow("zero-width space in a UNC path")
+        << QStringLiteral("\\\u200B\\nas\\share") << int(ShareProtocol::smb) << "smb://nas/share";
+    QTest::addRow("byte-order mark and word joiner")
+        << QStringLiteral("\uFEFFsmb\u2060://nas/share") << int(ShareProtocol::afp) << "afp://nas/share";
 }
 
 void TestShareAddress::replacingScheme()

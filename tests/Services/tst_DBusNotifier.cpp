@@ -19,6 +19,7 @@ public:
     {
         QString app;
         uint replacesId = 0;
+        QString icon;
         QString summary;
         QString body;
         QStringList actions;
@@ -47,10 +48,10 @@ public Q_SLOTS:
         return capabilities;
     }
 
-    uint Notify(const QString &app, uint replacesId, const QString &, const QString &summary, const QString &body,
+    uint Notify(const QString &app, uint replacesId, const QString &icon, const QString &summary, const QString &body,
                 const QStringList &actions, const QVariantMap &hints, int timeout)
     {
-        received << Notification{app, replacesId, summary, body, actions, hints, timeout};
+        received << Notification{app, replacesId, icon, summary, body, actions, hints, timeout};
         return uint(received.size());
     }
 };
@@ -117,6 +118,8 @@ void TestDBusNotifier::identicalPostsAreTwoNotifications()
     for (const FakeNotifications::Notification &n : std::as_const(m_server.received)) {
         QCOMPARE(n.app, QString("Quillmere"));
         QCOMPARE(n.replacesId, 0u);
+        // The icon the desktop entry names.
+        QCOMPARE(n.icon, QString("org.quillmere.Quillmere"));
         QCOMPARE(n.summary, QString("<Media> is back"));
         QTEST(n.body, "body");
         QVERIFY(n.actions.isEmpty());

@@ -65,6 +65,39 @@ private Q_SLOTS:
         QCOMPARE(reloaded->runtime().keys().size(), 2);
     }
 
+    // Text that opens with a byte-order mark, from where nothing strips it: a route's name
+    // as typed, and a line saved from the mount table with its log entry.
+    void invisibleTextSurvivesARestart()
+    {
+        StoreFixture fixture;
+        const QString bom(QChar(0xFEFF));
+        const MountedVolume volume = MountedVolume::make(QStringLiteral("/media/public"), QStringLiteral("smbfs"),
+                                                         QStringLiteral("//guest@") + bom + QStringLiteral("den.local/")
+                                                             + bom + QStringLiteral("Public"));
+        QList<ShareSpec> shares;
+        QList<Profile> routes;
+        QList<ActivityEvent> events;
+        {
+            auto store = fixture.started();
+            store->save(volume);
+            QCOMPARE(store->shares().size(), 1);
+            QVERIFY(store->shares().first().host.startsWith(bom));
+            store->addProfile();
+            Profile route = store->profiles().first();
+            route.name = bom + QStringLiteral("Home");
+            store->setProfiles({route});
+            store->log(ActivityEvent::Kind::info, bom + QStringLiteral("Public"), bom + QStringLiteral("den.local answered"));
+            store->saveEvents();
+            shares = store->shares();
+            routes = store->profiles();
+            events = store->events();
+        }
+        auto reloaded = fixture.started();
+        QCOMPARE(reloaded->shares(), shares);
+        QCOMPARE(reloaded->profiles(), routes);
+        QCOMPARE(reloaded->events(), events);
+    }
+
     void filesHaveTheirFormat()
     {
         StoreFixture fixture;

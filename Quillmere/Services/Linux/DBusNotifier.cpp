@@ -1,5 +1,7 @@
 #include "DBusNotifier.h"
 
+#include "AppIdentity.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -58,10 +60,10 @@ void DBusNotifier::post(const QString &title, const QString &body)
 {
     askCapabilities([title, body](bool bodyMarkup) {
         QDBusMessage notify = call(QStringLiteral("Notify"));
-        // replaces_id 0: every notification is a new one. The sound is the desktop's
-        // default for a new message.
+        // replaces_id 0: every notification is a new one. The icon is the one the desktop
+        // entry names; the sound is the desktop's default for a new message.
         const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
-        notify.setArguments({QStringLiteral("Quillmere"), 0u, QString(), title,
+        notify.setArguments({QStringLiteral("Quillmere"), 0u, AppIdentity::id(), title,
                              bodyMarkup ? escapeMarkup(body) : body, QStringList(), hints, -1});
         QDBusConnection::sessionBus().asyncCall(notify, callTimeoutMs);
     });

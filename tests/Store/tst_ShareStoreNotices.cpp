@@ -1,0 +1,191 @@
+#include "FakeServices.h"
+
+#include "JsonFields.h"
+#include "LineNotices.h"
+
+#include <QTest>
+
+namespace {
+
+struct Line
+{
+    QString name;
+    QString host;
+    bool keep = true;
+};
+
+} // namespace
+
+// What the desktop is told when lines drop, come back or wait for a password: one notice
+// for whatever one pass of the engine finds, however many lines it touches.
+class tst_ShareStoreNotices : public QObject
+{
+    Q_OBJECT
+
+    using Posts = QList<QPair<QString, QString>>;
+
+    // The lines, saved and mounted, each server answering once.
+    static QList<ShareSpec> mountLines(StoreFixture &fixture, ShareStore &store, const QList<Line> &lines)
+    {
+        QList<ShareSpec> specs;
+        QList<MountedVolume> volumes;
+        for (const Line &line : lines) {
+            const ShareSpec spec = makeShare(line.name, line.host, line.name.toLower(), line.keep);
+            store.upsert(spec, std::nullopt);
+            specs.append(spec);
+            volumes.append(volumeFor(spec, QStringLiteral("/media/") + line.name));
+        }
+        fixture.mountTable->publish(volumes);
+        probePass(fixture, store, true, lines);
+        return specs;
+    }
+
+    // One probe pass in which every server of the lines answers, or none does; the health
+    // checks end without an answer.
+    static void probePass(StoreFixture &fixture, ShareStore &store, bool answering, const QList<Line> &lines)
+    {
+        QHash<QString, double> answers;
+        for (const Line &line : lines) {
+            if (answering)
+                answers.insert(line.host, 2.0);
+        }
+        store.probeAll();
+        fixture.probe->answerAll(answers);
+        while (!fixture.staleCheck->calls.isEmpty())
+            fixture.staleCheck->answer(std::nullopt);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void aServerOutageIsOneNotice_data()
+    {
+        QTest::addColumn<QList<Line>>("lines");
+        QTest::addColumn<Posts>("dropped");
+        QTest::addColumn<Posts>("back");
+
+        const QString nas = QStringLiteral("nas.local");
+        QTest::addRow("one kept line")
+            << QList<Line>{{"Projects", nas}}
+            << Posts{{"Projects disconnected", "Quillmere will reconnect when nas.local is back."}}
+            << Posts{{"Projects is back", "Reconnected to nas.local."}};
+        QTest::addRow("one line not kept connected")
+            << QList<Line>{{"Projects", nas, false}}
+            << Posts{{"Projects disconnected", "Lost connection to nas.local."}}
+            << Posts{{"Projects is back", "Reconnected to nas.local."}};
+        QTest::addRow("three lines on one server")
+            << QList<Line>{{"A", nas}, {"B", nas}, {"C", nas}}
+            << Posts{{"3 lines disconnected", "Quillmere will reconnect them when nas.local is back."}}
+            << Posts{{"3 lines are back", "Reconnected to nas.local."}};
+        QTest::addRow("some kept, some not")
+            << QList<Line>{{"A", nas}, {"B", nas, false}, {"C", nas}}
+            << Posts{{"3 lines disconnected", "Quillmere will reconnect 2 of them when nas.local is back."}}
+            << Posts{{"3 lines are back", "Reconnected to nas.local."}};
+        QTest::addRow("none kept")
+            << QList<Line>{{"A", nas, false}, {"B", nas, false}}
+            << Posts{{"2 lines disconnected", "Lost connection to nas.local."}}
+            << Posts{{"2 lines are back", "Reconnected to nas.local."}};
+        QTest::addRow("two servers gone at once")
+            << QList<Line>{{"A", nas}, {"B", "den.local"}, {"C", nas}}
+            << Posts{{"3 lines disconnected", "Quillmere will reconnect them when nas.local and den.local are back."}}
+            << Posts{{"3 lines are back", "Reconnected to nas.local and den.local."}};
+    }
+
+    void aServerOutageIsOneNotice()
+    {
+        QFETCH(QList<Line>, lines);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const QList<ShareSpec> specs = mountLines(fixture, *store, lines);
+        QVERIFY(fixture.notifier->posted.isEmpty());
+
+        probePass(fixture, *store, false, lines);
+        probePass(fixture, *store, false, lines);
+        for (const ShareSpec &spec : specs)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::serverDown);
+        QTEST(fixture.notifier->posted, "dropped");
+        // Every line still has its own entry in the signal log.
+        QCOMPARE(messages(*store).filter(QStringLiteral("Lost connection to ")).size(), specs.size());
+
+        // Still down: nothing more.
+        probePass(fixture, *store, false, lines);
+        fixture.notifier->posted.clear();
+        probePass(fixture, *store, false, lines);
+        QVERIFY(fixture.notifier->posted.isEmpty());
+
+        probePass(fixture, *store, true, lines);
+        for (const ShareSpec &spec : specs)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+        QTEST(fixture.notifier->posted, "back");
+        QCOMPARE(messages(*store).filter(QStringLiteral("Back online")).size(), specs.size());
+    }
+
+    // Volumes that leave the mount table together, and come back together.
+    void aMountTableChangeIsOneNotice()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const QList<Line> lines{{"A", "nas.local"}, {"B", "nas.local"}, {"C", "nas.local", false}};
+        const QList<ShareSpec> specs = mountLines(fixture, *store, lines);
+        const QList<MountedVolume> volumes = fixture.mountTable->volumes;
+
+        fixture.mountTable->publish({});
+        // A line not kept connected is not dropped: it is simply no longer mounted.
+        QCOMPARE(fixture.notifier->posted,
+                 (Posts{{"2 lines disconnected", "Quillmere will reconnect them when nas.local is back."}}));
+        fixture.notifier->posted.clear();
+
+        fixture.mountTable->publish(volumes);
+        QCOMPARE(fixture.notifier->posted, (Posts{{"2 lines are back", "Reconnected to nas.local."}}));
+    }
+
+    // Lines that ask for their password every time cannot be reconnected in the
+    // background: one notice asks for them all.
+    void linesWaitingForTheirPasswordAreOneNotice()
+    {
+        StoreFixture fixture;
+        QList<ShareSpec> specs;
+        QStringList ids;
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            ShareSpec spec = makeShare(name);
+            spec.askEveryTime = true;
+            specs.append(spec);
+            ids.append(JsonFields::uuidText(spec.id));
+        }
+        {
+            auto first = fixture.started();
+            for (const ShareSpec &spec : std::as_const(specs))
+                first->upsert(spec, std::nullopt);
+        }
+        StoreSettings(fixture.settingsFile()).setConnectedShares(ids);
+        auto store = fixture.started();
+        fixture.clock->advance(0);
+
+        QCOMPARE(fixture.prompt->asked, 0);
+        QCOMPARE(fixture.notifier->posted,
+                 (Posts{{"3 lines need a password", "Open Quillmere to reconnect them."}}));
+    }
+
+    // Hosts are outside text: they are named as saved, whatever they contain.
+    void manyServersAreCounted()
+    {
+        LineNotices notices;
+        notices.dropped(QStringLiteral("A"), QStringLiteral("%1.local"), true);
+        notices.dropped(QStringLiteral("B"), QStringLiteral("den.local"), true);
+        notices.dropped(QStringLiteral("C"), QStringLiteral("%1.local"), true);
+        notices.dropped(QStringLiteral("D"), QStringLiteral("files.local"), false);
+        notices.recovered(QStringLiteral("E"), QStringLiteral("%2"));
+        QCOMPARE(notices.take(),
+                 (QList<LineNotices::Notice>{
+                     {"4 lines disconnected", "Quillmere will reconnect 3 of them when %1.local and den.local are back."},
+                     {"E is back", "Reconnected to %2."}}));
+        QVERIFY(notices.take().isEmpty());
+        notices.recovered(QStringLiteral("A"), QStringLiteral("a"));
+        notices.recovered(QStringLiteral("B"), QStringLiteral("%1"));
+        notices.recovered(QStringLiteral("C"), QStringLiteral("c"));
+        QCOMPARE(notices.take(), (QList<LineNotices::Notice>{{"3 lines are back", "Reconnected to a and 2 other servers."}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ShareStoreNotices)
+#include "tst_ShareStoreNotices.moc"
