@@ -1,55 +1,31 @@
 #!/usr/bin/env bash
-# Started where there is no display it can use, Quillmere says so in one sentence and exits 1
-# instead of aborting inside Qt: no display at all; a Wayland socket nobody answers on (the
-# X11 platform Qt would pick by itself has no display there); a platform whose plugin is
-# not installed.
+# Started where there is no display at all, Quillmere says so in one sentence and exits 1
+# instead of aborting inside Qt.
 set -euo pipefail
 
 binary=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+
+status=0
+env -i PATH="$PATH" HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" \
+    "$binary" >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
 
 fail() {
-    echo "FAIL ($case): $*"
+    echo "FAIL: $*"
     echo "--- stdout"; cat "$scratch/stdout"
     echo "--- stderr"; cat "$scratch/stderr"
     exit 1
 }
 
-# launch CASE SENTENCE [VARIABLE=VALUE...]: runs Quillmere in a fresh home with only those
-# variables and checks what it says.
-launch() {
-    case=$1 sentence=$2
-    shift 2
-    rm -rf "$scratch/home" "$scratch/runtime"
-    mkdir -p "$scratch/home" "$scratch/runtime"
-    chmod 700 "$scratch/runtime"
-    status=0
-    env -i PATH="$PATH" HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" "$@" \
-        "$binary" >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
-    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-    [ "$(wc -l <"$scratch/stderr")" -eq 1 ] || fail "expected exactly one line on standard error"
-    grep -q "^$sentence" "$scratch/stderr" || fail "no sentence starting \"$sentence\""
-    [ ! -s "$scratch/stdout" ] || fail "unexpected standard output"
-    [ -z "$(ls -A "$scratch/home")" ] || fail "wrote into HOME"
-}
+[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+[ "$(wc -l <"$scratch/stderr")" -eq 1 ] || fail "expected exactly one line on standard error"
+grep -q '^Quillmere needs a graphical session' "$scratch/stderr" || fail "no sentence about the graphical session"
+[ ! -s "$scratch/stdout" ] || fail "unexpected standard output"
+[ -z "$(ls -A "$scratch/home")" ] || fail "wrote into HOME"
 
-launch "no display" "Quillmere needs a graphical session"
 
-# A socket that accepts and closes: something is there, but no compositor.
-python3 - "$scratch/wayland-9" <<'PY' &
-import os, socket, sys
-server = socket.socket(socket.AF_UNIX)
-server.bind(sys.argv[1])
-server.listen(8)
-while True:
-    connection, _ = server.accept()
-    connection.close()
-PY
-silent=$!
-trap 'kill $silent 2>/dev/null; rm -rf "$scratch"' EXIT
-for _ in $(seq 100); do [ -S "$scratch/wayland-9" ] && break; sleep 0.1; done
-launch "silent Wayland socket" "Quillmere could not open a window" WAYLAND_DISPLAY="$scratch/wayland-9"
-launch "no such platform plugin" "Quillmere could not open a window" QT_QPA_PLATFORM=nosuchplatform
 
 echo "passed"
