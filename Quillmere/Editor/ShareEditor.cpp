@@ -346,8 +346,6 @@ void ShareEditor::refresh()
                                             : EditorTexts::namePrompt);
     showPasswordRow(parts.showsPassword());
     m_password->setEnabled(!m_draft.askEveryTime);
-    m_passwordNote->setText(parts.parsed && parts.parsed->hadPassword ? EditorTexts::passwordInAddress
-                                                                      : EditorTexts::passwordsStayInKeyring);
     {
         const QSignalBlocker blockAsk(m_askEveryTime);
         const QSignalBlocker blockKeep(m_keepConnected);
@@ -376,6 +374,14 @@ void ShareEditor::refreshPasswordPrompt()
         m_password->setPlaceholderText(EditorTexts::askedWhenConnecting);
     else
         m_password->setPlaceholderText(EditorTexts::optional);
+
+    const std::optional<ShareAddress> parsed = m_draft.parsed().address;
+    if (parsed && parsed->hadPassword)
+        m_passwordNote->setText(EditorTexts::passwordInAddress);
+    else if (parsed && m_hadPassword && m_draft.askEveryTime)
+        m_passwordNote->setText(EditorTexts::keyringPasswordIsUsed(parsed->user, parsed->host));
+    else
+        m_passwordNote->setText(EditorTexts::passwordsStayInKeyring);
 }
 
 // "Saved in keyring" belongs to one server, user and protocol: it is asked again whenever

@@ -151,6 +151,10 @@ public:
     void clearDemo();
     static const QList<DiscoveredServer> &demoStations();
 
+    // Why a line that asks for its password was not connected with the one typed: the
+    // keyring holds another for its server and account, and that one is always used.
+    static QString otherKeyringPassword(const ShareSpec &spec);
+
 Q_SIGNALS:
     void sharesChanged();
     void profilesChanged();
@@ -210,6 +214,7 @@ private:
     quint64 beginAttempt(const QUuid &id);
     bool isCurrentAttempt(const QUuid &id, quint64 token) const;
     void readPassword(const QUuid &id, quint64 token, bool mayUnlock);
+    void tryTypedPassword(const QUuid &id, quint64 token, const QString &typed);
     void passwordSaved(const QUuid &id);
     void passwordRead(const QUuid &id, quint64 token, const PasswordLookup &lookup);
     void startMount(const QUuid &id, quint64 token, const std::optional<QString> &password);

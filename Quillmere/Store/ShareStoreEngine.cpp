@@ -91,7 +91,7 @@ void ShareStore::performMount(const ShareSpec &spec)
                 apply(LinkMachine::Event::mountFailed(false), id);
                 return;
             }
-            startMount(id, token, password);
+            tryTypedPassword(id, token, *password);
         });
         return;
     }
@@ -136,6 +136,39 @@ void ShareStore::readPassword(const QUuid &id, quint64 token, bool mayUnlock)
         if (isCurrentAttempt(id, token))
             passwordRead(id, token, lookup);
     });
+}
+
+// The system's file layer logs in with the keyring's password for the server and account
+// whenever the keyring holds one, and asks for a password only when there is none or it is
+// refused: a typed password that differs from the keyring's would never reach the server,
+// and the connection would be made with the keyring's. Such a password is refused here, as
+// the server refuses a wrong one; one that agrees, or any password while the keyring holds
+// none or cannot be read, goes to the mount.
+void ShareStore::tryTypedPassword(const QUuid &id, quint64 token, const QString &typed)
+{
+    const std::optional<ShareSpec> spec = specWithID(id);
+    if (!spec) {
+        m_attempts.remove(id);
+        return;
+    }
+    services().keychain->lookup(*spec, true, this, [this, id, token, typed](const PasswordLookup &lookup) {
+        if (!isCurrentAttempt(id, token))
+            return;
+        const std::optional<ShareSpec> spec = specWithID(id);
+        if (spec && lookup.kind == PasswordLookup::Kind::found && lookup.password != typed) {
+            m_attempts.remove(id);
+            failMount(id, spec->name, otherKeyringPassword(*spec), false);
+            return;
+        }
+        startMount(id, token, typed);
+    });
+}
+
+QString ShareStore::otherKeyringPassword(const ShareSpec &spec)
+{
+    return QStringLiteral("That isn’t the password your keyring holds for %1 on %2, and the keyring’s is the one "
+                          "used to connect.")
+        .arg(spec.user, spec.host);
 }
 
 void ShareStore::passwordSaved(const QUuid &id)

@@ -39,8 +39,48 @@ private Q_SLOTS:
                                           << std::optional<QString>(QStringLiteral("pw"));
         QTest::addRow("no keyring item: no password") << false << std::optional<QString>() << std::optional<QString>()
                                                       << std::optional<QString>();
-        QTest::addRow("typed, even empty") << true << std::optional<QString>(QStringLiteral("saved"))
-                                           << std::optional<QString>(QString()) << std::optional<QString>(QString());
+        QTest::addRow("typed, even empty") << true << std::optional<QString>() << std::optional<QString>(QString())
+                                           << std::optional<QString>(QString());
+        QTest::addRow("typed, the keyring's own") << true << std::optional<QString>(QStringLiteral("saved"))
+                                                  << std::optional<QString>(QStringLiteral("saved"))
+                                                  << std::optional<QString>(QStringLiteral("saved"));
+    }
+
+    // The keyring holds a password for the server and account of a line that asks for it
+    // (saved by another line on that server): the system would log in with the keyring's,
+    // so a typed one that differs never connects. It fails as a refused login does, and is
+    // not retried.
+    void aTypedPasswordTheKeyringOverridesIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addRow("wrong") << "definitely-wrong";
+        QTest::addRow("empty") << "";
+    }
+
+    void aTypedPasswordTheKeyringOverridesIsRefused()
+    {
+        QFETCH(QString, typed);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = askingShare(QStringLiteral("beta"));
+        fixture.keychain->items.insert(FakeKeychain::key(spec), QStringLiteral("saved"));
+        fixture.prompt->answer = typed;
+        store->upsert(spec, std::nullopt);
+
+        store->mount(spec);
+        QCOMPARE(fixture.prompt->asked, 1);
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+        const QString why = ShareStore::otherKeyringPassword(spec);
+        QVERIFY2(why.contains(spec.user) && why.contains(spec.host), qPrintable(why));
+        QVERIFY(!why.contains(QStringLiteral("saved")));
+        QCOMPARE(store->status(spec), ShareStatus::failed(why));
+        QCOMPARE(store->events().first().kind, ActivityEvent::Kind::failed);
+        QCOMPARE(store->events().first().message, why);
+        if (!typed.isEmpty())
+            QVERIFY(!messages(*store).join(u'\n').contains(typed));
+        fixture.clock->advance(600);
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+        QCOMPARE(fixture.prompt->asked, 1);
     }
 
     void passwordSources()
