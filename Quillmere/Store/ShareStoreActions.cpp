@@ -159,8 +159,9 @@ void ShareStore::save(MountedVolume volume)
     // Only a volume no line claims: a second press before the list caught up finds it
     // claimed. A second mount of a share that has a line is still unclaimed, and its new
     // line takes it.
-    const bool unclaimed = std::any_of(m_otherVolumes.cbegin(), m_otherVolumes.cend(),
-                                       [&volume](const MountedVolume &other) { return other.mountPoint == volume.mountPoint; });
+    const bool unclaimed =
+        std::any_of(m_otherVolumes.cbegin(), m_otherVolumes.cend(),
+                    [&volume](const MountedVolume &other) { return other.mountPoint == volume.mountPoint; });
     if (!unclaimed)
         return;
     upsert(lineFor(volume), std::nullopt);

@@ -88,6 +88,9 @@ void TestLiveLinesTogether::initTestCase()
 
 void TestLiveLinesTogether::cleanup()
 {
+    // A dialog left open by a failed step would hold the next test's prompt back.
+    while (QDialog *dialog = passwordDialog())
+        dialog->reject();
     Live::unmountEverything();
 }
 
