@@ -376,12 +376,16 @@ void ShareEditor::refreshPasswordPrompt()
         m_password->setPlaceholderText(EditorTexts::optional);
 
     const std::optional<ShareAddress> parsed = m_draft.parsed().address;
+    QString note = EditorTexts::passwordsStayInKeyring;
     if (parsed && parsed->hadPassword)
-        m_passwordNote->setText(EditorTexts::passwordInAddress);
+        note = EditorTexts::passwordInAddress;
     else if (parsed && m_hadPassword && m_draft.askEveryTime)
-        m_passwordNote->setText(EditorTexts::keyringPasswordIsUsed(parsed->user, parsed->host));
-    else
-        m_passwordNote->setText(EditorTexts::passwordsStayInKeyring);
+        note = EditorTexts::keyringPasswordIsUsed(parsed->user, parsed->host);
+    if (note == m_passwordNote->text())
+        return;
+    m_passwordNote->setText(note);
+    // The notes wrap onto different numbers of lines: the row's place follows.
+    m_passwordReveal->updateGeometry();
 }
 
 // "Saved in keyring" belongs to one server, user and protocol: it is asked again whenever

@@ -7,6 +7,7 @@
 
 #include "AddressBar.h"
 #include "SecretKeychain.h"
+#include "Reveal.h"
 #include "ShareEditor.h"
 #include "ThemedLabel.h"
 
@@ -109,6 +110,10 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
     const QString keyringUsed = QStringLiteral("Your keyring already holds a password for ann on ") + server
         + QStringLiteral(", and connecting always uses it: the password you type when asked must be that one.");
     QCOMPARE(editor->passwordNote()->text(), keyringUsed);
+    // The longer note gets the lines it needs, within the row's place.
+    ThemedLabel *note = editor->passwordNote();
+    QTRY_VERIFY(note->height() >= note->heightForWidth(note->width()));
+    QTRY_VERIFY(editor->passwordReveal()->height() >= note->mapTo(editor->passwordReveal(), QPoint(0, note->height())).y());
     // Not for an account the keyring knows nothing of.
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("smb://bob@") + server + QStringLiteral("/archive"));
