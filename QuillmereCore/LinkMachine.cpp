@@ -42,7 +42,11 @@ Actions onMountFailed(LinkMachine &m, bool retryable, const QDateTime &now)
     if (m.phase != Phase::mounting)
         return {};
     m.attempt += 1;
-    if (retriesWanted(m) && retryable) {
+    if (retriesWanted(m) && retryable && m.serverIsDown()) {
+        // No countdown could end in a retry: the server's return starts the next one.
+        m.phase = Phase::serverDown;
+        m.nextAttempt.reset();
+    } else if (retriesWanted(m) && retryable) {
         m.phase = Phase::waiting;
         schedule(m, now, m.backoff.delay(m.attempt - 1));
     } else {
@@ -189,9 +193,15 @@ Actions onTick(LinkMachine &m, const QDateTime &now)
 {
     if (m.phase != Phase::waiting || !retriesWanted(m) || !m.nextAttempt)
         return {};
-    // A due retry waits for the server to come back rather than failing against it.
-    if (now < *m.nextAttempt || m.serverIsDown())
+    if (now < *m.nextAttempt)
         return {};
+    // A due retry waits for the server to come back rather than failing against it, and
+    // says so instead of counting down past zero.
+    if (m.serverIsDown()) {
+        m.phase = Phase::serverDown;
+        m.nextAttempt.reset();
+        return {};
+    }
     m.phase = Phase::mounting;
     m.nextAttempt.reset();
     return {Action::mount};

@@ -76,7 +76,8 @@ bool matches(const ShareSpec &share, const MountedVolume &volume)
     return key && *key == shareKey(share) && sameConnection(share, volume);
 }
 
-QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes)
+QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes,
+                                   const QHash<QUuid, QString> &held)
 {
     // Each volume's key is computed once; a share then looks only at the volumes under its own key,
     // in table order, which gives the same result as testing every pair.
@@ -89,6 +90,23 @@ QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<M
     QHash<QUuid, MountedVolume> assigned;
     QSet<QString> usedMountPoints;
     for (const ShareSpec &share : shares) {
+        const auto kept = held.constFind(share.id);
+        const auto bucket = kept == held.constEnd() ? candidates.constEnd() : candidates.constFind(shareKey(share));
+        if (bucket == candidates.constEnd())
+            continue;
+        for (const qsizetype index : bucket.value()) {
+            const MountedVolume &volume = volumes.at(index);
+            if (volume.mountPoint == *kept && !usedMountPoints.contains(volume.mountPoint)
+                && sameConnection(share, volume)) {
+                assigned.insert(share.id, volume);
+                usedMountPoints.insert(volume.mountPoint);
+                break;
+            }
+        }
+    }
+    for (const ShareSpec &share : shares) {
+        if (assigned.contains(share.id))
+            continue;
         const auto bucket = candidates.constFind(shareKey(share));
         if (bucket == candidates.constEnd())
             continue;

@@ -16,7 +16,10 @@ QString normalizeHost(const QString &host);
 QString normalizePath(const QString &path);
 
 bool matches(const ShareSpec &share, const MountedVolume &volume);
-// Earlier shares win a contested volume; a volume goes to at most one share.
-QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes);
+// Earlier shares win a contested volume; a volume goes to at most one share. A share
+// that holds a mount point (`held`, by share id) keeps it first, while the table still
+// lists it and it is still that share's: a volume never moves to another line under way.
+QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes,
+                                   const QHash<QUuid, QString> &held = {});
 
 } // namespace MountMatcher

@@ -34,6 +34,14 @@ inline const QString passwordInAddress =
     QStringLiteral("The password in the address isn’t kept there; type it above to save it in your keyring.");
 inline const QString passwordsStayInKeyring =
     QStringLiteral("Passwords are stored in your keyring, never in Quillmere’s files.");
+// The system logs in with the keyring's password whenever it holds one for the server and
+// account, so a password typed at connect time can only be that one.
+inline QString keyringPasswordIsUsed(const QString &user, const QString &host)
+{
+    return QStringLiteral("Your keyring already holds a password for %1 on %2, and connecting always uses it: "
+                          "the password you type when asked must be that one.")
+        .arg(user, host);
+}
 inline const QString keepConnected = QStringLiteral("Keep connected");
 inline const QString keepConnectedNote =
     QStringLiteral("Reconnects when the server comes back, after sleep, or when you change networks.");

@@ -349,8 +349,6 @@ void ShareEditor::refresh()
                                             : EditorTexts::namePrompt);
     showPasswordRow(parts.showsPassword());
     m_password->setEnabled(!m_draft.askEveryTime);
-    m_passwordNote->setText(parts.parsed && parts.parsed->hadPassword ? EditorTexts::passwordInAddress
-                                                                      : EditorTexts::passwordsStayInKeyring);
     {
         const QSignalBlocker blockAsk(m_askEveryTime);
         const QSignalBlocker blockKeep(m_keepConnected);
@@ -379,6 +377,18 @@ void ShareEditor::refreshPasswordPrompt()
         m_password->setPlaceholderText(EditorTexts::askedWhenConnecting);
     else
         m_password->setPlaceholderText(EditorTexts::optional);
+
+    const std::optional<ShareAddress> parsed = m_draft.parsed().address;
+    QString note = EditorTexts::passwordsStayInKeyring;
+    if (parsed && parsed->hadPassword)
+        note = EditorTexts::passwordInAddress;
+    else if (parsed && m_hadPassword && m_draft.askEveryTime)
+        note = EditorTexts::keyringPasswordIsUsed(parsed->user, parsed->host);
+    if (note == m_passwordNote->text())
+        return;
+    m_passwordNote->setText(note);
+    // The notes wrap onto different numbers of lines: the row's place follows.
+    m_passwordReveal->updateGeometry();
 }
 
 // "Saved in keyring" belongs to one server, user and protocol: it is asked again whenever

@@ -152,6 +152,10 @@ public:
     void clearDemo();
     static const QList<DiscoveredServer> &demoStations();
 
+    // Why a line that asks for its password was not connected with the one typed: the
+    // keyring holds another for its server and account, and that one is always used.
+    static QString otherKeyringPassword(const ShareSpec &spec);
+
 Q_SIGNALS:
     void sharesChanged();
     void profilesChanged();
@@ -211,14 +215,22 @@ private:
     quint64 beginAttempt(const QUuid &id);
     bool isCurrentAttempt(const QUuid &id, quint64 token) const;
     void readPassword(const QUuid &id, quint64 token, bool mayUnlock);
+    void tryTypedPassword(const QUuid &id, quint64 token, const QString &typed);
     void passwordSaved(const QUuid &id);
     void passwordRead(const QUuid &id, quint64 token, const PasswordLookup &lookup);
     void startMount(const QUuid &id, quint64 token, const std::optional<QString> &password);
     void finishMount(const QUuid &id, quint64 token, const ShareSpec &started, const MountOutcome &outcome);
     void abandonMount(const QUuid &id);
+    // Which line each volume belongs to when several lines name one share: the line that
+    // holds a volume keeps it; a free one goes to a line that is connecting, then to one
+    // the user left connected, then by the lines' order.
+    QHash<QUuid, MountedVolume> assignVolumes(const QList<MountedVolume> &volumes) const;
     // The line other than `except` that the mount table gives the volume at `mountPoint`.
     std::optional<ShareSpec> lineHolding(const QString &mountPoint, const QUuid &except,
                                          const QList<MountedVolume> &volumes) const;
+    // A line that failed because another held its share goes back to "Not mounted" once
+    // that line lets the share go.
+    void releaseHeldOut();
     void failMount(const QUuid &id, const QString &name, const QString &message, bool retryable);
     void refreshMounts(const QList<MountedVolume> &volumes);
     void undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint);
@@ -259,6 +271,8 @@ private:
     bool m_probing = false;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
+    // Lines that failed because another line holds their share, and that line.
+    QHash<QUuid, QUuid> m_heldOutBy;
     QHash<QUuid, MountAttempt> m_attempts;
     // Keyring saves still running, by line, and the password reads that wait for them.
     QHash<QUuid, int> m_passwordSaves;

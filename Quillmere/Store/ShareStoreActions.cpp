@@ -3,7 +3,6 @@
 #include "ShareStore.h"
 
 #include "Motion.h"
-#include "MountMatcher.h"
 #include "ProfilePlan.h"
 #include "RouteMap.h"
 #include "SignalLog.h"
@@ -157,10 +156,13 @@ ShareSpec lineFor(const MountedVolume &volume)
 
 void ShareStore::save(MountedVolume volume)
 {
-    // A line for this volume exists already (a second press before the list caught up).
-    const bool saved = std::any_of(m_shares.cbegin(), m_shares.cend(),
-                                   [&volume](const ShareSpec &spec) { return MountMatcher::matches(spec, volume); });
-    if (saved)
+    // Only a volume no line claims: a second press before the list caught up finds it
+    // claimed. A second mount of a share that has a line is still unclaimed, and its new
+    // line takes it.
+    const bool unclaimed =
+        std::any_of(m_otherVolumes.cbegin(), m_otherVolumes.cend(),
+                    [&volume](const MountedVolume &other) { return other.mountPoint == volume.mountPoint; });
+    if (!unclaimed)
         return;
     upsert(lineFor(volume), std::nullopt);
 }

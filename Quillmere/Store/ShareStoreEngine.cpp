@@ -111,7 +111,7 @@ void ShareStore::performMount(const ShareSpec &spec)
                 apply(LinkMachine::Event::mountFailed(false), id);
                 return;
             }
-            startMount(id, token, password);
+            tryTypedPassword(id, token, *password);
         });
         return;
     }
@@ -158,6 +158,39 @@ void ShareStore::readPassword(const QUuid &id, quint64 token, bool mayUnlock)
         if (isCurrentAttempt(id, token))
             passwordRead(id, token, lookup);
     });
+}
+
+// The system's file layer logs in with the keyring's password for the server and account
+// whenever the keyring holds one, and asks for a password only when there is none or it is
+// refused: a typed password that differs from the keyring's would never reach the server,
+// and the connection would be made with the keyring's. Such a password is refused here, as
+// the server refuses a wrong one; one that agrees, or any password while the keyring holds
+// none or cannot be read, goes to the mount.
+void ShareStore::tryTypedPassword(const QUuid &id, quint64 token, const QString &typed)
+{
+    const std::optional<ShareSpec> spec = specWithID(id);
+    if (!spec) {
+        m_attempts.remove(id);
+        return;
+    }
+    services().keychain->lookup(*spec, true, this, [this, id, token, typed](const PasswordLookup &lookup) {
+        if (!isCurrentAttempt(id, token))
+            return;
+        const std::optional<ShareSpec> spec = specWithID(id);
+        if (spec && lookup.kind == PasswordLookup::Kind::found && lookup.password != typed) {
+            m_attempts.remove(id);
+            failMount(id, spec->name, otherKeyringPassword(*spec), false);
+            return;
+        }
+        startMount(id, token, typed);
+    });
+}
+
+QString ShareStore::otherKeyringPassword(const ShareSpec &spec)
+{
+    return QStringLiteral("That isn’t the password your keyring holds for %1 on %2, and the keyring’s is the one "
+                          "used to connect.")
+        .arg(spec.user, spec.host);
 }
 
 void ShareStore::passwordSaved(const QUuid &id)
@@ -235,6 +268,11 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     // holds that mount, this line is a second one for the same share and holds nothing.
     if (const std::optional<ShareSpec> holder =
             outcome.mountPoint ? lineHolding(*outcome.mountPoint, id, volumes) : std::nullopt) {
+        // This connect did not take: the line is not one to bring back at the next start,
+        // where it could take the share from the line that holds it.
+        if (const std::optional<ShareSpec> spec = specWithID(id))
+            markConnected(*spec, false);
+        m_heldOutBy.insert(id, holder->id);
         failMount(id, name, QStringLiteral("The line “%1” already holds this share.").arg(holder->name), false);
         return;
     }
@@ -254,11 +292,32 @@ void ShareStore::failMount(const QUuid &id, const QString &name, const QString &
     apply(LinkMachine::Event::mountFailed(retryable), id);
 }
 
+QHash<QUuid, MountedVolume> ShareStore::assignVolumes(const QList<MountedVolume> &volumes) const
+{
+    const QStringList leftConnected = m_settings.connectedShares();
+    QHash<QUuid, QString> held;
+    QList<ShareSpec> connecting;
+    QList<ShareSpec> connected;
+    QList<ShareSpec> others;
+    for (const ShareSpec &spec : m_shares) {
+        const auto runtime = m_runtime.constFind(spec.id);
+        if (runtime != m_runtime.constEnd() && runtime->volume)
+            held.insert(spec.id, runtime->volume->mountPoint);
+        if (runtime != m_runtime.constEnd() && runtime->machine.phase == LinkMachine::Phase::mounting)
+            connecting.append(spec);
+        else if (leftConnected.contains(JsonFields::uuidText(spec.id)))
+            connected.append(spec);
+        else
+            others.append(spec);
+    }
+    return MountMatcher::assign(connecting + connected + others, volumes, held);
+}
+
 std::optional<ShareSpec> ShareStore::lineHolding(const QString &mountPoint, const QUuid &except,
                                                  const QList<MountedVolume> &volumes) const
 {
     const QString wanted = QDir::cleanPath(mountPoint);
-    const QHash<QUuid, MountedVolume> assigned = MountMatcher::assign(m_shares, volumes);
+    const QHash<QUuid, MountedVolume> assigned = assignVolumes(volumes);
     for (auto it = assigned.cbegin(); it != assigned.cend(); ++it) {
         if (it.key() != except && QDir::cleanPath(it->mountPoint) == wanted)
             return specWithID(it.key());
@@ -315,7 +374,7 @@ void ShareStore::refreshMounts()
 void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
 {
     const NoticePass pass(*this);
-    const QHash<QUuid, MountedVolume> assigned = MountMatcher::assign(m_shares, volumes);
+    const QHash<QUuid, MountedVolume> assigned = assignVolumes(volumes);
     const QList<ShareSpec> shares = m_shares;
     for (const ShareSpec &spec : shares) {
         const auto found = assigned.constFind(spec.id);
@@ -358,6 +417,23 @@ void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
     }
     m_otherVolumes = others;
     publish(&ShareStore::otherVolumesChanged);
+    releaseHeldOut();
+}
+
+void ShareStore::releaseHeldOut()
+{
+    const QHash<QUuid, QUuid> heldOut = m_heldOutBy;
+    for (auto it = heldOut.cbegin(); it != heldOut.cend(); ++it) {
+        const ShareRuntime *holder = runtimeOf(it.value());
+        if (holder && holder->volume)
+            continue;
+        m_heldOutBy.remove(it.key());
+        const ShareRuntime *runtime = runtimeOf(it.key());
+        if (!runtime || runtime->machine.phase != LinkMachine::Phase::failed)
+            continue;
+        setLastError(it.key(), std::nullopt);
+        apply(LinkMachine::Event::userUnmount(), it.key());
+    }
 }
 
 void ShareStore::mount(ShareSpec spec)
@@ -365,6 +441,7 @@ void ShareStore::mount(ShareSpec spec)
     // Connected again: a mount given up earlier may stay when it arrives.
     for (auto it = m_abandonedMounts.begin(); it != m_abandonedMounts.end();)
         it = it.value() == spec.id ? m_abandonedMounts.erase(it) : std::next(it);
+    m_heldOutBy.remove(spec.id);
     m_interactiveMounts.insert(spec.id);
     apply(LinkMachine::Event::userMount(), spec.id);
     const ShareRuntime *runtime = runtimeOf(spec.id);

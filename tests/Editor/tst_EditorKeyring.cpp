@@ -7,9 +7,12 @@
 
 #include "AddressBar.h"
 #include "SecretKeychain.h"
+#include "Reveal.h"
 #include "ShareEditor.h"
+#include "ThemedLabel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
@@ -92,6 +95,31 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("smb://bob@") + server + QStringLiteral("/team"));
     QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Optional"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("smb://ann@") + server + QStringLiteral("/team"));
+    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));
+
+    // Another share on the same server and account, asking every time: the keyring's
+    // password is the one the system logs in with, and the editor says so plainly.
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("smb://ann@") + server + QStringLiteral("/archive"));
+    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));
+    QCOMPARE(editor->passwordNote()->text(), QStringLiteral("Passwords are stored in your keyring, never in Quillmere’s files."));
+    QTest::mouseClick(editor->askEveryTimeBox(), Qt::LeftButton);
+    QVERIFY(editor->askEveryTimeBox()->isChecked());
+    const QString keyringUsed = QStringLiteral("Your keyring already holds a password for ann on ") + server
+        + QStringLiteral(", and connecting always uses it: the password you type when asked must be that one.");
+    QCOMPARE(editor->passwordNote()->text(), keyringUsed);
+    // The longer note gets the lines it needs, within the row's place.
+    ThemedLabel *note = editor->passwordNote();
+    QTRY_VERIFY(note->height() >= note->heightForWidth(note->width()));
+    QTRY_VERIFY(editor->passwordReveal()->height() >= note->mapTo(editor->passwordReveal(), QPoint(0, note->height())).y());
+    // Not for an account the keyring knows nothing of.
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("smb://bob@") + server + QStringLiteral("/archive"));
+    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Asked when connecting"));
+    QCOMPARE(editor->passwordNote()->text(), QStringLiteral("Passwords are stored in your keyring, never in Quillmere’s files."));
+    QTest::mouseClick(editor->askEveryTimeBox(), Qt::LeftButton);
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("smb://ann@") + server + QStringLiteral("/team"));
     QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));

@@ -147,6 +147,14 @@ void tst_LinkMachine::transitions_data()
     QTest::addRow("retryable failure after eject fails")
         << machine({.phase = Phase::mounting, .detached = true}) << Event::mountFailed(true)
         << machine({.phase = Phase::failed, .attempt = 1, .detached = true}) << none;
+    // The server went down while the attempt ran (or before it): no countdown is shown
+    // that no tick would honour; the server's return retries.
+    QTest::addRow("retryable failure while the server is down waits for it")
+        << machine({.phase = Phase::mounting, .server = false, .attempt = 1}) << Event::mountFailed(true)
+        << machine({.phase = Phase::serverDown, .server = false, .attempt = 2}) << none;
+    QTest::addRow("non-retryable failure while the server is down fails")
+        << machine({.phase = Phase::mounting, .server = false}) << Event::mountFailed(false)
+        << machine({.phase = Phase::failed, .server = false, .attempt = 1}) << none;
     QTest::addRow("retryable failure of a line not kept fails")
         << machine({.phase = Phase::mounting, .kept = false}) << Event::mountFailed(true)
         << machine({.phase = Phase::failed, .attempt = 1, .kept = false}) << none;
@@ -301,9 +309,14 @@ void tst_LinkMachine::transitions_data()
     QTest::addRow("due tick mounts and keeps the count")
         << machine({.phase = Phase::waiting, .attempt = 2, .next = at(0)}) << Event::tick()
         << machine({.phase = Phase::mounting, .attempt = 2}) << mount;
+    // A countdown that ends while the server is down turns into waiting for the server,
+    // which its return ends with a mount; it never stays at zero.
     QTest::addRow("due tick waits for a server that is down")
-        << machine({.phase = Phase::waiting, .server = false, .next = at(-10)}) << Event::tick()
-        << machine({.phase = Phase::waiting, .server = false, .next = at(-10)}) << none;
+        << machine({.phase = Phase::waiting, .server = false, .attempt = 2, .next = at(-10)}) << Event::tick()
+        << machine({.phase = Phase::serverDown, .server = false, .attempt = 2}) << none;
+    QTest::addRow("tick before the due time waits also while the server is down")
+        << machine({.phase = Phase::waiting, .server = false, .next = at(1)}) << Event::tick()
+        << machine({.phase = Phase::waiting, .server = false, .next = at(1)}) << none;
     QTest::addRow("due tick of a line no longer kept does nothing")
         << machine({.phase = Phase::waiting, .next = at(-10), .kept = false}) << Event::tick()
         << machine({.phase = Phase::waiting, .next = at(-10), .kept = false}) << none;

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void matches();
     void linesOnOtherPortsTakeTheirOwnMounts();
     void contestedVolumeGoesToFirstShare();
+    void aHeldVolumeStaysWithItsLine_data();
+    void aHeldVolumeStaysWithItsLine();
     void eachShareTakesFirstFreeVolume();
     void mountPointIsTakenOnce();
     void emptyListsGiveEmptyMap();
@@ -206,6 +208,49 @@ void TestMountMatcher::contestedVolumeGoesToFirstShare()
     QCOMPARE(MountMatcher::assign({first, second}, {only}), expected);
     const QHash<QUuid, MountedVolume> reversed = {{second.id, only}};
     QCOMPARE(MountMatcher::assign({second, first}, {only}), reversed);
+}
+
+// Two lines on one share and two mounts of it: whatever the table's or the lines' order,
+// a line keeps the mount it holds; a hold the table no longer lists, or that is not the
+// line's share, counts for nothing.
+void TestMountMatcher::aHeldVolumeStaysWithItsLine_data()
+{
+    QTest::addColumn<QString>("firstHolds");
+    QTest::addColumn<QString>("secondHolds");
+    QTest::addColumn<bool>("tableReversed");
+    QTest::addColumn<QString>("firstGets");
+    QTest::addColumn<QString>("secondGets");
+
+    QTest::addRow("nothing held: list and table order") << "" << "" << false << "/mnt/one" << "/mnt/two";
+    QTest::addRow("the second line holds the first mount") << "" << "/mnt/one" << false << "/mnt/two" << "/mnt/one";
+    QTest::addRow("the first line holds the later mount") << "/mnt/two" << "" << false << "/mnt/two" << "/mnt/one";
+    QTest::addRow("both held, table reversed") << "/mnt/one" << "/mnt/two" << true << "/mnt/one" << "/mnt/two";
+    QTest::addRow("a hold on a mount that is gone") << "/mnt/gone" << "" << true << "/mnt/two" << "/mnt/one";
+    QTest::addRow("a hold on another share's mount") << "/mnt/other" << "" << false << "/mnt/one" << "/mnt/two";
+}
+
+void TestMountMatcher::aHeldVolumeStaysWithItsLine()
+{
+    QFETCH(QString, firstHolds);
+    QFETCH(QString, secondHolds);
+    QFETCH(bool, tableReversed);
+    const ShareSpec first = share(ShareProtocol::smb, "server", "Media");
+    const ShareSpec second = share(ShareProtocol::smb, "server", "Media");
+    const MountedVolume one = volume("/mnt/one", "smbfs", "//server/Media");
+    const MountedVolume two = volume("/mnt/two", "smbfs", "//ann@server/Media");
+    const MountedVolume other = volume("/mnt/other", "smbfs", "//server/Other");
+    QHash<QUuid, QString> held;
+    if (!firstHolds.isEmpty())
+        held.insert(first.id, firstHolds);
+    if (!secondHolds.isEmpty())
+        held.insert(second.id, secondHolds);
+    const QList<MountedVolume> table = tableReversed ? QList<MountedVolume>{other, two, one}
+                                                     : QList<MountedVolume>{other, one, two};
+
+    const QHash<QUuid, MountedVolume> assigned = MountMatcher::assign({first, second}, table, held);
+    QTEST(assigned.value(first.id).mountPoint, "firstGets");
+    QTEST(assigned.value(second.id).mountPoint, "secondGets");
+    QCOMPARE(assigned.size(), 2);
 }
 
 void TestMountMatcher::eachShareTakesFirstFreeVolume()

@@ -354,6 +354,50 @@ private Q_SLOTS:
         QCOMPARE(store->shares().size(), 1);
     }
 
+    // The share of a saved line mounted a second time (the file manager's mount beside a
+    // kernel mount from fstab, in either order in the table): the second mount is listed
+    // elsewhere, and saving it makes the line it says, which takes that mount while the
+    // first line keeps its own. A second press adds nothing.
+    void aSecondMountOfASavedShareCanBeSaved_data()
+    {
+        QTest::addColumn<bool>("secondListedFirst");
+        QTest::addRow("the line's own mount listed first") << false;
+        QTest::addRow("the second mount listed first") << true;
+    }
+
+    void aSecondMountOfASavedShareCanBeSaved()
+    {
+        QFETCH(bool, secondListedFirst);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec line = makeShare(QStringLiteral("team"));
+        store->upsert(line, std::nullopt);
+        const MountedVolume own = volumeFor(line, QStringLiteral("/run/user/1000/gvfs/smb-share:server=nas.local,share=team"));
+        fixture.mountTable->publish({own});
+        QCOMPARE(store->runtime().value(line.id).volume->mountPoint, own.mountPoint);
+
+        // The mount table reports a kernel SMB mount as smbfs.
+        const MountedVolume second =
+            MountedVolume::make(QStringLiteral("/mnt/team"), QStringLiteral("smbfs"), QStringLiteral("//nas.local/team"));
+        fixture.mountTable->publish(secondListedFirst ? QList<MountedVolume>{second, own}
+                                                      : QList<MountedVolume>{own, second});
+        QCOMPARE(store->runtime().value(line.id).volume->mountPoint, own.mountPoint);
+        QCOMPARE(store->otherVolumes().size(), 1);
+        QCOMPARE(store->otherVolumes().first().mountPoint, second.mountPoint);
+
+        store->save(store->otherVolumes().first());
+        QCOMPARE(store->shares().size(), 2);
+        const ShareSpec added = store->shares().last();
+        QCOMPARE(store->toast()->text, QStringLiteral("Added “%1”").arg(added.name));
+        QVERIFY(store->otherVolumes().isEmpty());
+        QCOMPARE(store->runtime().value(added.id).volume->mountPoint, second.mountPoint);
+        QCOMPARE(store->runtime().value(line.id).volume->mountPoint, own.mountPoint);
+        QCOMPARE(store->status(line).kind, ShareStatus::Kind::connected);
+
+        store->save(second);
+        QCOMPARE(store->shares().size(), 2);
+    }
+
     // A toast stays 2.4 s from its own raising; an older toast's timer never clears a
     // newer one.
     void toastsReplaceEachOther()

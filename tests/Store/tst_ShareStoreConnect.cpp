@@ -99,6 +99,76 @@ private Q_SLOTS:
         QVERIFY(fixture.mounter->mounts.isEmpty());
     }
 
+    // Two lines on one share. Whatever the second line does, the first line shows what it
+    // is and the saved connected lines stay true: a line that could not take the share is
+    // not one to bring back; once the holder lets go, the second line is simply not
+    // mounted; its own connect then mounts the share for itself, and a new start gives it
+    // back to the line that was connected.
+    void aSecondLineLeavesTheFirstLineTrue_data()
+    {
+        QTest::addColumn<bool>("tableFirst");
+        QTest::addRow("completion, then the table's change") << false;
+        QTest::addRow("the table's change, then completion") << true;
+    }
+
+    void aSecondLineLeavesTheFirstLineTrue()
+    {
+        QFETCH(bool, tableFirst);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec first = makeShare(QStringLiteral("alpha"));
+        ShareSpec second = first;
+        second.id = QUuid::createUuid();
+        second.name = QStringLiteral("alpha again");
+        store->upsert(first, std::nullopt);
+        store->upsert(second, std::nullopt);
+        const QString mountPoint = QStringLiteral("/media/team");
+        const auto connected = [&] { return StoreSettings(fixture.settingsFile()).connectedShares(); };
+        const auto finishMount = [&] {
+            if (tableFirst)
+                fixture.mountTable->publish({volumeFor(first, mountPoint)});
+            else
+                fixture.mountTable->volumes = {volumeFor(first, mountPoint)};
+            fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
+            fixture.mountTable->changed();
+        };
+
+        store->mount(first);
+        finishMount();
+        store->mount(second);
+        finishMount();
+        QCOMPARE(store->status(second), ShareStatus::failed(QStringLiteral("The line “alpha” already holds this share.")));
+        QCOMPARE(connected(), QStringList{JsonFields::uuidText(first.id)});
+
+        store->unmount(first, false);
+        fixture.mountTable->volumes = {};
+        fixture.mounter->completeUnmount();
+        QCOMPARE(store->status(first).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->runtime().value(second.id).lastError, std::nullopt);
+
+        store->mount(second);
+        finishMount();
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->runtime().value(second.id).volume->mountPoint, mountPoint);
+        QCOMPARE(store->status(first).kind, ShareStatus::Kind::idle);
+        QVERIFY(!store->isMounted(first));
+        QCOMPARE(connected(), QStringList{JsonFields::uuidText(second.id)});
+
+        // A new start with the share still mounted, and with it gone.
+        store.reset();
+        for (const bool stillMounted : {true, false}) {
+            fixture.mountTable->volumes = stillMounted ? QList<MountedVolume>{volumeFor(first, mountPoint)}
+                                                       : QList<MountedVolume>();
+            auto again = fixture.started();
+            QVERIFY(!again->isMounted(first));
+            QCOMPARE(again->status(first).kind, ShareStatus::Kind::idle);
+            QCOMPARE(again->isMounted(second), stillMounted);
+            QCOMPARE(again->status(second).kind,
+                     stillMounted ? ShareStatus::Kind::connected : ShareStatus::Kind::waiting);
+        }
+    }
+
     // A connect made while the keyring still saves the line's new password reads it only once
     // saved; a line removed meanwhile is not connected at all.
     void aConnectWaitsForThePasswordBeingSaved()

@@ -39,8 +39,48 @@ private Q_SLOTS:
                                           << std::optional<QString>(QStringLiteral("pw"));
         QTest::addRow("no keyring item: no password") << false << std::optional<QString>() << std::optional<QString>()
                                                       << std::optional<QString>();
-        QTest::addRow("typed, even empty") << true << std::optional<QString>(QStringLiteral("saved"))
-                                           << std::optional<QString>(QString()) << std::optional<QString>(QString());
+        QTest::addRow("typed, even empty") << true << std::optional<QString>() << std::optional<QString>(QString())
+                                           << std::optional<QString>(QString());
+        QTest::addRow("typed, the keyring's own") << true << std::optional<QString>(QStringLiteral("saved"))
+                                                  << std::optional<QString>(QStringLiteral("saved"))
+                                                  << std::optional<QString>(QStringLiteral("saved"));
+    }
+
+    // The keyring holds a password for the server and account of a line that asks for it
+    // (saved by another line on that server): the system would log in with the keyring's,
+    // so a typed one that differs never connects. It fails as a refused login does, and is
+    // not retried.
+    void aTypedPasswordTheKeyringOverridesIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addRow("wrong") << "definitely-wrong";
+        QTest::addRow("empty") << "";
+    }
+
+    void aTypedPasswordTheKeyringOverridesIsRefused()
+    {
+        QFETCH(QString, typed);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = askingShare(QStringLiteral("beta"));
+        fixture.keychain->items.insert(FakeKeychain::key(spec), QStringLiteral("saved"));
+        fixture.prompt->answer = typed;
+        store->upsert(spec, std::nullopt);
+
+        store->mount(spec);
+        QCOMPARE(fixture.prompt->asked, 1);
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+        const QString why = ShareStore::otherKeyringPassword(spec);
+        QVERIFY2(why.contains(spec.user) && why.contains(spec.host), qPrintable(why));
+        QVERIFY(!why.contains(QStringLiteral("saved")));
+        QCOMPARE(store->status(spec), ShareStatus::failed(why));
+        QCOMPARE(store->events().first().kind, ActivityEvent::Kind::failed);
+        QCOMPARE(store->events().first().message, why);
+        if (!typed.isEmpty())
+            QVERIFY(!messages(*store).join(u'\n').contains(typed));
+        fixture.clock->advance(600);
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+        QCOMPARE(fixture.prompt->asked, 1);
     }
 
     void passwordSources()
@@ -135,6 +175,61 @@ private Q_SLOTS:
         fixture.mounter->completeMount(MountOutcome::failed(80));
         QCOMPARE(store->status(spec),
                  ShareStatus::failed(QStringLiteral("The server didn’t accept the user name or password.")));
+    }
+
+    // A line on a port where nothing listens, while its server's other ports answer: the
+    // probes mark that port down before the connect or while the attempt runs. The line
+    // never shows a countdown that no retry follows; it waits for the server, and the
+    // server's first answer retries it.
+    void aRetryDueWhileItsServerIsDownWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("downDuringAttempt");
+        QTest::addRow("server down before the connect") << false;
+        QTest::addRow("server down while the attempt runs") << true;
+    }
+
+    void aRetryDueWhileItsServerIsDownWaitsForIt()
+    {
+        QFETCH(bool, downDuringAttempt);
+        StoreFixture fixture;
+        StoreSettings(fixture.settingsFile()).setProbeInterval(5);
+        StoreSettings(fixture.settingsFile()).setFailuresToMarkDown(2);
+        // Every probe answers at once: the closed port never.
+        fixture.probe->answers = QHash<QString, double>();
+        auto store = fixture.started();
+        ShareSpec spec = makeShare(QStringLiteral("alpha"), QStringLiteral("127.0.0.1"));
+        spec.port = 4999;
+        store->upsert(spec, std::nullopt);
+        const auto serverDown = [&] { return store->servers().value(spec.serverKey()).reachable == false; };
+
+        if (!downDuringAttempt) {
+            fixture.clock->advance(12);
+            QVERIFY(serverDown());
+        }
+        store->mount(spec);
+        if (downDuringAttempt) {
+            fixture.clock->advance(12);
+            QVERIFY(serverDown());
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connecting);
+        }
+        fixture.mounter->completeMount(MountOutcome::failed(61));
+        QCOMPARE(store->runtime().value(spec.id).lastError, QStringLiteral("The server refused the connection."));
+
+        for (int pass = 0; pass < 150; ++pass) {
+            const ShareStatus status = store->status(spec);
+            if (status.kind == ShareStatus::Kind::waiting)
+                QVERIFY2(status.nextAttempt && *status.nextAttempt > fixture.clock->current,
+                         qPrintable(status.caption(fixture.clock->current)));
+            fixture.clock->advance(2);
+        }
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::serverDown);
+        QCOMPARE(store->status(spec).caption(fixture.clock->current), QStringLiteral("SERVER DOWN"));
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+
+        fixture.probe->answers = QHash<QString, double>{{QStringLiteral("127.0.0.1"), 0.4}};
+        fixture.clock->advance(6);
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connecting);
     }
 
     // However the completion and the mount table's change interleave, one mount makes

@@ -22,7 +22,9 @@ private:
             spec.askEveryTime = askEveryTime;
             store = fixture.started();
             store->upsert(spec, std::nullopt);
-            fixture.keychain->items.insert(FakeKeychain::key(spec), QStringLiteral("pw"));
+            // A line that asks every time has no password in the keyring.
+            if (!askEveryTime)
+                fixture.keychain->items.insert(FakeKeychain::key(spec), QStringLiteral("pw"));
         }
         QStringList connected() const { return StoreSettings(fixture.settingsFile()).connectedShares(); }
         ShareStatus::Kind status() const { return store->status(spec).kind; }

@@ -290,6 +290,17 @@ void LiveStore::onMountStarted(std::function<void()> started)
 LiveStore::LiveStore()
     : m_mounter(std::make_shared<CountingMounter>(std::chrono::seconds(60)))
 {
+    makeStore();
+}
+
+void LiveStore::relaunch()
+{
+    m_store.reset();
+    makeStore();
+}
+
+void LiveStore::makeStore()
+{
     StoreEnvironment environment;
     StoreServices &services = environment.services;
     services.clock = std::make_shared<SystemClock>();

@@ -133,6 +133,9 @@ public:
     LiveStore &operator=(const LiveStore &) = delete;
 
     ShareStore &store() { return *m_store; }
+    // Quits the store and makes a new one on the same files and settings, not yet started,
+    // as a quit and a new launch of the program would.
+    void relaunch();
     ShareStore *operator->() { return m_store.get(); }
 
     // Entries of the signal log, oldest first.
@@ -156,6 +159,7 @@ public:
 
 private:
     class CountingMounter;
+    void makeStore();
 
     QTemporaryDir m_folder;
     std::shared_ptr<CountingMounter> m_mounter;

@@ -1,0 +1,213 @@
+#include "LiveKit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+
+// Lines that meet on one server or one share, on the real keyring, GVfs and Samba of
+// live-run: a line that asks for its password beside one whose password is saved, a line
+// on a port of a live server where nothing listens, and two lines on one share.
+
+namespace {
+
+constexpr int mountMs = 90000;
+constexpr int shortMs = 15000;
+
+const QString refused = QStringLiteral("The server refused the connection.");
+
+QString withPort(const QString &address, quint16 port)
+{
+    QUrl url(address);
+    url.setPort(port);
+    return url.toString();
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// The password dialog the store shows, once it is on screen.
+QDialog *passwordDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(widget);
+        if (dialog && dialog->isVisible() && dialog->findChild<QLineEdit *>())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Types into the dialog and presses "Connect", as the user does.
+bool answerPasswordDialog(const QString &typed)
+{
+    if (!QTest::qWaitFor([] { return passwordDialog() != nullptr; }, shortMs))
+        return false;
+    QDialog *dialog = passwordDialog();
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(), typed);
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == u"Connect") {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestLiveLinesTogether : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void anAskingLineTriesTheTypedPassword();
+    void aClosedPortOfALiveServerWaitsAsServerDown();
+    void aSecondLineOnOneShareLeavesTheFirstTrue();
+
+private:
+    bool saveWithPassword(LiveStore &live, const ShareSpec &spec, const QString &password);
+
+    LiveDesktop m_desktop;
+};
+
+void TestLiveLinesTogether::initTestCase()
+{
+    if (!Live::haveServers())
+        QSKIP("needs tests/integration/live-run with the test servers");
+    QVERIFY2(m_desktop.start(), qPrintable(m_desktop.error()));
+}
+
+void TestLiveLinesTogether::cleanup()
+{
+    // A dialog left open by a failed step would hold the next test's prompt back.
+    while (QDialog *dialog = passwordDialog())
+        dialog->reject();
+    Live::unmountEverything();
+}
+
+bool TestLiveLinesTogether::saveWithPassword(LiveStore &live, const ShareSpec &spec, const QString &password)
+{
+    live->upsert(spec, password);
+    return QTest::qWaitFor(
+        [&] {
+            for (const KeyringItem &item : keyringItems(spec.host)) {
+                if (item.attributes.value(QStringLiteral("user")) == spec.user && item.secret == password)
+                    return true;
+            }
+            return false;
+        },
+        shortMs);
+}
+
+// One line on the server saved with its password, another share of the same server and
+// account asking every time: a wrong password typed at the prompt never connects, the
+// keyring's own does.
+void TestLiveLinesTogether::anAskingLineTriesTheTypedPassword()
+{
+    LiveStore live;
+    live->start();
+    const ShareSpec saved = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Saved media"), false);
+    QVERIFY(saveWithPassword(live, saved, Live::password()));
+    live->mount(saved);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(saved), ShareStatus::Kind::connected, mountMs);
+
+    ShareSpec asking = Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("Asking archive"), false);
+    asking.askEveryTime = true;
+    live->upsert(asking, std::nullopt);
+
+    live->mount(asking);
+    QVERIFY(answerPasswordDialog(QStringLiteral("definitely-wrong")));
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::failed, mountMs);
+    QVERIFY(!live.volume(asking));
+    QVERIFY(!live.first(ActivityEvent::Kind::mounted, asking.name, QString()));
+    const QString secondShare = QUrl(Live::env("QUILLMERE_TEST_SMB_SECOND_URL")).path().mid(1);
+    for (const QString &mount : Live::gvfsMounts())
+        QVERIFY2(!mount.contains(u'/' + secondShare), qPrintable(mount));
+    QCOMPARE(live.status(saved), ShareStatus::Kind::connected);
+
+    live->mount(asking);
+    QVERIFY(answerPasswordDialog(Live::password()));
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::connected, mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(asking), shortMs);
+}
+
+// Nothing listens on the line's port while the server's own port answers. Once the
+// probes count that port down, a failed connect waits for it as "Server down", never as a
+// countdown stuck at zero.
+void TestLiveLinesTogether::aClosedPortOfALiveServerWaitsAsServerDown()
+{
+    LiveStore live;
+    live->start();
+    const ShareSpec livePort = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Live port"), false);
+    QVERIFY(saveWithPassword(live, livePort, Live::password()));
+    const ShareSpec spec =
+        Live::line(withPort(Live::env("QUILLMERE_TEST_SMB_URL"), closedPort()), QStringLiteral("Closed port"), true);
+    live->upsert(spec, std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(live->servers().value(spec.serverKey()).reachable, std::optional<bool>(false), 60000);
+    QCOMPARE(live->servers().value(livePort.serverKey()).reachable, std::optional<bool>(true));
+
+    live->mount(spec);
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, refused), 1, mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::serverDown, shortMs);
+    QCOMPARE(live->status(spec).caption(), QStringLiteral("SERVER DOWN"));
+    // Two more probe passes change nothing: no retry against the closed port.
+    const int passes = live.probePasses();
+    const int mounts = live.mountsStarted();
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, 30000);
+    QCOMPARE(live.status(spec), ShareStatus::Kind::serverDown);
+    QCOMPARE(live.mountsStarted(), mounts);
+}
+
+// Two lines on one share. Whatever the second does, the first shows what it is, and the
+// saved connected lines bring back, after a new launch, the line that was connected.
+void TestLiveLinesTogether::aSecondLineOnOneShareLeavesTheFirstTrue()
+{
+    LiveStore live;
+    live->start();
+    const QString address = Live::env("QUILLMERE_TEST_SMB_URL");
+    const ShareSpec first = Live::line(address, QStringLiteral("alpha"), true);
+    const ShareSpec second = Live::line(address, QStringLiteral("alpha again"), true);
+    QVERIFY(saveWithPassword(live, first, Live::password()));
+    live->upsert(second, std::nullopt);
+
+    live->mount(first);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(first), ShareStatus::Kind::connected, mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(first), shortMs);
+    live->mount(second);
+    const ShareStatus heldOut = ShareStatus::failed(QStringLiteral("The line “alpha” already holds this share."));
+    QTRY_COMPARE_WITH_TIMEOUT(live->status(second), heldOut, mountMs);
+    QVERIFY(!live.connectedSharesHas(second));
+
+    live->unmount(first, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(first), mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::idle, shortMs);
+    QCOMPARE(live->runtime().value(second.id).lastError, std::nullopt);
+
+    live->mount(second);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::connected, mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(second), shortMs);
+    QVERIFY(!live.volume(first));
+    QCOMPARE(live.status(first), ShareStatus::Kind::idle);
+    QVERIFY(live.connectedSharesHas(second));
+    QVERIFY(!live.connectedSharesHas(first));
+
+    // A new launch, the share still mounted: it is the second line's, the first is not.
+    live.relaunch();
+    live->start();
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(second), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::connected, shortMs);
+    QVERIFY(!live.volume(first));
+    QCOMPARE(live.status(first), ShareStatus::Kind::idle);
+}
+
+QTEST_MAIN(TestLiveLinesTogether)
+#include "tst_LiveLinesTogether.moc"
