@@ -21,9 +21,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Every test, then the unit and window tests again under the sanitizers.
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+# Every test, once: the program and the integration tests (with the memory bounds) in the
+# ordinary build, the unit and window tests under the sanitizers (scripts/test-sanitized).
+test: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target integration-tests
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE 'unit|ui'
 	bash scripts/test-sanitized $(SANITIZE_DIR) $(JOBS)
 
 sanitize: DEPS = test

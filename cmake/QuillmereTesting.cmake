@@ -1,3 +1,9 @@
+# Where `make test` builds and runs what: the unit and window tests (labels unit, ui) run
+# once, in the sanitizer build (scripts/test-sanitized), and the ordinary build runs every
+# other test (integration, and the memory bounds that the sanitizers would distort). The
+# targets `unit-ui-tests` and `integration-tests` (top-level CMakeLists.txt) build the two
+# halves; `all` still builds everything, so any test can be run from any build folder.
+
 # quillmere_add_test(<name> SOURCES <files...> LIBS <targets...> LABELS <labels...>
 #                    [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
 # One QtTest executable registered with ctest.
@@ -23,6 +29,19 @@ function(quillmere_note_unit_ui_test name)
     if("unit" IN_LIST labels OR "ui" IN_LIST labels)
         set_property(GLOBAL APPEND PROPERTY QUILLMERE_UNIT_UI_TESTS ${name})
     endif()
+endfunction()
+
+# quillmere_add_memory_check(<test> FUNCTIONS <test functions...>)
+# Runs these functions of a unit test once more, in the ordinary build, as the test
+# <test>_memory (label memory): their bounds on resident memory hold only without
+# AddressSanitizer, which skips them.
+function(quillmere_add_memory_check test)
+    cmake_parse_arguments(ARG "" "" "FUNCTIONS" ${ARGN})
+    get_test_property(${test} ENVIRONMENT environment)
+    get_test_property(${test} TIMEOUT timeout)
+    add_test(NAME ${test}_memory COMMAND ${test} ${ARG_FUNCTIONS})
+    set_tests_properties(${test}_memory PROPERTIES LABELS memory TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+    set_property(GLOBAL APPEND PROPERTY QUILLMERE_MEMORY_CHECKS ${test})
 endfunction()
 
 # Every tst_<name>.cpp in the calling folder becomes one test executable.

@@ -6,8 +6,9 @@ option(QUILLMERE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSani
 
 if(QUILLMERE_SANITIZE)
     set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    # -O1 builds faster than the default -O2 and keeps more frames in the reports.
-    add_compile_options(${sanitizer_flags} -O1)
+    # -O1 builds faster than the default -O2 and keeps more frames in the reports; line
+    # tables (-g1) are all the reports need to name file and line.
+    add_compile_options(${sanitizer_flags} -O1 -g1)
     add_link_options(${sanitizer_flags})
     set(QUILLMERE_LEAK_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/SanitizerEnvironment.cmake.in

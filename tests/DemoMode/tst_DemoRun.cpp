@@ -25,6 +25,10 @@ QStringList isolation()
     return {};
 }
 
+// The tour takes about half a minute on an idle machine; recording and encoding it on a busy
+// one takes much longer, and only a run that never ends should fail.
+constexpr int demoLimitMs = 10 * 60000;
+
 struct Run
 {
     int status = -1;
@@ -70,7 +74,7 @@ class tst_DemoRun : public QObject
         QProcess demo;
         demo.start(command.first(), command.mid(1));
         Run result;
-        result.finished = demo.waitForFinished(60000);
+        result.finished = demo.waitForFinished(demoLimitMs);
         if (!result.finished) {
             demo.kill();
             demo.waitForFinished();
@@ -94,7 +98,7 @@ private Q_SLOTS:
                                               QStringLiteral("0"), QStringLiteral("1920x1080x24"),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(m_xvfb.waitForStarted());
-        QVERIFY(QTest::qWaitFor([this] { return m_xvfb.canReadLine(); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return m_xvfb.canReadLine(); }, 60000));
         m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine()).trimmed();
     }
 
@@ -112,7 +116,7 @@ private Q_SLOTS:
         const QString folder = m_scratch.filePath(QStringLiteral("out/demo"));
         const Run demo = run(folder);
         const QString log = QStringLiteral("\n--- stdout\n") + demo.out + QStringLiteral("--- stderr\n") + demo.err;
-        QVERIFY2(demo.finished, qPrintable(QStringLiteral("the demo ran longer than 60 s") + log));
+        QVERIFY2(demo.finished, qPrintable(QStringLiteral("the demo did not end within %1 s").arg(demoLimitMs / 1000) + log));
         QVERIFY2(demo.status == 0, qPrintable(QStringLiteral("exit status %1").arg(demo.status) + log));
         QVERIFY2(!demo.out.contains(QStringLiteral("demo failed:")), qPrintable(log));
 
@@ -156,7 +160,7 @@ private Q_SLOTS:
                        QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                        QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"),
                        QStringLiteral("csv=p=0"), QDir(folder).filePath(QStringLiteral("raw.mov"))});
-        QVERIFY(ffprobe.waitForFinished(30000));
+        QVERIFY(ffprobe.waitForFinished(5 * 60000));
         QCOMPARE(QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed(), QStringLiteral("h264,1440,900"));
     }
 

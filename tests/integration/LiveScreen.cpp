@@ -1,11 +1,13 @@
 #include "LiveScreen.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -164,17 +166,19 @@ bool keys(const WindowMatch &to, const QString &sequence)
 }
 
 // A window that has only just mapped may not be the window manager's yet, so the key is
-// sent again until the window is gone.
+// sent again until the window is gone, each time after a longer wait: a busy machine may
+// take many seconds to close it.
 bool closeWindow(const WindowMatch &which)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    QDeadlineTimer limit(60000);
+    for (int wait = 1500; !limit.hasExpired(); wait *= 2) {
         if (!findWindow(which))
             return true;
         keys(which, QStringLiteral("alt+F4"));
-        if (QTest::qWaitFor([&] { return !findWindow(which); }, 1500))
+        if (QTest::qWaitFor([&] { return !findWindow(which); }, int(std::min<qint64>(wait, limit.remainingTime()))))
             return true;
     }
-    return false;
+    return !findWindow(which);
 }
 
 QProcessEnvironment userEnvironment(const QString &home)

@@ -5,11 +5,14 @@
 #include "StoreSettings.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 // Quillmere as a user runs it: the real program on a real X server (Xvfb) with a window
 // manager and a tray host, inside the private session with the SMB test server. The test
@@ -66,15 +69,17 @@ Drive trayDrive()
 }
 
 // Clicks the tray icon until the popover shows: a click that lands while the popover is
-// still letting go of the pointer after closing goes to it, not to the icon.
+// still letting go of the pointer after closing goes to it, not to the icon. Each click
+// waits longer than the one before, as a busy machine may take seconds to show it.
 bool openPopover(const QRect &icon)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    QDeadlineTimer limit(60000);
+    for (int wait = 1500; !limit.hasExpired(); wait *= 2) {
         click(icon);
-        if (QTest::qWaitFor([] { return findWindow(isPopover).has_value(); }, 1500))
+        if (QTest::qWaitFor([] { return findWindow(isPopover).has_value(); }, int(std::min<qint64>(wait, limit.remainingTime()))))
             return true;
     }
-    return false;
+    return findWindow(isPopover).has_value();
 }
 
 } // namespace

@@ -8,16 +8,22 @@
 #include <StoreEnvironment.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QTextStream>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 QTextStream out(stdout);
+
+// How long to wait for the X server or the window manager to act: only a failing run waits
+// this long, and a busy machine may take many seconds for what an idle one does at once.
+constexpr int eventLimitMs = 60000;
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -93,7 +99,7 @@ void closeThroughTheWindowManager(QWidget *window)
 
 void expectShown(ManagerWindow *window, const QString &step)
 {
-    if (!QTest::qWaitFor([&] { return serverView(window).mapped && managed(window); }, 10000))
+    if (!QTest::qWaitFor([&] { return serverView(window).mapped && managed(window); }, eventLimitMs))
         fail(step + QStringLiteral(" not mapped"));
     const ServerView view = serverView(window);
     out << step << " " << view.size.width() << "x" << view.size.height() << Qt::endl;
@@ -102,11 +108,15 @@ void expectShown(ManagerWindow *window, const QString &step)
 void expectClosed(ManagerWindow *window, const QString &step)
 {
     // A window manager busy taking the window on may drop the first request, as it would
-    // a click that came too early: ask again each second, as a user would click again.
+    // a click that came too early: ask again, as a user would click again, each time after
+    // a longer wait, so that a slow machine is not sent a stream of requests that could
+    // still arrive after the window is back.
     bool closed = false;
-    for (int attempt = 0; attempt < 10 && !closed; ++attempt) {
+    QDeadlineTimer limit(eventLimitMs);
+    for (int wait = 1000; !closed && !limit.hasExpired(); wait = std::min(wait * 2, 15000)) {
         closeThroughTheWindowManager(window);
-        closed = QTest::qWaitFor([&] { return !window->isVisible() && !serverView(window).mapped; }, 1000);
+        closed = QTest::qWaitFor([&] { return !window->isVisible() && !serverView(window).mapped; },
+                                 int(std::min<qint64>(wait, limit.remainingTime())));
     }
     if (!closed)
         fail(step + QStringLiteral(" still shown"));
@@ -144,7 +154,7 @@ int main(int argc, char *argv[])
     out << "same " << (window.centralWidget() == view && store.page() == ManagerPage::profiles ? "yes" : "no") << Qt::endl;
 
     window.setGeometry(QRect(QPoint(150, 120), QSize(960, 600)));
-    if (!QTest::qWaitFor([&] { return serverView(&window).size == QSize(960, 600); }, 10000))
+    if (!QTest::qWaitFor([&] { return serverView(&window).size == QSize(960, 600); }, eventLimitMs))
         fail(QStringLiteral("resize not applied"));
     const QRect moved = window.geometry();
     out << "moved " << moved.x() << " " << moved.y() << " " << moved.width() << " " << moved.height() << Qt::endl;

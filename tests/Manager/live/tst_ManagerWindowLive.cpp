@@ -69,7 +69,8 @@ private:
         probe.setProcessEnvironment(environment());
         probe.start(QStringLiteral(QUILLMERE_LIVE_PROBE),
                     {step, m_dir.filePath(QStringLiteral("home/.config/Quillmere/Quillmere.conf"))});
-        const bool finished = probe.waitForFinished(60000);
+        // Each of its steps waits up to a minute for the display on a busy machine.
+        const bool finished = probe.waitForFinished(6 * 60000);
         const QString output = QString::fromUtf8(probe.readAllStandardOutput());
         qInfo().noquote() << step << ":\n" << output << QString::fromUtf8(probe.readAllStandardError()).right(2000);
         QHash<QString, QStringList> seen;
