@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -120,6 +121,13 @@ QString describe(const QList<View> &views)
     return QStringLiteral("windows:\n") + lines.join(QLatin1Char('\n'));
 }
 
+// Waits on the clock, not on a count of polls: each look at the compositor's windows runs
+// a program.
+bool waitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, launchMs);
+}
+
 bool isPopover(const View &view)
 {
     return view.content.width() == popoverWidth;
@@ -144,6 +152,10 @@ private:
     std::optional<View> findView(const std::function<bool(const View &)> &matches);
     // Calls Activate on the tray item at a point of the screen, as a panel does on a click.
     bool activate(const QPoint &at);
+    // Activates until the popover shows with the focus: wtype's keyboard joining the seat
+    // can take the focus from the popover before its Escape arrives, and the popover then
+    // lets an activation just after pass, as it does a click on the icon that closed it.
+    bool openPopover(const QPoint &at);
     void saveShot(const QString &name);
 
     PrivateBus m_bus;
@@ -189,7 +201,7 @@ void tst_WaylandSession::initTestCase()
     env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
     env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
     m_compositor.setProcessEnvironment(env);
-    m_compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_compositor.setProcessChannelMode(QProcess::ForwardedChannels);
     QStringList arguments{QStringLiteral("sway"), QStringLiteral("-c"), config};
     if (root) {
         arguments = QStringList{QStringLiteral("--reuid=%1").arg(compositorUser),
@@ -215,9 +227,10 @@ void tst_WaylandSession::initTestCase()
         },
         launchMs));
     QVERIFY2(m_compositor.state() == QProcess::Running, "sway ended");
-    QTRY_VERIFY_WITH_TIMEOUT(tool(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_outputs")})
-                                 .contains(QLatin1String("HEADLESS-1")),
-                             launchMs);
+    QVERIFY(waitFor([&] {
+        return tool(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_outputs")})
+            .contains(QLatin1String("HEADLESS-1"));
+    }));
 
     m_panel = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("panel"));
     QVERIFY(m_panel->isConnected());
@@ -287,6 +300,22 @@ bool tst_WaylandSession::activate(const QPoint &at)
     return !reply.isError();
 }
 
+bool tst_WaylandSession::openPopover(const QPoint &at)
+{
+    const auto shown = [&] {
+        return findView([](const View &view) { return isPopover(view) && view.focused; }).has_value();
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!activate(at))
+            return false;
+        if (QTest::qWaitFor(shown, attempt < 4 ? 3000 : launchMs))
+            return true;
+        if (findView(isPopover))
+            return false; // shown, but without the focus
+    }
+    return false;
+}
+
 void tst_WaylandSession::saveShot(const QString &name)
 {
     const QString folder = qEnvironmentVariable("QUILLMERE_TEST_SHOTS");
@@ -322,11 +351,18 @@ void tst_WaylandSession::popoverIsAWindowOfItsOwn()
     m_app.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
     QVERIFY(m_app.waitForStarted(10000));
 
-    // A first run: the tray item registers, and the manager window shows with the focus
-    // (on it, or on the welcome guide over it).
+    // A first run: the tray item registers, and the manager window shows with the welcome
+    // guide over it, which has the focus.
     const auto managerFocused = [](const View &view) { return !isPopover(view) && view.focused; };
-    QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.registered.isEmpty(), launchMs);
-    QTRY_VERIFY2_WITH_TIMEOUT(findView(managerFocused), qPrintable(describe(views())), launchMs);
+    const auto popoverFocused = [](const View &view) { return isPopover(view) && view.focused; };
+    QVERIFY(waitFor([&] { return !m_watcher.registered.isEmpty(); }));
+    // The guide comes a moment after the window and takes the focus: wait for both.
+    QVERIFY2(waitFor([&] {
+                 const QList<View> shown = views();
+                 return shown.size() == 2
+                     && std::any_of(shown.cbegin(), shown.cend(), [&](const View &view) { return managerFocused(view); });
+             }),
+             qPrintable(describe(views())));
     QVERIFY(!findView(isPopover));
 
     // A click near the top right corner while the manager window has the focus: the
@@ -334,7 +370,7 @@ void tst_WaylandSession::popoverIsAWindowOfItsOwn()
     // window of the compositor's), and takes the focus.
     const QPoint corner(1270, 6);
     QVERIFY(activate(corner));
-    QTRY_VERIFY2_WITH_TIMEOUT(findView([](const View &view) { return isPopover(view) && view.focused; }), qPrintable(describe(views())), launchMs);
+    QVERIFY2(waitFor([&] { return findView(popoverFocused).has_value(); }), qPrintable(describe(views())));
     const View popover = *findView(isPopover);
     qInfo("sway: activated at %d,%d; popover frame %d,%d %dx%d", corner.x(), corner.y(), popover.frame.x(),
           popover.frame.y(), popover.frame.width(), popover.frame.height());
@@ -342,21 +378,19 @@ void tst_WaylandSession::popoverIsAWindowOfItsOwn()
 
     // Escape closes it, and the manager window has the focus again.
     QVERIFY(!tool(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Escape")}).contains(QLatin1String("error")));
-    QTRY_VERIFY2_WITH_TIMEOUT(!findView(isPopover), qPrintable(describe(views())), launchMs);
-    QTRY_VERIFY2_WITH_TIMEOUT(findView(managerFocused), qPrintable(describe(views())), launchMs);
+    QVERIFY2(waitFor([&] { return !findView(isPopover); }), qPrintable(describe(views())));
+    QVERIFY2(waitFor([&] { return findView(managerFocused).has_value(); }), qPrintable(describe(views())));
 
     // A second activation closes it.
+    QVERIFY2(openPopover(corner), qPrintable(describe(views())));
     QVERIFY(activate(corner));
-    QTRY_VERIFY2_WITH_TIMEOUT(findView([](const View &view) { return isPopover(view) && view.focused; }), qPrintable(describe(views())), launchMs);
-    QVERIFY(activate(corner));
-    QTRY_VERIFY2_WITH_TIMEOUT(!findView(isPopover), qPrintable(describe(views())), launchMs);
+    QVERIFY2(waitFor([&] { return !findView(isPopover); }), qPrintable(describe(views())));
 
     // So does turning to another window.
-    QVERIFY(activate(corner));
-    QTRY_VERIFY2_WITH_TIMEOUT(findView([](const View &view) { return isPopover(view) && view.focused; }), qPrintable(describe(views())), launchMs);
+    QVERIFY2(openPopover(corner), qPrintable(describe(views())));
     const View other = *findView([](const View &view) { return !isPopover(view); });
     tool(QStringLiteral("swaymsg"), {QStringLiteral("[con_id=%1] focus").arg(other.id)});
-    QTRY_VERIFY2_WITH_TIMEOUT(!findView(isPopover), qPrintable(describe(views())), launchMs);
+    QVERIFY2(waitFor([&] { return !findView(isPopover); }), qPrintable(describe(views())));
 
     QCOMPARE(m_app.state(), QProcess::Running);
 }
