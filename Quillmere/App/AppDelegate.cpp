@@ -46,7 +46,15 @@ void AppDelegate::applicationDidFinishLaunching()
     m_app.showManager(ManagerPage::shares, false, std::nullopt);
 }
 
-void AppDelegate::reopen()
+void AppDelegate::reopen(const QString &activationToken)
 {
+    // Qt's Wayland platform activates the next window it brings forward with the token in
+    // this variable, and clears it. Elsewhere it stays unused: it must not reach the
+    // programs Quillmere starts later.
+    constexpr char variable[] = "XDG_ACTIVATION_TOKEN";
+    if (!activationToken.isEmpty())
+        qputenv(variable, activationToken.toUtf8());
     m_app.showManager(std::nullopt, false, std::nullopt);
+    if (!activationToken.isEmpty())
+        qunsetenv(variable);
 }

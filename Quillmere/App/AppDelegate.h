@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QuillmereApp;
 class ShareStore;
@@ -16,8 +17,9 @@ public:
     // Runs once, on the main thread: a developer mode when one is asked for, otherwise the
     // tray, the engine and, on first use, the manager window.
     void applicationDidFinishLaunching();
-    // Another launch, or the tray's "Open Quillmere": the manager window on its last page.
-    void reopen();
+    // Another launch: the manager window on its last page, brought forward with the
+    // launch's activation token where it had one.
+    void reopen(const QString &activationToken = QString());
 
 private:
     QuillmereApp &m_app;

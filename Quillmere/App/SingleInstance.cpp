@@ -4,9 +4,15 @@
 #include <QDBusError>
 #include <QDBusMessage>
 
+#include <algorithm>
+
 namespace {
 
-// The object another launch calls; one method, no arguments.
+// The variable a launcher sets to let the program it starts come forward.
+constexpr char activationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
+constexpr qsizetype longestToken = 1024;
+
+// The object another launch calls.
 class InstanceEndpoint : public QObject
 {
     Q_OBJECT
@@ -20,7 +26,11 @@ public:
     }
 
 public Q_SLOTS:
-    Q_SCRIPTABLE void Show() { Q_EMIT m_owner->showRequested(); }
+    Q_SCRIPTABLE void Show() { Q_EMIT m_owner->showRequested(QString()); }
+    Q_SCRIPTABLE void Activate(const QString &activationToken)
+    {
+        Q_EMIT m_owner->showRequested(SingleInstance::plausibleToken(activationToken) ? activationToken : QString());
+    }
 
 private:
     SingleInstance *m_owner;
@@ -68,10 +78,28 @@ bool SingleInstance::registerName()
     return m_owned;
 }
 
+bool SingleInstance::plausibleToken(const QString &token)
+{
+    if (token.isEmpty() || token.size() > longestToken)
+        return false;
+    return std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
 SingleInstance::Role SingleInstance::askOwner(int timeoutMs)
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(m_name, objectPath, interfaceName, QStringLiteral("Show"));
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, timeoutMs);
+    const auto ask = [&](const QString &method, const QVariantList &arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_name, objectPath, interfaceName, method);
+        call.setArguments(arguments);
+        return m_bus.call(call, QDBus::Block, timeoutMs);
+    };
+    const QString token = qEnvironmentVariable(activationTokenVariable);
+    QDBusMessage reply;
+    if (plausibleToken(token))
+        reply = ask(QStringLiteral("Activate"), {token});
+    // No token, or an instance from before the hand-over, which knows only `Show`.
+    if (reply.type() == QDBusMessage::InvalidMessage
+        || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+        reply = ask(QStringLiteral("Show"), {});
     return reply.type() == QDBusMessage::ReplyMessage ? Role::secondary : Role::unanswered;
 }
 

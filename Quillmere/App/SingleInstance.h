@@ -6,8 +6,10 @@
 
 // One running Quillmere per session. The first instance owns the application id on the
 // session bus and answers `Show`; a later launch finds the name taken, asks the owner to
-// bring its window forward and leaves. The call carries no arguments, so nothing a caller
-// sends can steer the running instance.
+// bring its window forward and leaves. On Wayland a window comes forward only with an
+// activation token from the launcher (XDG_ACTIVATION_TOKEN); a launch that was given one
+// hands it over with `Activate` instead. Nothing else a caller sends reaches the running
+// instance, and a token that cannot be one is dropped.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -27,12 +29,16 @@ public:
     ~SingleInstance() override;
 
     // Claims the name; when it is taken, asks its owner to show its window, waiting at most
-    // `timeoutMs` for the answer.
+    // `timeoutMs` for the answer, and hands over this process's activation token.
     Role claim(int timeoutMs = 1500);
 
+    // Whether `token` may be handed to the compositor: short and printable.
+    static bool plausibleToken(const QString &token);
+
 Q_SIGNALS:
-    // Another launch asked this instance to show its window.
-    void showRequested();
+    // Another launch asked this instance to show its window; `activationToken` is the one
+    // its launcher gave it, empty when none.
+    void showRequested(const QString &activationToken);
 
 private:
     bool registerName();

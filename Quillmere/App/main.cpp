@@ -36,7 +36,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     GraphicalSession::SocketImages socketImages;
+    GraphicalSession::PlatformStart platformStart;
     QApplication app(argc, argv);
+    platformStart.release();
     socketImages.release();
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));

@@ -17,10 +17,20 @@ namespace {
 // follows must not open it again.
 constexpr qint64 ReopenGuardMs = 300;
 
+Qt::WindowFlags popoverFlags()
+{
+    return (PopoverWindow::ownWindow() ? Qt::Window : Qt::Popup) | Qt::FramelessWindowHint;
+}
+
 } // namespace
 
+bool PopoverWindow::ownWindow()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 PopoverWindow::PopoverWindow(ShareStore &store, PopoverActions actions, QWidget *parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    : QWidget(parent, popoverFlags())
     , m_store(store)
     , m_view(new PopoverView(store, std::move(actions), this))
 {
@@ -67,6 +77,23 @@ void PopoverWindow::place()
     setGeometry(PopoverPlacement::place(m_anchor, sizeHint(), screen->availableGeometry()));
 }
 
+bool PopoverWindow::event(QEvent *event)
+{
+    // A window of its own closes when the user turns elsewhere, as a popup does on an
+    // outside click; a click on the tray icon that took the focus must not reopen it.
+    if (event->type() == QEvent::WindowDeactivate && ownWindow() && isVisible() && !m_closing) {
+        m_sinceOutsideClick.start();
+        close();
+    }
+    return QWidget::event(event);
+}
+
+void PopoverWindow::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    QWidget::closeEvent(event);
+}
+
 void PopoverWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -78,6 +105,7 @@ void PopoverWindow::keyPressEvent(QKeyEvent *event)
 
 void PopoverWindow::showEvent(QShowEvent *event)
 {
+    m_closing = false;
     QWidget::showEvent(event);
     Q_EMIT visibilityChanged(true);
 }

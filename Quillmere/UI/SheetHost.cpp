@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 SheetHost::SheetHost(QWidget *window)
     : QObject(window)
@@ -87,6 +88,25 @@ void SheetHost::open(Request request)
         sheet->setParent(m_window, sheet->windowFlags());
     sheet->setWindowModality(Qt::WindowModal);
     connect(sheet, &QDialog::finished, this, [this, sheet] { sheetFinished(sheet); });
+    // A request made while the window was hidden arrives as the window shows, before the
+    // window has appeared on screen. A compositor binds a dialog to its window as the
+    // dialog appears (on Wayland), so the sheet waits for the window to be there.
+    const QWindow *window = m_window->windowHandle();
+    if (m_window->isVisible() && (!window || !window->isVisible())) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, sheet = QPointer<QDialog>(sheet)] {
+                if (sheet && sheet == m_current)
+                    show(sheet);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    show(sheet);
+}
+
+void SheetHost::show(QDialog *sheet)
+{
     sheet->open();
     Q_EMIT presented(sheet);
 }

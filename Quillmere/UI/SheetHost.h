@@ -68,6 +68,7 @@ Q_SIGNALS:
 
 private:
     void open(Request request);
+    void show(QDialog *sheet);
     void sheetFinished(QDialog *sheet);
 
     QWidget *m_window;

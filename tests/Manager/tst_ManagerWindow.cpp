@@ -3,6 +3,7 @@
 #include "ReduceMotionSetting.h"
 
 #include <BoardLine.h>
+#include <Confirmation.h>
 #include <DemoAnchors.h>
 #include <LeavingPicture.h>
 #include <LinesPage.h>
@@ -20,6 +21,8 @@
 #include <ToastView.h>
 
 #include <QDialog>
+#include <QMessageBox>
+#include <QWindow>
 #include <QGraphicsOpacityEffect>
 #include <QMenuBar>
 #include <QPushButton>
@@ -73,6 +76,28 @@ struct WindowFixture
             shown += dialog->isVisible() ? 1 : 0;
         return shown;
     }
+};
+
+// For each other window that appears, whether `window` was already there.
+class AppearanceOrder : public QObject
+{
+public:
+    explicit AppearanceOrder(QWindow *window)
+        : m_window(window)
+    {
+    }
+    QList<bool> windowFirst;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched != m_window && qobject_cast<QWindow *>(watched))
+            windowFirst.append(m_window->isVisible());
+        return false;
+    }
+
+private:
+    QWindow *m_window;
 };
 
 QAbstractButton *destructiveButton(const QMessageBox *box)
@@ -453,6 +478,84 @@ private Q_SLOTS:
         editor->reject();
         QVERIFY(!f.window->sheets()->current());
         QVERIFY(!f.shares->editor()); // closing the kept editor clears the request
+    }
+
+    // Every sheet is transient for the window, so that a compositor keeps it over the window
+    // (on Wayland a dialog without one is a window of its own at the screen's corner): the
+    // editor, the guide and a confirmation, asked for while the window shows or before it
+    // does, and a dialog its builder made without a parent.
+    void sheetsAreTransientForTheWindow_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("windowShown");
+        for (const bool shown : {true, false}) {
+            const char *when = shown ? "shown" : "not yet shown";
+            QTest::addRow("editor, window %s", when) << QStringLiteral("editor") << shown;
+            QTest::addRow("guide, window %s", when) << QStringLiteral("welcome") << shown;
+            QTest::addRow("parentless dialog, window %s", when) << QStringLiteral("parentless") << shown;
+        }
+        QTest::addRow("confirmation") << QStringLiteral("confirmation") << true;
+    }
+
+    void sheetsAreTransientForTheWindow()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(bool, windowShown);
+        WindowFixture f;
+        if (sheet == QLatin1String("parentless")) {
+            f.window->setSheetBuilders({[](ShareStore &, const std::optional<ShareSpec> &, QWidget *) {
+                                            return new QDialog;
+                                        },
+                                        {}});
+        }
+        if (windowShown)
+            f.showActive();
+        if (sheet == QLatin1String("welcome"))
+            f.shares->setShowWelcome(true);
+        else if (sheet == QLatin1String("confirmation"))
+            Confirmation{QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"), QStringLiteral("Cancel")}
+                .present(f.window.get(), f.shares.get(), [] {});
+        else
+            f.shares->setEditor(ShareEditorRequest::make(std::nullopt));
+        if (!windowShown)
+            f.window->present(ManagerPage::shares, false, std::nullopt);
+        QPointer<QDialog> dialog = f.window->sheets()->current();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), f.window->windowHandle());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    }
+
+    // A sheet asked for while the window is closed ("New Line…" from the popover, the guide)
+    // appears only once the window itself has: a compositor binds a dialog to its window
+    // as the dialog appears, and one that came first would stand alone at a corner of the
+    // screen with a title bar of its own.
+    void aSheetAppearsAfterItsWindow_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addRow("editor") << QStringLiteral("editor");
+        QTest::addRow("guide") << QStringLiteral("welcome");
+    }
+
+    void aSheetAppearsAfterItsWindow()
+    {
+        QFETCH(QString, sheet);
+        WindowFixture f;
+        QList<std::optional<ShareSpec>> opened;
+        f.recordSheets(opened);
+        f.showActive();
+        QVERIFY(f.window->close());
+        AppearanceOrder order(f.window->windowHandle());
+        qApp->installEventFilter(&order);
+
+        if (sheet == QLatin1String("welcome"))
+            f.shares->setShowWelcome(true);
+        f.window->present(ManagerPage::shares, sheet == QLatin1String("editor"), std::nullopt);
+        QTRY_VERIFY(f.window->sheets()->current() && f.window->sheets()->current()->isVisible());
+        qApp->removeEventFilter(&order);
+        QCOMPARE(order.windowFirst, QList<bool>{true});
+        QCOMPARE(f.window->sheets()->current()->windowHandle()->transientParent(), f.window->windowHandle());
     }
 
     // "New Line…" from the tray while the window is closed: the sheet opens on the shown window.
