@@ -41,9 +41,12 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_store.start();
 
-    if (inTray && !m_store.shares().isEmpty() && !ManagerSheets::welcomeDue(m_store))
+    const bool windowDue = m_store.shares().isEmpty() || ManagerSheets::welcomeDue(m_store);
+    if (inTray && !windowDue)
         return;
     m_app.showManager(ManagerPage::shares, false, std::nullopt);
+    if (!inTray && !windowDue)
+        m_app.closeManagerWhenTrayArrives();
 }
 
 void AppDelegate::reopen(const QString &activationToken)

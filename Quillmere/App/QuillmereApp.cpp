@@ -6,9 +6,11 @@
 #include "SettingsForm.h"
 #include "SettingsWindow.h"
 #include "ShareStore.h"
+#include "TrayHost.h"
 #include "TrayIcon.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -37,8 +39,19 @@ QuillmereApp::~QuillmereApp()
 
 bool QuillmereApp::showTray()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!m_tray && !m_trayHost) {
+        m_trayHost = new TrayHost(this);
+        connect(m_trayHost, &TrayHost::appeared, this, &QuillmereApp::trayHostAppeared);
+    }
+    // Qt settles whether the tray speaks D-Bus the first time it is asked, for the whole
+    // process: it is asked only once a host is known, so that a late one is not missed.
+    if (!m_tray && (!m_trayHost->present() || !QSystemTrayIcon::isSystemTrayAvailable()))
         return false;
+    if (m_trayHost) {
+        // Qt follows the host from here on (a panel restarting, say).
+        m_trayHost->deleteLater();
+        m_trayHost = nullptr;
+    }
     if (!m_tray) {
         m_tray = new TrayIcon(m_store, this);
         connect(m_tray, &TrayIcon::clicked, this, &QuillmereApp::togglePopover);
@@ -48,6 +61,49 @@ bool QuillmereApp::showTray()
     }
     m_tray->show();
     return true;
+}
+
+void QuillmereApp::trayHostAppeared()
+{
+    if (!showTray())
+        return;
+    const bool closeManager = m_managerAwaitsTray;
+    stopAwaitingTray();
+    if (ManagerWindow *window = ManagerWindow::instance(); closeManager && window && window->isVisible())
+        window->close();
+}
+
+void QuillmereApp::closeManagerWhenTrayArrives()
+{
+    if (m_tray || m_managerAwaitsTray)
+        return;
+    m_managerAwaitsTray = true;
+    qApp->installEventFilter(this);
+}
+
+void QuillmereApp::stopAwaitingTray()
+{
+    if (!m_managerAwaitsTray)
+        return;
+    m_managerAwaitsTray = false;
+    qApp->removeEventFilter(this);
+}
+
+bool QuillmereApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Any click, key or scroll in Quillmere's windows is the user at work there.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        if (watched->isWidgetType())
+            stopAwaitingTray();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool QuillmereApp::hasPopover() const

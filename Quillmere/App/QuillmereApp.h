@@ -12,6 +12,7 @@
 class PopoverWindow;
 class SettingsWindow;
 class ShareStore;
+class TrayHost;
 class TrayIcon;
 
 // The application's standing surfaces around the one store: the tray icon with its
@@ -25,8 +26,13 @@ public:
     explicit QuillmereApp(ShareStore &store, QObject *parent = nullptr);
     ~QuillmereApp() override;
 
-    // Puts the icon into the tray; false when the desktop has no tray host.
+    // Puts the icon into the tray; false when the desktop has no tray host yet. Then the
+    // icon goes into the tray as soon as one arrives.
     bool showTray();
+    // The manager window was opened only for want of a tray: a tray host that arrives later
+    // takes the application back into the tray, as at a launch with a tray, unless the user
+    // has used the window by then.
+    void closeManagerWhenTrayArrives();
 
     TrayIcon *tray() const { return m_tray; }
     // The popover's window, made on first use.
@@ -41,9 +47,18 @@ public:
     void showWelcomeGuide();
     void quit();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void trayHostAppeared();
+    void stopAwaitingTray();
+
     ShareStore &m_store;
     TrayIcon *m_tray = nullptr;
+    // Until the icon is in the tray: whether and when a tray host exists.
+    TrayHost *m_trayHost = nullptr;
+    bool m_managerAwaitsTray = false;
     QPointer<PopoverWindow> m_popover;
     QPointer<SettingsWindow> m_settings;
 };

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(AboutView::Actions aboutActions, QWidget *parent)
@@ -17,6 +18,10 @@ SettingsWindow::SettingsWindow(AboutView::Actions aboutActions, QWidget *parent)
     setFixedSize(SettingsTabs::FixedSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+
+    // Escape and the desktop's close keys (Ctrl+W) close it, as they close the guide.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    new QShortcut(QKeySequence::Close, this, this, &QWidget::close);
 }
 
 void SettingsWindow::open(std::optional<int> tab)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 // The manager window's own texts, in one place. Names, hosts and errors that come from
@@ -15,9 +16,17 @@ inline QString headerFigures() { return QStringLiteral("Latency · Free"); }
 inline QString linesTitle() { return QStringLiteral("Lines"); }
 inline QString noLines() { return QStringLiteral("No lines yet"); }
 inline QString connectAll() { return QStringLiteral("Connect All"); }
-inline QString connectAllHelp() { return QStringLiteral("Connect every saved share that isn’t mounted (Shift+Ctrl+K)"); }
+// Keys read as the menus show them, in the desktop's own form ("Ctrl+Shift+K").
+inline QString keys(QKeyCombination combination)
+{
+    return QKeySequence(combination).toString(QKeySequence::NativeText);
+}
+inline QString connectAllHelp()
+{
+    return QStringLiteral("Connect every saved share that isn’t mounted (%1)").arg(keys(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+}
 inline QString addLine() { return QStringLiteral("Add Line"); }
-inline QString addLineHelp() { return QStringLiteral("Add a file server share (Ctrl+N)"); }
+inline QString addLineHelp() { return QStringLiteral("Add a file server share (%1)").arg(keys(Qt::CTRL | Qt::Key_N)); }
 
 inline QString elsewhereKicker() { return QStringLiteral("Mounted elsewhere"); }
 inline QString elsewhereNote()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 
@@ -29,16 +30,26 @@ inline const QStringList holdBullets{
     QStringLiteral("Backs off politely while a server is down, then reconnects the moment it answers"),
     QStringLiteral("Passwords stay in your keyring"),
 };
-// The menu commands' shortcuts: keys, then what they do.
-inline const QList<std::pair<QString, QString>> shortcuts{
-    {QStringLiteral("Ctrl+N"), QStringLiteral("Add a line")},
-    {QStringLiteral("Shift+Ctrl+K"), QStringLiteral("Connect all lines")},
-    {QStringLiteral("Ctrl+R"), QStringLiteral("Check servers now")},
-    {QStringLiteral("Ctrl+1 – Ctrl+4"), QStringLiteral("Lines, Routes, Signal Log, Settings")},
-};
+// The menu commands' shortcuts: keys, then what they do. The keys read as the menus show
+// them, in the desktop's own form ("Ctrl+Shift+K").
+inline QList<std::pair<QString, QString>> shortcuts()
+{
+    const auto keys = [](QKeyCombination combination) {
+        return QKeySequence(combination).toString(QKeySequence::NativeText);
+    };
+    return {
+        {keys(Qt::CTRL | Qt::Key_N), QStringLiteral("Add a line")},
+        {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_K), QStringLiteral("Connect all lines")},
+        {keys(Qt::CTRL | Qt::Key_R), QStringLiteral("Check servers now")},
+        {keys(Qt::CTRL | Qt::Key_1) + QStringLiteral(" – ") + keys(Qt::CTRL | Qt::Key_4),
+         QStringLiteral("Lines, Routes, Signal Log, Settings")},
+    };
+}
 
-inline const QString allowNotifications = QStringLiteral("Allow Notifications…");
-inline const QString notificationsRequested = QStringLiteral("Notifications Requested");
+// Linux asks no one's permission for notifications: the guide checks that a notification
+// service answers.
+inline const QString checkNotifications = QStringLiteral("Check Notifications");
+inline const QString notificationsReady = QStringLiteral("Notifications Ready");
 inline const QString notificationsNote =
     QStringLiteral("Change this any time in your desktop’s notification settings.");
 inline const QString noNotificationServer = QStringLiteral("No Notification Service");

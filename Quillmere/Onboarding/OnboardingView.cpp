@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -119,8 +120,8 @@ const QList<OnboardingView::Page> &OnboardingView::pages()
          QStringLiteral("A route is a set of lines — Studio, Home, VPN. Pick it in the tray and its lines connect "
                         "together. Everything is in the menus too.")},
         {QStringLiteral("04 · Signal"), QStringLiteral("Know when a line drops"),
-         QStringLiteral("Quillmere can send a notification when a line drops and when it comes back. Your desktop "
-                        "asks you to allow this once.")},
+         QStringLiteral("Quillmere can send a notification when a line drops and when it comes back. No "
+                        "permission is needed: Quillmere checks that your desktop’s notification service answers.")},
     };
     return table;
 }
@@ -163,6 +164,12 @@ OnboardingView::OnboardingView(ShareStore &store, int startPage, QWidget *parent
     m_current = content(m_page);
     m_current->setParent(m_pageHost);
     m_current->show();
+
+    // The last page offers the first line only while there is none, whatever adds one
+    // meanwhile (the tray's Save, another window).
+    connect(&m_store, &ShareStore::sharesChanged, this, &OnboardingView::refreshFooter);
+    // Ctrl+W closes it as Escape does.
+    new QShortcut(QKeySequence::Close, this, this, &QDialog::reject);
 
     m_transition->setStartValue(0.0);
     m_transition->setEndValue(1.0);
@@ -238,7 +245,7 @@ QWidget *OnboardingView::detail(int index)
         grid->setHorizontalSpacing(14);
         grid->setVerticalSpacing(7);
         int row = 0;
-        for (const auto &[keys, label] : OnboardingTexts::shortcuts) {
+        for (const auto &[keys, label] : OnboardingTexts::shortcuts()) {
             grid->addWidget(new Keycap(keys, block), row, 0, Qt::AlignRight | Qt::AlignVCenter);
             grid->addWidget(new ThemedLabel(label, Theme::Typo::body(), Theme::ink, block), row, 1,
                             Qt::AlignLeft | Qt::AlignVCenter);
@@ -264,7 +271,7 @@ QWidget *OnboardingView::notificationRow()
         m_store.services().notifier->requestAuthorization(this, [this](bool serverAnswers) {
             // The bell gives way to the checkmark along the same animation.
             withMotion(Motion::spring(), [&] {
-                m_notifications = serverAnswers ? Notifications::requested : Notifications::noServer;
+                m_notifications = serverAnswers ? Notifications::ready : Notifications::noServer;
                 refreshNotificationRow();
             });
         });
@@ -284,10 +291,10 @@ void OnboardingView::refreshNotificationRow()
     switch (m_notifications) {
     case Notifications::notAsked:
     case Notifications::asking:
-        LabelSwap::set(m_ask, OnboardingTexts::allowNotifications, QStringLiteral("bell"));
+        LabelSwap::set(m_ask, OnboardingTexts::checkNotifications, QStringLiteral("bell"));
         break;
-    case Notifications::requested:
-        LabelSwap::set(m_ask, OnboardingTexts::notificationsRequested, QStringLiteral("checkmark"));
+    case Notifications::ready:
+        LabelSwap::set(m_ask, OnboardingTexts::notificationsReady, QStringLiteral("checkmark"));
         break;
     case Notifications::noServer:
         LabelSwap::set(m_ask, OnboardingTexts::noNotificationServer, QStringLiteral("xmark.circle.fill"));

@@ -72,8 +72,8 @@ private:
     ShareStore &m_store;
     int m_page;
     bool m_forward = true;
-    // The notification server's answer to "Allow Notifications…".
-    enum class Notifications { notAsked, asking, requested, noServer };
+    // The notification service's answer to "Check Notifications".
+    enum class Notifications { notAsked, asking, ready, noServer };
     Notifications m_notifications = Notifications::notAsked;
 
     QWidget *m_pageHost = nullptr;

@@ -57,7 +57,7 @@ LogDay::LogDay(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void LogDay::setDay(const SignalLog::Day &day, const QString &title)
+void LogDay::setDay(const SignalLog::Day &day, const QString &title, const QDateTime &now)
 {
     m_header->setTitle(title);
     QStringList keys;
@@ -67,16 +67,16 @@ void LogDay::setDay(const SignalLog::Day &day, const QString &title)
     m_rows->setKeys(keys);
     for (qsizetype i = 0; i < day.events.size(); ++i) {
         if (auto *row = static_cast<LogRow *>(m_rows->row(keys.at(i))))
-            row->setEntry(day.events.at(i), i == 0, i == day.events.size() - 1);
+            row->setEntry(day.events.at(i), i == 0, i == day.events.size() - 1, now);
     }
     updateGeometry();
     place();
 }
 
-void LogDay::refreshAges()
+void LogDay::refreshAges(const QDateTime &now)
 {
     for (LogRow *row : rows())
-        row->refreshAge();
+        row->refreshAge(now);
 }
 
 LogRow *LogDay::row(const QUuid &id) const

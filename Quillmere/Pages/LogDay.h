@@ -40,9 +40,10 @@ class LogDay : public QWidget
 public:
     explicit LogDay(QWidget *parent = nullptr);
 
-    void setDay(const SignalLog::Day &day, const QString &title);
+    // Ages are worked out against `now`.
+    void setDay(const SignalLog::Day &day, const QString &title, const QDateTime &now);
     // Works every row's age out again.
-    void refreshAges();
+    void refreshAges(const QDateTime &now);
 
     LogDayHeader *header() const { return m_header; }
     LogRow *row(const QUuid &id) const;

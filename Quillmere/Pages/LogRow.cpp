@@ -113,10 +113,10 @@ QString LogRow::word(ActivityEvent::Kind kind)
     return QStringLiteral("Note");
 }
 
-void LogRow::setEntry(const ActivityEvent &event, bool first, bool last)
+void LogRow::setEntry(const ActivityEvent &event, bool first, bool last, const QDateTime &now)
 {
     if (event == m_event && first == m_first && last == m_last && !m_time.isEmpty()) {
-        refreshAge();
+        refreshAge(now);
         return;
     }
     const bool sameText = event.message == m_event.message;
@@ -124,7 +124,7 @@ void LogRow::setEntry(const ActivityEvent &event, bool first, bool last)
     m_first = first;
     m_last = last;
     m_time = Fmt::clockSeconds(event.date);
-    m_age = Fmt::relative(event.date);
+    m_age = Fmt::relative(event.date, now);
     if (!sameText) {
         if (m_message)
             m_message->setText(event.message);
@@ -139,9 +139,9 @@ void LogRow::setEntry(const ActivityEvent &event, bool first, bool last)
     update();
 }
 
-void LogRow::refreshAge()
+void LogRow::refreshAge(const QDateTime &now)
 {
-    const QString age = Fmt::relative(m_event.date);
+    const QString age = Fmt::relative(m_event.date, now);
     if (age == m_age)
         return;
     m_age = age;

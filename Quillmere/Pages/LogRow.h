@@ -28,9 +28,11 @@ public:
     const ActivityEvent &event() const { return m_event; }
     bool isFirst() const { return m_first; }
     bool isLast() const { return m_last; }
-    void setEntry(const ActivityEvent &event, bool first, bool last);
-    // Works the age out again against the clock.
-    void refreshAge();
+    // The age is worked out against `now`.
+    void setEntry(const ActivityEvent &event, bool first, bool last,
+                  const QDateTime &now = QDateTime::currentDateTimeUtc());
+    // Works the age out again against `now`.
+    void refreshAge(const QDateTime &now);
 
     // The word for a kind: "Connected", "Server down", "Route", …
     static QString word(ActivityEvent::Kind kind);

@@ -5,6 +5,7 @@
 #include "Hairline.h"
 #include "KeyedList.h"
 #include "LogDay.h"
+#include "LogRow.h"
 #include "Motion.h"
 #include "PageHeader.h"
 #include "PageScrollArea.h"
@@ -18,6 +19,7 @@
 #include "ThemedPalette.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,6 +27,8 @@
 #include <QStackedLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -233,14 +237,64 @@ void SignalLogPage::showRows()
     for (const SignalLog::Day &day : std::as_const(visible))
         keys.append(dayKey(day));
     m_days->setKeys(keys);
-    const QDate today = m_store->services().clock ? m_store->services().clock->now().toLocalTime().date()
-                                                  : QDate::currentDate();
+    const QDateTime now = this->now();
+    const QDate today = now.toLocalTime().date();
     const QLocale locale;
     for (const SignalLog::Day &day : std::as_const(visible)) {
         if (auto *section = static_cast<LogDay *>(m_days->row(dayKey(day))))
-            section->setDay(day, dayTitle(day.start.date(), today, locale));
+            section->setDay(day, dayTitle(day.start.date(), today, locale), now);
     }
     updatePinned();
+    followClock(now);
+}
+
+QDateTime SignalLogPage::now() const
+{
+    const auto &clock = m_store->services().clock;
+    return clock ? clock->now() : QDateTime::currentDateTimeUtc();
+}
+
+void SignalLogPage::followClock(const QDateTime &now)
+{
+    stopFollowingClock();
+    const auto &clock = m_store->services().clock;
+    if (!clock || !isVisible())
+        return;
+    // "Today" turns into "Yesterday" at the local midnight.
+    const QDateTime local = now.toLocalTime();
+    double seconds = local.msecsTo(local.date().addDays(1).startOfDay()) / 1000.0;
+    // An age reads in minutes for its first hour, then in hours for a day, then in days
+    // (weeks, months) at the coarsest.
+    for (const LogDay *day : days()) {
+        for (const LogRow *row : day->rows()) {
+            const double elapsed = row->event().date.msecsTo(now) / 1000.0;
+            const double unit = elapsed < 3600 ? 60 : elapsed < 86400 ? 3600 : 86400;
+            seconds = std::min(seconds, elapsed < 0 ? 60 - elapsed : unit - std::fmod(elapsed, unit));
+        }
+    }
+    m_clockTick = clock->after(std::max(seconds, 1.0), this, [this] {
+        m_clockTick.reset();
+        showRows();
+    });
+}
+
+void SignalLogPage::stopFollowingClock()
+{
+    if (m_clockTick)
+        std::exchange(m_clockTick, nullptr)->cancel();
+}
+
+void SignalLogPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Hidden, the page let the clock run on without it.
+    showRows();
+}
+
+void SignalLogPage::hideEvent(QHideEvent *event)
+{
+    stopFollowingClock();
+    QWidget::hideEvent(event);
 }
 
 void SignalLogPage::showMore()

@@ -10,6 +10,9 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
+
+class ClockTimer;
 class KeyedList;
 class LogDay;
 class LogDayHeader;
@@ -62,6 +65,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -73,6 +78,10 @@ private:
     void confirmClear();
     void showMore();
     void showRows();
+    QDateTime now() const;
+    // Wakes the page when the first shown age or day title is due to read differently.
+    void followClock(const QDateTime &now);
+    void stopFollowingClock();
 
     QPointer<ShareStore> m_store;
     SignalLog::Filter m_filter = SignalLog::Filter::all;
@@ -96,4 +105,6 @@ private:
     // The filtered log by day, worked out when the log or the filter changes.
     QList<SignalLog::Day> m_grouped;
     qsizetype m_filteredCount = 0;
+    // While shown, the call that brings ages and day titles up to the clock.
+    std::shared_ptr<ClockTimer> m_clockTick;
 };

@@ -428,9 +428,12 @@ void ShareStore::reportUnreadable(const QString &name, const QString &problem, s
 {
     const QString waiting = *aside;
     const std::optional<QString> keptAs = setAside(name, aside);
-    const QString kept = keptAs ? QStringLiteral("The file is kept as %1.").arg(*keptAs)
-                                : QStringLiteral("The file stays as it is, and is kept as %1 before Quillmere saves over it.")
-                                      .arg(waiting);
+    // The folder too: a user looks for the file in a file manager, not in a program's data.
+    const QString where = QDir::toNativeSeparators(folder());
+    const QString kept = keptAs
+        ? QStringLiteral("The file is kept as %1 in %2.").arg(*keptAs, where)
+        : QStringLiteral("The file stays as it is in %1, and is kept as %2 before Quillmere saves over it.")
+              .arg(where, waiting);
     const QString note =
         QStringLiteral("Couldn’t read %1 (%2), so Quillmere started without it. ").arg(name, problem) + kept;
     qWarning().noquote() << note;

@@ -39,6 +39,28 @@ private Q_SLOTS:
         QCOMPARE(window.tabs()->currentIndex(), int(SettingsTabs::general));
     }
 
+    void closingKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers();
+        QTest::addRow("Ctrl+W") << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    // The keys that close the guide close Settings too, whichever control has the focus.
+    void closingKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        SettingsWindow window({});
+        window.open(SettingsTabs::general);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && window.isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.tabs()); // closed as the window manager would close it
+    }
+
     // Settings… (Ctrl+,) while the window is open brings it forward on the tab the user chose.
     void openingAgainKeepsTheChosenTab()
     {

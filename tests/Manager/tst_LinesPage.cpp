@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(f.page->addLineButton()->shortcut().isEmpty());
         QCOMPARE(f.page->addLineButton()->toolTip(), QStringLiteral("Add a file server share (Ctrl+N)"));
         QCOMPARE(f.page->connectAllButton()->toolTip(),
-                 QStringLiteral("Connect every saved share that isn’t mounted (Shift+Ctrl+K)"));
+                 QStringLiteral("Connect every saved share that isn’t mounted (Ctrl+Shift+K)"));
         QTest::mouseClick(f.page->emptyState()->addButton(), Qt::LeftButton);
         const QUuid first = f.shares->editor()->id;
         QVERIFY(!f.shares->editor()->spec);

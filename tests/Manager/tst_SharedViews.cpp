@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTextDocument>
 #include <QScopeGuard>
 #include <QToolTip>
@@ -403,6 +404,7 @@ private Q_SLOTS:
         QTest::addRow("markup") << QStringLiteral("<b>Finance</b>");
         QTest::addRow("entity") << QStringLiteral("R&amp;D");
         QTest::addRow("spaces kept") << QStringLiteral("a  b");
+        QTest::addRow("long, wrapped") << (QStringLiteral("<i>Couldn’t</i> mount  “R&D”: ") + QString(200, u'x'));
     }
 
     void plainText()
@@ -412,8 +414,57 @@ private Q_SLOTS:
         QVERIFY(Qt::mightBeRichText(tip));
         QTextDocument document;
         document.setHtml(tip);
-        QCOMPARE(document.toPlainText(), text);
+        // A wrapped tooltip sits in a box of its own, which plain text marks with a line break
+        // before and after.
+        QString plain = document.toPlainText();
+        if (plain.startsWith(u'\n') && plain.endsWith(u'\n'))
+            plain = plain.mid(1, plain.size() - 2);
+        QCOMPARE(plain, text);
         QCOMPARE(PlainText::actionText(QStringLiteral("R&D & Co")), QStringLiteral("R&&D && Co"));
+    }
+
+    void tooltipsTakeASensibleShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addRow("a few words") << QStringLiteral("Open in the file manager") << 1;
+        QTest::addRow("an address") << QStringLiteral("smb://maya@studio-nas.local/Projects") << 1;
+        QTest::addRow("an error") << QStringLiteral("The server refused the user name or password for maya. Check them "
+                                                    "in the line’s editor and connect again.")
+                                  << 2;
+        QTest::addRow("two lines of its own") << QStringLiteral("Projects\nsmb://studio-nas.local/Projects") << 2;
+    }
+    // Qt's own choice for a rich-text tooltip is a box about four lines tall and a hundred or
+    // so pixels wide, whatever its text.
+    void tooltipsTakeASensibleShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QWidget owner;
+        owner.resize(200, 100);
+        owner.show();
+        QFont font;
+        const auto shown = [&](const QString &tipText) {
+            QToolTip::showText(owner.mapToGlobal(QPoint(10, 10)), PlainText::tooltip(tipText), &owner);
+            QSize size;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->inherits("QTipLabel") && window->isVisible()) {
+                    size = window->size();
+                    font = window->font();
+                }
+            }
+            QToolTip::hideText();
+            return size;
+        };
+        const QSize oneLine = shown(QStringLiteral("x"));
+        const QSize size = shown(text);
+        QVERIFY(size.isValid());
+        const QFontMetrics metrics(font);
+        const int shownLines = 1 + qRound(double(size.height() - oneLine.height()) / metrics.lineSpacing());
+        QVERIFY2(shownLines == lines, qPrintable(QStringLiteral("%1 lines in %2×%3").arg(shownLines).arg(size.width()).arg(size.height())));
+        const int comfortable = metrics.averageCharWidth() * PlainText::lineCharacters;
+        QVERIFY(size.width() <= comfortable + oneLine.width());
+        QVERIFY(size.width() >= std::min(metrics.horizontalAdvance(text.section(u'\n', 0, 0)), comfortable));
     }
 };
 

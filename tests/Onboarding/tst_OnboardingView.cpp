@@ -92,6 +92,7 @@ private Q_SLOTS:
     void everyWayOutMarksTheGuideSeen();
     void demoDataLeavesTheSettingAlone();
     void lastPageHandsOverToTheEditorWhenThereAreNoLines();
+    void lastPageFollowsTheLines();
     void pagesShowTheirTextsAndDetails();
     void notificationRequestIsMadeOnce();
     void noNotificationServerIsSaidPlainly();
@@ -187,6 +188,7 @@ void TestOnboardingView::everyWayOutMarksTheGuideSeen_data()
     QTest::addColumn<int>("page");
     for (int page = 0; page < 4; ++page)
         QTest::addRow("escape on page %d", page) << "escape" << page;
+    QTest::addRow("Ctrl+W") << "ctrl+w" << 2;
     QTest::addRow("skip") << "skip" << 1;
     QTest::addRow("window closed") << "close" << 2;
     QTest::addRow("done") << "primary" << 3;
@@ -200,6 +202,8 @@ void TestOnboardingView::everyWayOutMarksTheGuideSeen()
     OnboardingView &guide = f.open(page);
     if (way == QLatin1String("escape"))
         QTest::keyClick(&guide, Qt::Key_Escape);
+    else if (way == QLatin1String("ctrl+w"))
+        QTest::keyClick(&guide, Qt::Key_W, Qt::ControlModifier);
     else if (way == QLatin1String("skip"))
         QTest::mouseClick(guide.skipButton(), Qt::LeftButton);
     else if (way == QLatin1String("close"))
@@ -241,6 +245,26 @@ void TestOnboardingView::lastPageHandsOverToTheEditorWhenThereAreNoLines()
     QVERIFY(withLines.seen());
 }
 
+// A line saved or deleted elsewhere while the last page is open (the tray's Save, the
+// manager window) changes what its button says and does.
+void TestOnboardingView::lastPageFollowsTheLines()
+{
+    GuideFixture f;
+    OnboardingView &guide = f.open(3);
+    QCOMPARE(guide.primaryButton()->text(), QStringLiteral("Add Your First Line"));
+    const ShareSpec line = makeShare(QStringLiteral("team"));
+    f.store->upsert(line, std::nullopt);
+    QCOMPARE(guide.primaryButton()->text(), QStringLiteral("Done"));
+    f.store->deleteShare(line);
+    QCOMPARE(guide.primaryButton()->text(), QStringLiteral("Add Your First Line"));
+
+    f.store->upsert(line, std::nullopt);
+    QTest::mouseClick(guide.primaryButton(), Qt::LeftButton);
+    QVERIFY(!guide.isVisible());
+    f.fixture.clock->advance(1);
+    QVERIFY(!f.store->editor());
+}
+
 void TestOnboardingView::pagesShowTheirTextsAndDetails()
 {
     GuideFixture f;
@@ -262,7 +286,8 @@ void TestOnboardingView::pagesShowTheirTextsAndDetails()
         keys.append(cap->keys());
         QVERIFY(cap->width() >= 26);
     }
-    QCOMPARE(keys, (QStringList{"Ctrl+N", "Shift+Ctrl+K", "Ctrl+R", "Ctrl+1 – Ctrl+4"}));
+    // In the desktop's form, as the menus show them.
+    QCOMPARE(keys, (QStringList{"Ctrl+N", "Ctrl+Shift+K", "Ctrl+R", "Ctrl+1 – Ctrl+4"}));
     // The caps line up on their right edges.
     const auto caps = guide.currentPage()->findChildren<Keycap *>();
     for (Keycap *cap : caps)
@@ -272,8 +297,10 @@ void TestOnboardingView::pagesShowTheirTextsAndDetails()
     guide.go(3);
     texts = labels(guide.currentPage());
     QVERIFY(texts.contains(QStringLiteral("Change this any time in your desktop’s notification settings.")));
+    // Nothing asks for permission here: the guide says what it does instead.
     QVERIFY(texts.contains(QStringLiteral("Quillmere can send a notification when a line drops and when it comes back. "
-                                          "Your desktop asks you to allow this once.")));
+                                          "No permission is needed: Quillmere checks that your desktop’s notification "
+                                          "service answers.")));
 }
 
 void TestOnboardingView::notificationRequestIsMadeOnce()
@@ -286,17 +313,17 @@ void TestOnboardingView::notificationRequestIsMadeOnce()
         return static_cast<QPushButton *>(nullptr);
     };
     QPushButton *ask = findAsk();
-    QCOMPARE(ask->text(), QStringLiteral("Allow Notifications…"));
+    QCOMPARE(ask->text(), QStringLiteral("Check Notifications"));
     QTest::mouseClick(ask, Qt::LeftButton);
     QCOMPARE(f.fixture.notifier->authorizationRequests, 1);
-    QCOMPARE(ask->text(), QStringLiteral("Notifications Requested"));
+    QCOMPARE(ask->text(), QStringLiteral("Notifications Ready"));
     QVERIFY(!ask->isEnabled());
     QTest::mouseClick(ask, Qt::LeftButton);
     QCOMPARE(f.fixture.notifier->authorizationRequests, 1);
 
     guide.go(2);
     guide.go(3);
-    QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Requested"));
+    QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Ready"));
     QVERIFY(!findAsk()->isEnabled());
     QVERIFY(guide.askedNotifications());
 }
@@ -314,7 +341,7 @@ void TestOnboardingView::noNotificationServerIsSaidPlainly()
     const QString note =
         QStringLiteral("Nothing on this desktop answered for notifications, so Quillmere’s can’t be shown yet.");
     QVERIFY(labels(guide.currentPage()).contains(note));
-    QVERIFY(!labels(guide.currentPage()).contains(QStringLiteral("Notifications Requested")));
+    QVERIFY(!labels(guide.currentPage()).contains(QStringLiteral("Notifications Ready")));
 
     // The answer stays with the guide as it pages.
     guide.go(2);
@@ -343,11 +370,11 @@ void TestOnboardingView::notificationLabelSwapsItsSymbol()
     const QImage bell = ask->grab().toImage();
 
     QTest::mouseClick(ask, Qt::LeftButton);
-    QCOMPARE(ask->text(), QStringLiteral("Notifications Requested"));
+    QCOMPARE(ask->text(), QStringLiteral("Notifications Ready"));
     QVERIFY(!ask->isEnabled());
     const LabelSwap *swap = LabelSwap::find(ask);
     QVERIFY(swap->isRunning());
-    QCOMPARE(swap->previousText(), QStringLiteral("Allow Notifications…"));
+    QCOMPARE(swap->previousText(), QStringLiteral("Check Notifications"));
     QCOMPARE(swap->scales(), !reduce);
     QVariantAnimation *animation = swap->motion()->animation();
     QCOMPARE(animation->duration(), Motion::durationMs(reduce ? Motion::fade() : Motion::spring()));
@@ -362,7 +389,7 @@ void TestOnboardingView::notificationLabelSwapsItsSymbol()
     // Paging away and back shows the label as it is, without swapping it again.
     guide.go(2);
     guide.go(3);
-    QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Requested"));
+    QCOMPARE(findAsk()->text(), QStringLiteral("Notifications Ready"));
     QVERIFY(!LabelSwap::find(findAsk())->isRunning());
 }
 

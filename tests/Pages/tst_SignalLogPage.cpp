@@ -7,6 +7,7 @@
 #include <LogRow.h>
 #include <PageHeader.h>
 #include <PageScrollArea.h>
+#include <PageTexts.h>
 #include <SignalLine.h>
 #include <SignalLogPage.h>
 #include <TabStrip.h>
@@ -294,6 +295,45 @@ private Q_SLOTS:
         QCOMPARE(page.days().first()->rows().last()->event().message, QStringLiteral("Note 0"));
         // Rows draw their messages until the pointer comes over them.
         QVERIFY(!page.days().first()->rows().first()->hasMessageLabel());
+    }
+
+    void agesAndDayTitlesFollowTheClockWhileShown()
+    {
+        StoreFixture fixture;
+        auto store = fixture.make();
+        log(*store, ActivityEvent::Kind::dropped, QStringLiteral("Lost connection"));
+        SignalLogPage page(*store);
+        page.resize(884, 600);
+        const int idle = fixture.clock->pending();
+        page.show();
+        LogRow *row = page.days().first()->rows().first();
+        const auto title = [&] { return page.days().first()->header()->title(); };
+        const auto titleNow = [&] {
+            return SignalLogPage::dayTitle(row->event().date.toLocalTime().date(),
+                                           fixture.clock->now().toLocalTime().date(), QLocale());
+        };
+        QCOMPARE(row->age(), QStringLiteral("just now"));
+        QVERIFY(title().startsWith(PageTexts::today));
+
+        // Nothing new is logged; the page keeps up with the clock by itself.
+        fixture.clock->advance(61);
+        QCOMPARE(row->age(), QStringLiteral("1 min. ago"));
+        fixture.clock->advance(2 * 3600);
+        QCOMPARE(row->age(), QStringLiteral("2 hr. ago"));
+        fixture.clock->advance(24 * 3600);
+        QCOMPARE(row->age(), QStringLiteral("1 day ago"));
+        QVERIFY(!title().startsWith(PageTexts::today));
+        QCOMPARE(title(), titleNow());
+
+        // Hidden, it asks the clock for nothing and changes nothing; shown, it catches up.
+        page.hide();
+        QCOMPARE(fixture.clock->pending(), idle);
+        fixture.clock->advance(3 * 86400);
+        QCOMPARE(row->age(), QStringLiteral("1 day ago"));
+        page.show();
+        QCOMPARE(row->age(), QStringLiteral("4 days ago"));
+        QCOMPARE(title(), titleNow());
+        QCOMPARE(fixture.clock->pending(), idle + 1);
     }
 
     void dayHeaderStaysPinnedWhileItsEntriesScroll()

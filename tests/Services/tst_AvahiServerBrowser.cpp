@@ -92,6 +92,15 @@ public:
     QHash<QString, std::pair<QString, int>> addresses;
     // Announced by every new browser of their type, before its reply.
     QList<Item> announced;
+    // While set, resolve requests wait for answerHeld().
+    bool holdResolves = false;
+    QList<QDBusMessage> held;
+
+    void answerHeld()
+    {
+        for (const QDBusMessage &request : std::exchange(held, {}))
+            answer(request);
+    }
 
     void send(const Browser &browser, const QString &signal, const Item &item)
     {
@@ -130,19 +139,31 @@ public Q_SLOTS:
         return {};
     }
 
-    void ResolveService(int interface, int protocol, const QString &name, const QString &type, const QString &domain,
-                        int, uint)
+    void ResolveService(int, int, const QString &name, const QString &type, const QString &, int, uint)
     {
         resolveRequests << name + "|" + type;
         setDelayedReply(true);
+        if (holdResolves)
+            held << message();
+        else
+            answer(message());
+    }
+
+private:
+    void answer(const QDBusMessage &request)
+    {
+        const QVariantList in = request.arguments();
+        const QString name = in.at(2).toString();
+        const QString type = in.at(3).toString();
+        QDBusConnection bus(connectionName);
         const auto address = addresses.constFind(name + "|" + type);
         if (address == addresses.cend()) {
-            connection().send(message().createErrorReply("org.freedesktop.Avahi.TimeoutError", "Timeout reached"));
+            bus.send(request.createErrorReply("org.freedesktop.Avahi.TimeoutError", "Timeout reached"));
             return;
         }
-        connection().send(message().createReply(
-            {interface, protocol, name, type, domain, address->first, 0, QString("127.0.0.1"),
-             QVariant::fromValue<ushort>(ushort(address->second)), QVariant::fromValue(QList<QByteArray>()), 0u}));
+        bus.send(request.createReply({in.at(0), in.at(1), name, type, in.at(4), address->first, 0,
+                                      QString("127.0.0.1"), QVariant::fromValue<ushort>(ushort(address->second)),
+                                      QVariant::fromValue(QList<QByteArray>()), 0u}));
     }
 };
 
@@ -156,6 +177,7 @@ private Q_SLOTS:
     void startTwiceMakesOneSetOfBrowsers();
     void listFollowsTheAnnouncements();
     void restartKeepsWhatWasResolved();
+    void restartResolvesWhatAStopCutShort();
     void isBrowsingEndsWithEachStartsOwnTimer();
 
 private:
@@ -181,6 +203,8 @@ void TestAvahiServerBrowser::init()
     m_avahi.freed.clear();
     m_avahi.resolveRequests.clear();
     m_avahi.announced.clear();
+    m_avahi.holdResolves = false;
+    m_avahi.held.clear();
     m_clock->calls.clear();
 }
 
@@ -252,6 +276,35 @@ void TestAvahiServerBrowser::restartKeepsWhatWasResolved()
     browser.stop();
 }
 
+void TestAvahiServerBrowser::restartResolvesWhatAStopCutShort()
+{
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Studio"}};
+    m_avahi.addresses = {{"Studio|_smb._tcp", {"studio.local.", 4450}}};
+    m_avahi.holdResolves = true;
+    AvahiServerBrowser browser(m_clock);
+
+    // The editor hides while avahi is still resolving: the answer comes after the stop.
+    browser.start();
+    QTRY_COMPARE(m_avahi.resolveRequests, QStringList{"Studio|_smb._tcp"});
+    browser.stop();
+    m_avahi.answerHeld();
+    m_avahi.holdResolves = false;
+    const QList<DiscoveredServer> unresolved{{"Studio", ShareProtocol::smb, std::nullopt, std::nullopt}};
+    QCOMPARE(browser.servers(), unresolved);
+
+    // Shown again, the server is resolved after all, with its own port, and only once.
+    browser.start();
+    const QList<DiscoveredServer> resolved{{"Studio", ShareProtocol::smb, QString("studio.local"), 4450}};
+    QTRY_COMPARE(browser.servers(), resolved);
+    QCOMPARE(m_avahi.resolveRequests, (QStringList{"Studio|_smb._tcp", "Studio|_smb._tcp"}));
+    const FakeAvahi::Browser smb = m_avahi.browserOf("_smb._tcp");
+    QSignalSpy changes(&browser, &ServerBrowser::serversChanged);
+    m_avahi.send(smb, "ItemNew", {"_smb._tcp", 3, 1, "Studio"});
+    QTRY_VERIFY(!changes.isEmpty());
+    QCOMPARE(m_avahi.resolveRequests.size(), 2);
+    browser.stop();
+}
+
 void TestAvahiServerBrowser::isBrowsingEndsWithEachStartsOwnTimer()
 {
     AvahiServerBrowser browser(m_clock);
@@ -267,8 +320,9 @@ void TestAvahiServerBrowser::isBrowsingEndsWithEachStartsOwnTimer()
     browser.start();
     QVERIFY(browser.isBrowsing());
 
+    // The first start's timer has no say over the second start's listening.
     m_clock->fire(0);
-    QVERIFY(!browser.isBrowsing());
+    QVERIFY(browser.isBrowsing());
     m_clock->fire(1);
     QVERIFY(!browser.isBrowsing());
     browser.stop();

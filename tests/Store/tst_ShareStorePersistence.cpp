@@ -223,7 +223,8 @@ private Q_SLOTS:
         write(fixture.dataFile(file), content);
         const QString aside = file + QStringLiteral(".unreadable-20260302T090500Z");
         const QString note = QStringLiteral("Couldn’t read shares.json (%1), so Quillmere started without it. "
-                                            "The file is kept as %2.").arg(problem, aside);
+                                            "The file is kept as %2 in %3.")
+                                 .arg(problem, aside, QDir::toNativeSeparators(fixture.dataFolder()));
         const bool told = !problem.isEmpty();
         if (told)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(note));

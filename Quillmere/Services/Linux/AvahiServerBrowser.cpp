@@ -80,7 +80,10 @@ void AvahiServerBrowser::start()
                      });
     }
 
-    m_clock->after(browsingSeconds, this, [this] { setBrowsing(false); });
+    m_clock->after(browsingSeconds, this, [this, generation] {
+        if (generation == m_generation)
+            setBrowsing(false);
+    });
 }
 
 void AvahiServerBrowser::stop()
@@ -90,6 +93,7 @@ void AvahiServerBrowser::stop()
     ++m_generation;
     m_awaitedBrowsers = 0;
     m_early.clear();
+    m_asked.clear();
     setBrowsing(false);
 }
 
@@ -202,12 +206,23 @@ void AvahiServerBrowser::publish(Browser &browser)
             names << sighting.name;
     }
     QList<DiscoveredServer> servers = this->servers();
-    const QStringList added = ServerList::update(servers, browser.proto, names);
+    QStringList unresolved = ServerList::update(servers, browser.proto, names);
     setServers(servers);
 
-    for (const QString &name : added) {
-        const auto sighting = std::find_if(browser.sightings.cbegin(), browser.sightings.cend(),
-                                           [&name](const Sighting &candidate) { return candidate.name == name; });
+    // A server listed without an address by an earlier start lost its answer when that start
+    // stopped: it is asked for again, like a newcomer, once per start.
+    for (const DiscoveredServer &server : std::as_const(servers)) {
+        if (server.proto == browser.proto && !server.host && !unresolved.contains(server.name))
+            unresolved << server.name;
+    }
+    for (const QString &name : std::as_const(unresolved)) {
+        const QString key = DiscoveredServer{name, browser.proto, std::nullopt, std::nullopt}.id();
+        const auto sighting =
+            std::find_if(browser.sightings.cbegin(), browser.sightings.cend(),
+                         [&name](const Sighting &candidate) { return ServerList::sameName(candidate.name, name); });
+        if (sighting == browser.sightings.cend() || m_asked.contains(key))
+            continue;
+        m_asked.insert(key);
         resolve(browser.proto, *sighting);
     }
 }

@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -79,4 +80,6 @@ private:
     QHash<QString, Browser> m_browsers;
     // Reports that came before the reply naming their browser.
     QHash<QString, QList<Report>> m_early;
+    // The servers (by id) this start has asked avahi to resolve.
+    QSet<QString> m_asked;
 };
