@@ -33,8 +33,8 @@ endfunction()
 
 # quillmere_add_memory_check(<test> FUNCTIONS <test functions...>)
 # Runs these functions of a unit test once more, in the ordinary build, as the test
-# <test>_memory (label memory): their bounds on resident memory hold only without
-# AddressSanitizer, which skips them.
+# <test>_memory (label memory): their bounds on resident memory and on the event loop's
+# pauses hold only without AddressSanitizer, which skips them.
 function(quillmere_add_memory_check test)
     cmake_parse_arguments(ARG "" "" "FUNCTIONS" ${ARGN})
     get_test_property(${test} ENVIRONMENT environment)

@@ -58,10 +58,14 @@ void resetPeakResident();
 // Under AddressSanitizer freed memory waits in quarantine and every allocation carries
 // shadow memory, so the resident size measures the sanitizer rather than the program:
 // memory bounds are checked in the ordinary build only.
+// It also slows every step several times over, so that a pause of the event loop measures
+// the sanitizer too: bounds on the longest pause are checked there only as well.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool residentSizeIsTheProgramsOwn = false;
+constexpr bool pausesAreTheProgramsOwn = false;
 #else
 constexpr bool residentSizeIsTheProgramsOwn = true;
+constexpr bool pausesAreTheProgramsOwn = true;
 #endif
 
 // Beats on the event loop and keeps the longest time between two beats: the longest the

@@ -318,7 +318,8 @@ void tst_UpdateViews::notesOfAnyLengthStayCheap()
           heartbeat.longestStallMs());
     if (UpdateFixtures::residentSizeIsTheProgramsOwn)
         QVERIFY2(grew < 100 * 1024 * 1024, qPrintable(QString::number(grew)));
-    QVERIFY2(heartbeat.longestStallMs() < 250, qPrintable(QString::number(heartbeat.longestStallMs())));
+    if (UpdateFixtures::pausesAreTheProgramsOwn)
+        QVERIFY2(heartbeat.longestStallMs() < 250, qPrintable(QString::number(heartbeat.longestStallMs())));
     QVERIFY(view->height() <= NotesView::maximumTextHeight + view->contentsMargins().top() + view->contentsMargins().bottom());
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
     QCOMPARE(view->toPlainText().remove(u'\n'), QString(*feed.notes).remove(u'\n'));

@@ -1328,7 +1328,8 @@ void tst_Updater::hostileFeedsFailCleanly()
     QVERIFY2(took < 1500 + 5000, qPrintable(QString::number(took)));
     if (residentSizeIsTheProgramsOwn)
         QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
-    QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+    if (pausesAreTheProgramsOwn)
+        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
 
     // Nothing stays open: the next check asks again and gets its answer.
     serveFeedJson(R"({"version":"1.0","url":"https://example.org"})");
@@ -1395,7 +1396,8 @@ void tst_Updater::drippingArchiveFailsAtItsDeadline()
     const qint64 took = clock.elapsed();
     QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::downloadFailedPrefix() + UpdateError::tookTooLong()));
     QVERIFY2(took >= 1000 && took < 1000 + 5000, qPrintable(QString::number(took)));
-    QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+    if (pausesAreTheProgramsOwn)
+        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
     QVERIFY(!QFileInfo::exists(updater.stagingRoot()));
 
     // The next check downloads again, and a good release arrives.
@@ -1437,7 +1439,8 @@ void tst_Updater::largeArchiveStreamsToDisk()
         QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
         QVERIFY2(kept < memoryLimit / 2, qPrintable(QString::number(kept)));
     }
-    QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+    if (pausesAreTheProgramsOwn)
+        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
 }
 
@@ -1471,7 +1474,8 @@ void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
     QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
     // Removed on the main thread, these files held it for most of a second.
-    QVERIFY2(heartbeat->longestStallMs() < 2 * stallLimitMs, qPrintable(QString::number(heartbeat->longestStallMs())));
+    if (pausesAreTheProgramsOwn)
+        QVERIFY2(heartbeat->longestStallMs() < 2 * stallLimitMs, qPrintable(QString::number(heartbeat->longestStallMs())));
 }
 
 QTEST_GUILESS_MAIN(tst_Updater)
