@@ -97,10 +97,14 @@ void TrayHost::statusNotifierHostRegistered()
 // which the root's structure events carry.
 void TrayHost::followXEmbedSelection()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    // Only the X11 platform's own connection: the offscreen platform answers the same
+    // interface without a display behind it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    xcb_connection_t *connection = x11->connection();
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
     int screenNumber = 0;
     char *host = nullptr;
     int display = 0;

@@ -79,6 +79,7 @@ private Q_SLOTS:
         QList<ActivityEvent> events;
         {
             auto store = fixture.started();
+            fixture.mountTable->publish({volume});
             store->save(volume);
             QCOMPARE(store->shares().size(), 1);
             QVERIFY(store->shares().first().host.startsWith(bom));

@@ -6,6 +6,7 @@
 #include <ApplicationAppearance.h>
 #include <CheckBoxStyle.h>
 #include <ScrollBarStyle.h>
+#include <TextFieldStyle.h>
 #include <Theme.h>
 
 #include <QApplication>
@@ -76,7 +77,9 @@ private Q_SLOTS:
     {
         auto *style = qobject_cast<CheckBoxStyle *>(QApplication::style());
         QVERIFY(style);
-        QVERIFY(qobject_cast<ScrollBarStyle *>(style->baseStyle()));
+        auto *fields = qobject_cast<TextFieldStyle *>(style->baseStyle());
+        QVERIFY(fields);
+        QVERIFY(qobject_cast<ScrollBarStyle *>(fields->baseStyle()));
         m_desktop->set(Appearance::light);
         m_desktop->set(Appearance::dark);
         QCOMPARE(QApplication::style(), style);
