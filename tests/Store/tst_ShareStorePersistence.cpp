@@ -96,7 +96,10 @@ private Q_SLOTS:
         auto reloaded = fixture.started();
         QCOMPARE(reloaded->shares(), shares);
         QCOMPARE(reloaded->profiles(), routes);
-        QCOMPARE(reloaded->events(), events);
+        // The reloaded store may log what it finds in the mount table; what was saved reads
+        // back as it was.
+        for (const ActivityEvent &event : std::as_const(events))
+            QVERIFY2(reloaded->events().contains(event), qPrintable(event.message));
     }
 
     void filesHaveTheirFormat()
