@@ -37,6 +37,24 @@ class tst_SingleInstance : public QObject
         return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("c%1").arg(++m_connections));
     }
 
+    // The second launch runs in another process; its own thread stands in for it here,
+    // so that the first keeps answering on this one. It lives on that thread, as the
+    // objects it makes for the bus are its children.
+    std::optional<SingleInstance::Role> claimAsASecondLaunch()
+    {
+        QDBusConnection other = connect();
+        std::optional<SingleInstance::Role> role;
+        QThread *launch = QThread::create([&] {
+            SingleInstance second(m_name, other);
+            role = second.claim();
+        });
+        launch->start();
+        if (!QTest::qWaitFor([launch] { return launch->isFinished(); }, 60000))
+            qFatal("the second launch never finished its claim");
+        delete launch;
+        return role;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_bus.start(), qPrintable(m_bus.error())); }
 
@@ -66,21 +84,9 @@ private Q_SLOTS:
         QCOMPARE(first.claim(), SingleInstance::Role::primary);
         QSignalSpy shown(&first, &SingleInstance::showRequested);
 
-        // The second launch runs in another process; its own thread stands in for it here,
-        // so that the first keeps answering on this one. It lives on that thread, as the
-        // objects it makes for the bus are its children.
-        QDBusConnection other = connect();
-        std::optional<SingleInstance::Role> role;
         QElapsedTimer clock;
         clock.start();
-        QThread *launch = QThread::create([&] {
-            SingleInstance second(m_name, other);
-            role = second.claim();
-        });
-        launch->start();
-        QTRY_VERIFY(launch->isFinished());
-        delete launch;
-        QCOMPARE(role, SingleInstance::Role::secondary);
+        QCOMPARE(claimAsASecondLaunch(), SingleInstance::Role::secondary);
         QVERIFY(clock.elapsed() < 2000);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().first().toString(), handedOver);
@@ -129,16 +135,7 @@ private Q_SLOTS:
             older.unregisterService(m_name);
             older.unregisterObject(SingleInstance::objectPath);
         });
-        QDBusConnection other = connect();
-        std::optional<SingleInstance::Role> role;
-        QThread *launch = QThread::create([&] {
-            SingleInstance second(m_name, other);
-            role = second.claim();
-        });
-        launch->start();
-        QTRY_VERIFY(launch->isFinished());
-        delete launch;
-        QCOMPARE(role, SingleInstance::Role::secondary);
+        QCOMPARE(claimAsASecondLaunch(), SingleInstance::Role::secondary);
         QCOMPARE(endpoint.shown, 1);
     }
 
