@@ -25,6 +25,8 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+
 
 namespace Live {
 
@@ -357,6 +359,19 @@ std::optional<ActivityEvent> LiveStore::first(ActivityEvent::Kind kind, const st
             return event;
     }
     return std::nullopt;
+}
+
+bool LiveStore::saveWithPassword(const ShareSpec &spec, const QString &password)
+{
+    m_store->upsert(spec, password);
+    return QTest::qWaitFor(
+        [&] {
+            const QList<KeyringItem> items = keyringItems(spec.host);
+            return std::any_of(items.cbegin(), items.cend(), [&](const KeyringItem &item) {
+                return item.attributes.value(QStringLiteral("user")) == spec.user && item.secret == password;
+            });
+        },
+        15000);
 }
 
 std::optional<MountedVolume> LiveStore::volume(const ShareSpec &spec) const

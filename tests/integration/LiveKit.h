@@ -144,6 +144,10 @@ public:
     std::optional<ActivityEvent> first(ActivityEvent::Kind kind, const std::optional<QString> &shareName,
                                        const QString &messagePrefix) const;
 
+    // Saves the line with its password and waits until the keyring holds that password for
+    // the line's server and user.
+    bool saveWithPassword(const ShareSpec &spec, const QString &password);
+
     ShareStatus::Kind status(const ShareSpec &spec) const { return m_store->status(spec).kind; }
     std::optional<MountedVolume> volume(const ShareSpec &spec) const;
     bool connectedSharesHas(const ShareSpec &spec) const;

@@ -26,8 +26,6 @@ private Q_SLOTS:
     void aLockedKeyringHealsOnceUnlocked();
 
 private:
-    bool saveWithPassword(LiveStore &live, const ShareSpec &spec);
-
     LiveDesktop m_desktop;
 };
 
@@ -44,20 +42,6 @@ void TestLiveInterruptions::cleanup()
     Live::unmountEverything();
 }
 
-bool TestLiveInterruptions::saveWithPassword(LiveStore &live, const ShareSpec &spec)
-{
-    live->upsert(spec, Live::password());
-    return QTest::qWaitFor(
-        [&] {
-            for (const KeyringItem &item : keyringItems(spec.host)) {
-                if (item.attributes.value(QStringLiteral("user")) == spec.user && item.secret == Live::password())
-                    return true;
-            }
-            return false;
-        },
-        shortMs);
-}
-
 // The eject comes while GVfs is mounting: whatever the platform makes of the mount it
 // was told to give up, the line stays idle and nothing stays mounted.
 void TestLiveInterruptions::ejectDuringAMountLeavesNothingMounted()
@@ -65,7 +49,7 @@ void TestLiveInterruptions::ejectDuringAMountLeavesNothingMounted()
     LiveStore live;
     live->start();
     const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Ejected early"), true);
-    QVERIFY(saveWithPassword(live, spec));
+    QVERIFY(live.saveWithPassword(spec, Live::password()));
 
     bool ejected = false;
     live.onMountStarted([&] {
@@ -103,7 +87,7 @@ void TestLiveInterruptions::aLockedKeyringHealsOnceUnlocked()
     LiveStore live;
     live->start();
     const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Behind the keyring"), true);
-    QVERIFY(saveWithPassword(live, spec));
+    QVERIFY(live.saveWithPassword(spec, Live::password()));
     QVERIFY(lockKeyring());
 
     live->mount(spec);

@@ -74,8 +74,6 @@ private Q_SLOTS:
     void aSecondLineOnOneShareLeavesTheFirstTrue();
 
 private:
-    bool saveWithPassword(LiveStore &live, const ShareSpec &spec, const QString &password);
-
     LiveDesktop m_desktop;
 };
 
@@ -94,20 +92,6 @@ void TestLiveLinesTogether::cleanup()
     Live::unmountEverything();
 }
 
-bool TestLiveLinesTogether::saveWithPassword(LiveStore &live, const ShareSpec &spec, const QString &password)
-{
-    live->upsert(spec, password);
-    return QTest::qWaitFor(
-        [&] {
-            for (const KeyringItem &item : keyringItems(spec.host)) {
-                if (item.attributes.value(QStringLiteral("user")) == spec.user && item.secret == password)
-                    return true;
-            }
-            return false;
-        },
-        shortMs);
-}
-
 // One line on the server saved with its password, another share of the same server and
 // account asking every time: a wrong password typed at the prompt never connects, the
 // keyring's own does.
@@ -116,7 +100,7 @@ void TestLiveLinesTogether::anAskingLineTriesTheTypedPassword()
     LiveStore live;
     live->start();
     const ShareSpec saved = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Saved media"), false);
-    QVERIFY(saveWithPassword(live, saved, Live::password()));
+    QVERIFY(live.saveWithPassword(saved, Live::password()));
     live->mount(saved);
     QTRY_COMPARE_WITH_TIMEOUT(live.status(saved), ShareStatus::Kind::connected, mountMs);
 
@@ -148,7 +132,7 @@ void TestLiveLinesTogether::aClosedPortOfALiveServerWaitsAsServerDown()
     LiveStore live;
     live->start();
     const ShareSpec livePort = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Live port"), false);
-    QVERIFY(saveWithPassword(live, livePort, Live::password()));
+    QVERIFY(live.saveWithPassword(livePort, Live::password()));
     const ShareSpec spec =
         Live::line(withPort(Live::env("QUILLMERE_TEST_SMB_URL"), closedPort()), QStringLiteral("Closed port"), true);
     live->upsert(spec, std::nullopt);
@@ -176,7 +160,7 @@ void TestLiveLinesTogether::aSecondLineOnOneShareLeavesTheFirstTrue()
     const QString address = Live::env("QUILLMERE_TEST_SMB_URL");
     const ShareSpec first = Live::line(address, QStringLiteral("alpha"), true);
     const ShareSpec second = Live::line(address, QStringLiteral("alpha again"), true);
-    QVERIFY(saveWithPassword(live, first, Live::password()));
+    QVERIFY(live.saveWithPassword(first, Live::password()));
     live->upsert(second, std::nullopt);
 
     live->mount(first);
