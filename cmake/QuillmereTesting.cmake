@@ -21,6 +21,65 @@ function(quillmere_add_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
     # Its labels may still change in the calling folder: look at them once it is done.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL quillmere_note_unit_ui_test ${name})")
+    quillmere_moc_test_programs_later()
+endfunction()
+
+# A test program's only meta-object code is its own test class, which its source includes
+# at its end as "<source name>.moc". Automatic moc would scan each such program in a step of
+# its own, run the compiler once for its macros and compile an empty file with the
+# precompiled header: about two seconds a program, for well over a hundred programs. So moc
+# runs on that one source instead. A program with any other meta-object code (a header
+# with Q_OBJECT, a source that does not include its own .moc) keeps automatic moc.
+#
+# quillmere_moc_test_programs_later(): does this for every program of the calling folder,
+# once the folder is done (its sources may still grow until then).
+function(quillmere_moc_test_programs_later)
+    get_directory_property(scheduled QUILLMERE_MOC_TEST_PROGRAMS)
+    if(NOT scheduled)
+        set_directory_properties(PROPERTIES QUILLMERE_MOC_TEST_PROGRAMS ON)
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL quillmere_moc_test_programs)")
+    endif()
+endfunction()
+
+function(quillmere_moc_test_programs)
+    get_directory_property(targets BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        get_target_property(automoc ${target} AUTOMOC)
+        if(NOT type STREQUAL "EXECUTABLE" OR NOT automoc)
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        set(own)
+        set(others FALSE)
+        foreach(source IN LISTS sources)
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+            cmake_path(GET source STEM stem)
+            cmake_path(GET source EXTENSION LAST_ONLY extension)
+            file(STRINGS ${source} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include [\"<](moc_|.*\\.moc)")
+            if(NOT meta)
+                continue()
+            endif()
+            file(STRINGS ${source} includes_own REGEX "^#include \"${stem}\\.moc\"$")
+            list(FILTER meta EXCLUDE REGEX "^#include \"${stem}\\.moc\"$")
+            if(extension STREQUAL ".cpp" AND includes_own AND meta)
+                list(APPEND own ${source})
+            else()
+                set(others TRUE)
+            endif()
+        endforeach()
+        if(others OR NOT own)
+            continue()
+        endif()
+        set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+        foreach(source IN LISTS own)
+            cmake_path(GET source STEM stem)
+            qt_generate_moc(${source} ${moc_dir}/${stem}.moc TARGET ${target})
+            target_sources(${target} PRIVATE ${moc_dir}/${stem}.moc)
+        endforeach()
+        target_include_directories(${target} PRIVATE ${moc_dir})
+        set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endforeach()
 endfunction()
 
 # Collects the unit and window tests for the target unit-ui-tests.

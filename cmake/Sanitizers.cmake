@@ -6,9 +6,10 @@ option(QUILLMERE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSani
 
 if(QUILLMERE_SANITIZE)
     set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    # -O1 builds faster than the default -O2 and keeps more frames in the reports; line
-    # tables (-g1) are all the reports need to name file and line.
-    add_compile_options(${sanitizer_flags} -O1 -g1)
+    # Without optimisation: the instrumented code then builds in about half the time it
+    # takes at -O1, and the reports keep every frame. Line tables (-g1) are all the reports
+    # need to name file and line. The tests take these flags too (tests/CMakeLists.txt).
+    add_compile_options(${sanitizer_flags} -O0 -g1)
     add_link_options(${sanitizer_flags})
     set(QUILLMERE_LEAK_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/SanitizerEnvironment.cmake.in
