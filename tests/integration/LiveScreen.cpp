@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -52,12 +53,23 @@ std::optional<int> startXvfb(const QString &size)
         _exit(127);
     }
     close(fds[1]);
-    char buffer[16] = {};
-    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+    // The server writes its number and then, in a write of its own, a newline; when that
+    // second write finds the pipe closed it gives up and exits. On a busy machine this
+    // process can read between the two, so it reads up to the newline before closing.
+    std::string number;
+    char c = 0;
+    for (;;) {
+        const ssize_t got = read(fds[0], &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || c == '\n')
+            break;
+        number += c;
+    }
     close(fds[0]);
-    if (got <= 0)
+    if (number.empty())
         return std::nullopt;
-    return std::atoi(buffer);
+    return std::atoi(number.c_str());
 }
 
 void stopXvfb()
