@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrl>
 
@@ -58,6 +59,15 @@ bool haveSession()
 bool haveServers()
 {
     return haveSession() && !env("QUILLMERE_TEST_SERVERS_DIR").isEmpty();
+}
+
+QString atClosedPort(const QString &address)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    QUrl url(address);
+    url.setPort(probe.serverPort());
+    return url.toString();
 }
 
 bool writeHome(const QString &home, const QList<ShareSpec> &lines)

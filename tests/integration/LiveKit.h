@@ -41,6 +41,9 @@ bool haveServers();
 // "nfs://…"), on the test account unless another is given.
 ShareSpec line(const QString &address, const QString &name, bool keepConnected, const QString &account = user());
 
+// `address` with its port changed to one on 127.0.0.1 where nothing listens.
+QString atClosedPort(const QString &address);
+
 // A HOME in `home` for the program, holding `lines`, with the welcome guide already seen.
 bool writeHome(const QString &home, const QList<ShareSpec> &lines);
 

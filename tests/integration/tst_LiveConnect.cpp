@@ -1,7 +1,6 @@
 #include "LiveKit.h"
 
 #include <QDir>
-#include <QTcpServer>
 #include <QTest>
 
 // Connecting, ejecting and failing to connect, through the store's own operations, on
@@ -15,21 +14,6 @@ constexpr int shortMs = 15000;
 const QString refusedLogin = QStringLiteral("The server didn’t accept the user name or password.");
 const QString untrusted = QStringLiteral("The server’s certificate isn’t trusted.");
 const QString refused = QStringLiteral("The server refused the connection.");
-
-QString withPort(const QString &address, quint16 port)
-{
-    QUrl url(address);
-    url.setPort(port);
-    return url.toString();
-}
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 QStringList messages(const QList<ActivityEvent> &events)
 {
@@ -249,7 +233,7 @@ void TestLiveConnect::nothingListening()
     QFETCH(ShareStatus::Kind, status);
     LiveStore live;
     live->start();
-    const ShareSpec spec = Live::line(withPort(address, closedPort()),
+    const ShareSpec spec = Live::line(Live::atClosedPort(address),
                                       QStringLiteral("Closed %1").arg(QTest::currentDataTag()), keepConnected);
     QVERIFY(saveWithPassword(live, spec, Live::password()));
 
@@ -330,7 +314,7 @@ void TestLiveConnect::aLineOnAnotherPortLeavesTheMountAlone()
     LiveStore live;
     live->start();
     const QString address = Live::env("QUILLMERE_TEST_SMB_URL");
-    const ShareSpec other = Live::line(withPort(address, closedPort()), QStringLiteral("Other port"), false);
+    const ShareSpec other = Live::line(Live::atClosedPort(address), QStringLiteral("Other port"), false);
     live->upsert(other, std::nullopt);
     const ShareSpec spec = Live::line(address, QStringLiteral("Its own port"), false);
     QVERIFY(saveWithPassword(live, spec, Live::password()));

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 
 // Lines that meet on one server or one share, on the real keyring, GVfs and Samba of
@@ -17,20 +16,6 @@ constexpr int mountMs = 90000;
 constexpr int shortMs = 15000;
 
 const QString refused = QStringLiteral("The server refused the connection.");
-
-QString withPort(const QString &address, quint16 port)
-{
-    QUrl url(address);
-    url.setPort(port);
-    return url.toString();
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 // The password dialog the store shows, once it is on screen.
 QDialog *passwordDialog()
@@ -134,7 +119,7 @@ void TestLiveLinesTogether::aClosedPortOfALiveServerWaitsAsServerDown()
     const ShareSpec livePort = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Live port"), false);
     QVERIFY(live.saveWithPassword(livePort, Live::password()));
     const ShareSpec spec =
-        Live::line(withPort(Live::env("QUILLMERE_TEST_SMB_URL"), closedPort()), QStringLiteral("Closed port"), true);
+        Live::line(Live::atClosedPort(Live::env("QUILLMERE_TEST_SMB_URL")), QStringLiteral("Closed port"), true);
     live->upsert(spec, std::nullopt);
     QTRY_COMPARE_WITH_TIMEOUT(live->servers().value(spec.serverKey()).reachable, std::optional<bool>(false), 60000);
     QCOMPARE(live->servers().value(livePort.serverKey()).reachable, std::optional<bool>(true));
