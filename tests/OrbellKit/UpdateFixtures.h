@@ -1,9 +1,8 @@
 #pragma once
 
+#include "StallMeter.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QObject>
-#include <QTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -68,25 +67,16 @@ constexpr bool residentSizeIsTheProgramsOwn = true;
 constexpr bool pausesAreTheProgramsOwn = true;
 #endif
 
-// Beats on the event loop and keeps the longest time between two beats: the longest the
-// thread did not answer.
-class Heartbeat : public QObject
+// Beats on the event loop from its construction: the longest the thread did not answer,
+// by its own doing (StallMeter).
+class Heartbeat : public StallMeter
 {
 public:
     Heartbeat()
+        : StallMeter(5)
     {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
+        start();
     }
-    qint64 longestStallMs() const { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
 };
 
 } // namespace UpdateFixtures

@@ -314,12 +314,11 @@ void tst_UpdateViews::notesOfAnyLengthStayCheap()
     QTimer::singleShot(0, view, [view] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum()); });
     QTest::qWait(100);
     const qint64 grew = UpdateFixtures::peakResidentBytes() - base;
-    qInfo("shown in %lld ms, memory +%lld KiB, longest stall %lld ms", clock.elapsed(), grew / 1024,
-          heartbeat.longestStallMs());
+    qInfo("shown in %lld ms, memory +%lld KiB, %s", clock.elapsed(), grew / 1024, qPrintable(heartbeat.describe()));
     if (UpdateFixtures::residentSizeIsTheProgramsOwn)
         QVERIFY2(grew < 100 * 1024 * 1024, qPrintable(QString::number(grew)));
     if (UpdateFixtures::pausesAreTheProgramsOwn)
-        QVERIFY2(heartbeat.longestStallMs() < 250, qPrintable(QString::number(heartbeat.longestStallMs())));
+        QVERIFY2(heartbeat.longestStallMs() < 250, qPrintable(heartbeat.describe()));
     QVERIFY(view->height() <= NotesView::maximumTextHeight + view->contentsMargins().top() + view->contentsMargins().bottom());
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
     QCOMPARE(view->toPlainText().remove(u'\n'), QString(*feed.notes).remove(u'\n'));

@@ -1323,13 +1323,13 @@ void tst_Updater::hostileFeedsFailCleanly()
     waitForCheck(updater);
     const qint64 took = clock.elapsed();
     const qint64 grew = peakResidentBytes() - base;
-    qInfo("took %lld ms, memory +%lld KiB, longest stall %lld ms", took, grew / 1024, heartbeat.longestStallMs());
+    qInfo("took %lld ms, memory +%lld KiB, %s", took, grew / 1024, qPrintable(heartbeat.describe()));
     QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::checkFailed()));
     QVERIFY2(took < 1500 + 5000, qPrintable(QString::number(took)));
     if (residentSizeIsTheProgramsOwn)
         QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
     if (pausesAreTheProgramsOwn)
-        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(heartbeat.describe()));
 
     // Nothing stays open: the next check asks again and gets its answer.
     serveFeedJson(R"({"version":"1.0","url":"https://example.org"})");
@@ -1397,7 +1397,7 @@ void tst_Updater::drippingArchiveFailsAtItsDeadline()
     QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::downloadFailedPrefix() + UpdateError::tookTooLong()));
     QVERIFY2(took >= 1000 && took < 1000 + 5000, qPrintable(QString::number(took)));
     if (pausesAreTheProgramsOwn)
-        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(heartbeat.describe()));
     QVERIFY(!QFileInfo::exists(updater.stagingRoot()));
 
     // The next check downloads again, and a good release arrives.
@@ -1432,15 +1432,14 @@ void tst_Updater::largeArchiveStreamsToDisk()
     QVERIFY(finished.wait(120000));
     const qint64 grew = peakResidentBytes() - base;
     const qint64 kept = residentBytes() - base;
-    qInfo("memory +%lld KiB at most, +%lld KiB after, longest stall %lld ms", grew / 1024, kept / 1024,
-          heartbeat.longestStallMs());
+    qInfo("memory +%lld KiB at most, +%lld KiB after, %s", grew / 1024, kept / 1024, qPrintable(heartbeat.describe()));
     QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
     if (residentSizeIsTheProgramsOwn) {
         QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
         QVERIFY2(kept < memoryLimit / 2, qPrintable(QString::number(kept)));
     }
     if (pausesAreTheProgramsOwn)
-        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(QString::number(heartbeat.longestStallMs())));
+        QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(heartbeat.describe()));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
 }
 
@@ -1470,12 +1469,12 @@ void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
     QSignalSpy finished(updater.get(), &Updater::downloadFinished);
     QVERIFY(finished.wait(120000));
     QVERIFY(heartbeat);
-    qInfo("longest stall %lld ms", heartbeat->longestStallMs());
+    qInfo("%s", qPrintable(heartbeat->describe()));
     QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
     // Removed on the main thread, these files held it for most of a second.
     if (pausesAreTheProgramsOwn)
-        QVERIFY2(heartbeat->longestStallMs() < 2 * stallLimitMs, qPrintable(QString::number(heartbeat->longestStallMs())));
+        QVERIFY2(heartbeat->longestStallMs() < 2 * stallLimitMs, qPrintable(heartbeat->describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_Updater)

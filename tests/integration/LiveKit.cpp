@@ -394,32 +394,3 @@ bool LiveStore::connectedSharesHas(const ShareSpec &spec) const
 {
     return m_store->settings().connectedShares().contains(JsonFields::uuidText(spec.id));
 }
-
-StallWatchdog::StallWatchdog(QObject *parent)
-    : QObject(parent)
-{
-    m_timer.setInterval(10);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &StallWatchdog::beat);
-}
-
-void StallWatchdog::start()
-{
-    m_longest = 0;
-    m_clock.start();
-    m_last = 0;
-    m_timer.start();
-}
-
-void StallWatchdog::stop()
-{
-    beat();
-    m_timer.stop();
-}
-
-void StallWatchdog::beat()
-{
-    const qint64 now = m_clock.elapsed();
-    m_longest = std::max(m_longest, now - m_last - m_timer.interval());
-    m_last = now;
-}

@@ -3,7 +3,7 @@
 // What the live-engine tests and the measurement share: a store built from the desktop's
 // real services in a private folder, stand-ins for the notification server and logind on
 // private buses, the test servers' controls, the keyring as the file manager sees it,
-// and an event-loop stall watchdog.
+// and the event loop's stall meter (StallMeter.h).
 //
 // Everything runs inside tests/integration/live-run, which provides the private session
 // (keyring, GVfs) and the servers on 127.0.0.1, and hands their details over in
@@ -12,6 +12,7 @@
 #include "KeyringItems.h"
 #include "PrivateBus.h"
 #include "ShareStore.h"
+#include "StallMeter.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -173,26 +174,4 @@ private:
     std::unique_ptr<ShareStore> m_store;
     QDateTime m_lastProbe;
     int m_probePasses = 0;
-};
-
-// Measures the longest time the event loop went without running a 10 ms timer.
-class StallWatchdog : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit StallWatchdog(QObject *parent = nullptr);
-
-    void start();
-    void stop();
-    // Milliseconds beyond the timer's own interval.
-    qint64 longestStallMs() const { return m_longest; }
-
-private:
-    void beat();
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
 };

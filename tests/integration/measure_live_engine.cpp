@@ -155,7 +155,7 @@ int main(int argc, char **argv)
         clock.elapsed());
 
     // Idle: the loop ticks, probes the three servers every 5 s and checks the 20 volumes.
-    // The watchdog's own timer would cost CPU, so it watches a shorter window afterwards.
+    // The stall meter's own timer would cost CPU, so it watches a shorter window afterwards.
     const int passesBefore = live.probePasses();
     const Usage before = usage();
     clock.restart();
@@ -168,11 +168,11 @@ int main(int argc, char **argv)
     say("memory: peak RSS (VmHWM) %lld KiB, RSS now %lld KiB, threads %d", after.peakRssKiB, after.rssKiB,
         after.threads);
 
-    StallWatchdog watchdog;
-    watchdog.start();
+    StallMeter stalls(10);
+    stalls.start();
     runFor(30);
-    watchdog.stop();
-    say("longest event-loop stall over 30 s idle: %lld ms", watchdog.longestStallMs());
+    stalls.stop();
+    say("over 30 s idle: %s", qPrintable(stalls.describe()));
     const bool stillConnected = connected(lines);
     say("all lines still connected: %s", stillConnected ? "yes" : "no");
     QMap<QString, int> items;

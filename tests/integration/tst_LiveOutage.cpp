@@ -142,8 +142,8 @@ void TestLiveOutage::frozenServerGoesStaleAndBack()
     FakeNotifications &notifications = m_desktop.notifications();
     notifications.received.clear();
 
-    StallWatchdog watchdog;
-    watchdog.start();
+    StallMeter stalls(10);
+    stalls.start();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(Live::serverCommand(QStringLiteral("freeze"), QStringLiteral("smb")));
@@ -160,15 +160,16 @@ void TestLiveOutage::frozenServerGoesStaleAndBack()
     QVERIFY(Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb")));
     QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, downMs);
     const qint64 thawToConnected = clock.elapsed();
-    watchdog.stop();
+    stalls.stop();
 
     QCOMPARE(live.count(ActivityEvent::Kind::recovered, spec.name, QStringLiteral("Back online")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, shortMs);
     QVERIFY(live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty());
     QVERIFY(live.volume(spec));
-    qInfo("freeze to stale: %lld ms (bound %d ms); thaw to connected: %lld ms; longest event-loop stall: %lld ms",
-          freezeToStale, bound, thawToConnected, watchdog.longestStallMs());
-    QVERIFY2(watchdog.longestStallMs() < 1000, qPrintable(QString::number(watchdog.longestStallMs())));
+    qInfo("freeze to stale: %lld ms (bound %d ms); thaw to connected: %lld ms; %s", freezeToStale, bound,
+          thawToConnected, qPrintable(stalls.describe()));
+    // A stat of the frozen mount on the main thread would hold it for the whole check.
+    QVERIFY2(stalls.longestStallMs() < 1000, qPrintable(stalls.describe()));
 }
 
 QTEST_MAIN(TestLiveOutage)
