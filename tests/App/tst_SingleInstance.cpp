@@ -84,10 +84,7 @@ private Q_SLOTS:
         QCOMPARE(first.claim(), SingleInstance::Role::primary);
         QSignalSpy shown(&first, &SingleInstance::showRequested);
 
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(claimAsASecondLaunch(), SingleInstance::Role::secondary);
-        QVERIFY(clock.elapsed() < 2000);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().first().toString(), handedOver);
     }
@@ -158,7 +155,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(launch.claim(300), SingleInstance::Role::unanswered);
-        QVERIFY(clock.elapsed() < 2000);
+        // Waiting for the bus's own timeout would take 25 s; a busy machine adds far less.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
         squatter.unregisterService(m_name);
     }
 

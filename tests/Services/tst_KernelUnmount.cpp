@@ -47,7 +47,8 @@ private Q_SLOTS:
         QVERIFY(answer);
         QCOMPARE(*answer, std::optional<QString>(QStringLiteral("The server took too long to answer.")));
         QCOMPARE(KernelUnmount::running(), 0);
-        QVERIFY(clock.elapsed() < 10000);
+        // Waiting for the process would take 30 s; a busy machine adds far less.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
     }
 
     void aMissingProgramIsAnError()

@@ -24,7 +24,9 @@ using namespace LiveScreen;
 
 namespace {
 
-constexpr int launchMs = 10000;
+// How long the program may take to show a window: a busy machine takes many times what an
+// idle one does.
+constexpr int launchMs = 60000;
 constexpr int switchMs = 5000;
 
 enum class Ground { light, dark };

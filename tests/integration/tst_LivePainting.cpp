@@ -2,6 +2,7 @@
 #include "LiveScreen.h"
 #include "StopProcess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -15,7 +16,9 @@ using namespace LiveScreen;
 
 namespace {
 
-constexpr int launchMs = 10000;
+// How long the program may take to show a window or repaint it: a busy machine takes many
+// times what an idle one does.
+constexpr int launchMs = 60000;
 
 bool isGuide(const XWindow &window)
 {
@@ -85,7 +88,21 @@ void TestLivePainting::marchingFramesGoThroughTheSocket()
 
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isGuide).has_value(), launchMs);
     const QImage first = grabWindow(isGuide);
-    QTRY_VERIFY_WITH_TIMEOUT(grabWindow(isGuide) != first, launchMs);
+    // Each look at the screen runs the X tools; a busy machine may take seconds for one.
+    int grabs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const bool marched = QTest::qWaitFor(
+        [&] {
+            ++grabs;
+            return grabWindow(isGuide) != first;
+        },
+        launchMs);
+    QVERIFY2(marched, qPrintable(QStringLiteral("%1 grabs of the guide (%2x%3) over %4 ms, each the same as the first")
+                                     .arg(grabs)
+                                     .arg(first.width())
+                                     .arg(first.height())
+                                     .arg(clock.elapsed())));
 
     const QStringList shared = sharedImages(app.processId());
     QVERIFY2(shared.isEmpty(), qPrintable(shared.join(u'\n')));

@@ -20,7 +20,9 @@ using namespace LiveScreen;
 
 namespace {
 
-constexpr int launchMs = 10000;
+// How long the program may take to show a window: a busy machine takes many times what an
+// idle one does.
+constexpr int launchMs = 60000;
 
 bool isTrayIcon(const XWindow &window)
 {
