@@ -7,6 +7,7 @@
 #include <ShareStore.h>
 #include <StoreEnvironment.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -97,6 +98,48 @@ void closeThroughTheWindowManager(QWidget *window)
     xcb_flush(connection());
 }
 
+// Counts what became of the close requests: the window manager's WM_DELETE_WINDOW messages
+// that reached the program, and the close events that reached the window.
+class CloseTrail : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    explicit CloseTrail(QWidget *window)
+        : m_window(window)
+        , m_protocols(atom("WM_PROTOCOLS"))
+        , m_delete(atom("WM_DELETE_WINDOW"))
+    {
+        qApp->installNativeEventFilter(this);
+        window->installEventFilter(this);
+    }
+    ~CloseTrail() override { qApp->removeNativeEventFilter(this); }
+
+    int deleteMessages = 0;
+    int closeEvents = 0;
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto *client = static_cast<const xcb_client_message_event_t *>(message);
+            if (client->window == xcb_window_t(m_window->winId()) && client->type == m_protocols
+                && client->data.data32[0] == m_delete)
+                ++deleteMessages;
+        }
+        return false;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Close)
+            ++closeEvents;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    xcb_atom_t m_protocols;
+    xcb_atom_t m_delete;
+};
+
 void expectShown(ManagerWindow *window, const QString &step)
 {
     if (!QTest::qWaitFor([&] { return serverView(window).mapped && managed(window); }, eventLimitMs))
@@ -111,15 +154,27 @@ void expectClosed(ManagerWindow *window, const QString &step)
     // a click that came too early: ask again, as a user would click again, each time after
     // a longer wait, so that a slow machine is not sent a stream of requests that could
     // still arrive after the window is back.
+    const CloseTrail trail(window);
     bool closed = false;
+    int asked = 0;
     QDeadlineTimer limit(eventLimitMs);
     for (int wait = 1000; !closed && !limit.hasExpired(); wait = std::min(wait * 2, 15000)) {
         closeThroughTheWindowManager(window);
+        ++asked;
         closed = QTest::qWaitFor([&] { return !window->isVisible() && !serverView(window).mapped; },
                                  int(std::min<qint64>(wait, limit.remainingTime())));
     }
-    if (!closed)
-        fail(step + QStringLiteral(" still shown"));
+    if (!closed) {
+        const QWidget *modal = QApplication::activeModalWidget();
+        fail(QStringLiteral("%1 still shown: asked %2 times, %3 WM_DELETE_WINDOW received, %4 close events, "
+                            "visible %5, mapped %6, modal window %7")
+                 .arg(step)
+                 .arg(asked)
+                 .arg(trail.deleteMessages)
+                 .arg(trail.closeEvents)
+                 .arg(window->isVisible() ? "yes" : "no", serverView(window).mapped ? "yes" : "no",
+                      modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none")));
+    }
     out << step << " hidden" << Qt::endl;
 }
 
@@ -137,6 +192,10 @@ int main(int argc, char *argv[])
     StoreEnvironment environment = StoreEnvironment::standard();
     environment.settingsFile = settings;
     ShareStore store(environment);
+    // A first run's welcome guide opens as a window-modal sheet soon after the window
+    // appears, and a window under a modal sheet refuses the window manager's close: only a
+    // quiet machine would close it before the guide comes. This user has seen the guide.
+    store.settings().setDidShowWelcome(true);
     ManagerWindow window(store, settings);
 
     window.present(ManagerPage::shares, false, std::nullopt);

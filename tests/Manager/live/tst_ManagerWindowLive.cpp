@@ -128,7 +128,7 @@ private Q_SLOTS:
     void mapsClosesReopensAndKeepsItsFrame()
     {
         const QHash<QString, QStringList> first = run(QStringLiteral("first"));
-        QVERIFY(!first.contains(QStringLiteral("exit")));
+        QVERIFY2(!first.contains(QStringLiteral("exit")), qPrintable(first.value(QStringLiteral("failed")).join(u' ')));
         QCOMPARE(first.value(QStringLiteral("shown")), QStringList{QStringLiteral("1080x680")});
         QCOMPARE(first.value(QStringLiteral("closed")), QStringList{QStringLiteral("hidden")});
         QCOMPARE(first.value(QStringLiteral("reopened")), QStringList{QStringLiteral("1080x680")});
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(moved.size(), 4);
 
         const QHash<QString, QStringList> second = run(QStringLiteral("second"));
-        QVERIFY(!second.contains(QStringLiteral("exit")));
+        QVERIFY2(!second.contains(QStringLiteral("exit")), qPrintable(second.value(QStringLiteral("failed")).join(u' ')));
         QCOMPARE(second.value(QStringLiteral("shown")), QStringList{QStringLiteral("960x600")});
         QCOMPARE(second.value(QStringLiteral("geometry")), moved);
     }
