@@ -169,7 +169,7 @@ void TestLiveOutage::frozenServerGoesStaleAndBack()
     qInfo("freeze to stale: %lld ms (bound %d ms); thaw to connected: %lld ms; %s", freezeToStale, bound,
           thawToConnected, qPrintable(stalls.describe()));
     // A stat of the frozen mount on the main thread would hold it for the whole check.
-    QVERIFY2(stalls.longestStallMs() < 1000, qPrintable(stalls.describe()));
+    QVERIFY2(stalls.longestHeldMs() < 1000, qPrintable(stalls.describe()));
 }
 
 QTEST_MAIN(TestLiveOutage)
