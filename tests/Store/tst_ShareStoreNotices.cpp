@@ -126,6 +126,7 @@ private Q_SLOTS:
     void aHangFoundByHealthChecksIsOneNotice_data()
     {
         QTest::addColumn<QStringList>("order");
+        QTest::addRow("in the order asked") << QStringList{"A", "B", "C", "D"};
         QTest::addRow("answering line first") << QStringList{"D", "A", "B", "C"};
         QTest::addRow("answering line between") << QStringList{"B", "D", "C", "A"};
         QTest::addRow("answering line last") << QStringList{"C", "B", "A", "D"};
