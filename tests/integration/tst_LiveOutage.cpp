@@ -207,14 +207,13 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
     };
     const QMetaObject::Connection watching = connect(live.operator->(), &ShareStore::runtimeChanged, this, note);
 
+    const auto allFrozen = [&](ShareStatus::Kind kind) {
+        return std::all_of(frozen.cbegin(), frozen.cend(), [&](const ShareSpec &spec) { return live.status(spec) == kind; });
+    };
     QElapsedTimer clock;
     clock.start();
     QVERIFY(Live::serverCommand(QStringLiteral("freeze"), QStringLiteral("smb")));
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(frozen.cbegin(), frozen.cend(),
-                                         [&](const ShareSpec &spec) {
-                                             return live.status(spec) == ShareStatus::Kind::stale;
-                                         }),
-                             downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::stale), downMs);
     const qint64 freezeToStale = clock.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, shortMs);
     QCOMPARE(notifications.received.first().summary, QStringLiteral("2 lines disconnected"));
@@ -230,11 +229,7 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
 
     clock.restart();
     QVERIFY(Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb")));
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(frozen.cbegin(), frozen.cend(),
-                                         [&](const ShareSpec &spec) {
-                                             return live.status(spec) == ShareStatus::Kind::connected;
-                                         }),
-                             downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::connected), downMs);
     const qint64 thawToConnected = clock.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 2, shortMs);
     QCOMPARE(notifications.received.last().summary, QStringLiteral("2 lines are back"));
