@@ -59,10 +59,3 @@ void TcpServerProbe::tcp(const QString &host, int port, double timeout, QObject 
 {
     Probe::tcp(host, port, timeout, context, std::move(done));
 }
-
-void StatStaleCheck::check(const QString &path, double timeout, QObject *context, Done done)
-{
-    m_detector.check(path, timeout, context, [done = std::move(done)](std::optional<VolumeHealth> health) {
-        done(health);
-    });
-}

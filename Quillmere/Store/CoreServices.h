@@ -2,8 +2,6 @@
 
 #include "Clock.h"
 #include "ServerProbe.h"
-#include "StaleCheck.h"
-#include "StaleDetector.h"
 
 // The wall clock, the monotonic clock, and delayed calls on Qt timers (which run on the
 // monotonic clock).
@@ -19,14 +17,4 @@ class TcpServerProbe : public ServerProbe
 {
 public:
     void tcp(const QString &host, int port, double timeout, QObject *context, Done done) override;
-};
-
-// statvfs on a thread of its own, raced against the timeout.
-class StatStaleCheck : public StaleCheck
-{
-public:
-    void check(const QString &path, double timeout, QObject *context, Done done) override;
-
-private:
-    StaleDetector m_detector;
 };

@@ -239,7 +239,10 @@ private:
                        const std::optional<QString> &error);
     void markConnected(const ShareSpec &spec, bool connected);
     void finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done);
-    void checkHealth(const QList<QUuid> &ids, qsizetype next, std::function<void()> done);
+    void checkHealth(std::function<void()> done);
+    void healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health);
+    void holdNotices();
+    void releaseNotices();
     void broadcast(const LinkMachine::Event &event);
     // Open while a pass of the engine runs; the notices it gathered are posted when the
     // outermost one closes.

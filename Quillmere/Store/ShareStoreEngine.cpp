@@ -38,22 +38,29 @@ public:
     explicit NoticePass(ShareStore &store)
         : m_store(store)
     {
-        ++m_store.m_noticePasses;
+        m_store.holdNotices();
     }
-    ~NoticePass()
-    {
-        if (--m_store.m_noticePasses > 0)
-            return;
-        const QList<LineNotices::Notice> notices = m_store.m_notices.take();
-        for (const LineNotices::Notice &notice : notices)
-            m_store.services().notifier->post(notice.title, notice.body);
-    }
+    ~NoticePass() { m_store.releaseNotices(); }
     NoticePass(const NoticePass &) = delete;
     NoticePass &operator=(const NoticePass &) = delete;
 
 private:
     ShareStore &m_store;
 };
+
+void ShareStore::holdNotices()
+{
+    ++m_noticePasses;
+}
+
+void ShareStore::releaseNotices()
+{
+    if (--m_noticePasses > 0)
+        return;
+    const QList<LineNotices::Notice> notices = m_notices.take();
+    for (const LineNotices::Notice &notice : notices)
+        services().notifier->post(notice.title, notice.body);
+}
 
 void ShareStore::apply(LinkMachine::Event event, QUuid id)
 {
@@ -604,43 +611,62 @@ void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::functi
             it = m_servers.erase(it);
     }
     publish(&ShareStore::serversChanged);
+    // What the probes found and what the health checks find next is one pass, told in
+    // one notice per kind: a server that hangs is found by its lines' checks, all at once.
+    holdNotices();
     notices.reset();
-
-    QList<QUuid> ids;
-    for (const ShareSpec &spec : std::as_const(m_shares))
-        ids.append(spec.id);
-    checkHealth(ids, 0, std::move(done));
+    checkHealth([this, done = std::move(done)] {
+        releaseNotices();
+        if (done)
+            done();
+    });
 }
 
-// One volume at a time: each check may take its whole timeout on a hung server.
-void ShareStore::checkHealth(const QList<QUuid> &ids, qsizetype next, std::function<void()> done)
+// Every mounted volume at once, each check with its own deadline: a server that hangs
+// costs its own lines one timeout, never holds up the lines of another server, and all
+// its lines are found stale in the same pass. `done` runs when the last check answered.
+void ShareStore::checkHealth(std::function<void()> done)
 {
-    for (; next < ids.size(); ++next) {
-        const QUuid id = ids.at(next);
-        const ShareRuntime *runtime = runtimeOf(id);
-        if (!runtime || !runtime->volume)
-            continue;
-        const QString path = runtime->volume->mountPoint;
-        services().staleCheck->check(path, HealthTimeout, this,
-                                     [this, ids, next, id, path, done](const std::optional<VolumeHealth> &health) {
-                                         ShareRuntime *current = runtimeOf(id);
-                                         const bool samePath = current && current->volume
-                                             && current->volume->mountPoint == path;
-                                         if (samePath && health) {
-                                             if (health->isStale()) {
-                                                 apply(LinkMachine::Event::mountStale(), id);
-                                             } else {
-                                                 current->health = health;
-                                                 publish(&ShareStore::runtimeChanged);
-                                                 apply(LinkMachine::Event::mountResponsive(), id);
-                                             }
-                                         }
-                                         checkHealth(ids, next + 1, done);
-                                     });
+    struct Pending
+    {
+        QUuid id;
+        QString path;
+    };
+    QList<Pending> pending;
+    for (const ShareSpec &spec : std::as_const(m_shares)) {
+        const ShareRuntime *runtime = runtimeOf(spec.id);
+        if (runtime && runtime->volume)
+            pending.append({spec.id, runtime->volume->mountPoint});
+    }
+    if (pending.isEmpty()) {
+        if (done)
+            done();
         return;
     }
-    if (done)
-        done();
+    auto remaining = std::make_shared<qsizetype>(pending.size());
+    for (const Pending &check : std::as_const(pending)) {
+        services().staleCheck->check(
+            check.path, HealthTimeout, this,
+            [this, id = check.id, path = check.path, remaining, done](const std::optional<VolumeHealth> &health) {
+                healthAnswered(id, path, health);
+                if (--*remaining == 0 && done)
+                    done();
+            });
+    }
+}
+
+void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health)
+{
+    ShareRuntime *current = runtimeOf(id);
+    if (!health || !current || !current->volume || current->volume->mountPoint != path)
+        return;
+    if (health->isStale()) {
+        apply(LinkMachine::Event::mountStale(), id);
+        return;
+    }
+    current->health = health;
+    publish(&ShareStore::runtimeChanged);
+    apply(LinkMachine::Event::mountResponsive(), id);
 }
 
 void ShareStore::start()

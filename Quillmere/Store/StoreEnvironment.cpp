@@ -8,6 +8,7 @@
 #include "DialogPasswordPrompt.h"
 #include "GioMountTableSource.h"
 #include "GioMounter.h"
+#include "GioStaleCheck.h"
 #include "LinuxSystemEvents.h"
 #include "QtDesktop.h"
 #include "SecretKeychain.h"
@@ -27,7 +28,7 @@ StoreEnvironment StoreEnvironment::standard()
         AppIdentity::id(), QStringList{QCoreApplication::applicationFilePath()});
     environment.services.mountTable = std::make_shared<GioMountTableSource>();
     environment.services.probe = std::make_shared<TcpServerProbe>();
-    environment.services.staleCheck = std::make_shared<StatStaleCheck>();
+    environment.services.staleCheck = std::make_shared<GioStaleCheck>();
     environment.services.passwordPrompt = std::make_shared<DialogPasswordPrompt>();
     environment.services.systemEvents = std::make_shared<LinuxSystemEvents>();
     environment.services.desktop = std::make_shared<QtDesktop>();

@@ -297,6 +297,24 @@ public:
         calls.append({path, timeout, std::move(done)});
     }
     void answer(const std::optional<VolumeHealth> &health) { calls.takeFirst().done(health); }
+    // Answers the waiting check of `path`, leaving the others waiting; false when none waits.
+    bool answer(const QString &path, const std::optional<VolumeHealth> &health)
+    {
+        const auto found = std::find_if(calls.begin(), calls.end(), [&](const Call &call) { return call.path == path; });
+        if (found == calls.end())
+            return false;
+        const Done done = found->done;
+        calls.erase(found);
+        done(health);
+        return true;
+    }
+    QStringList waiting() const
+    {
+        QStringList paths;
+        for (const Call &call : calls)
+            paths.append(call.path);
+        return paths;
+    }
 };
 
 class FakePasswordPrompt : public PasswordPrompt

@@ -120,6 +120,52 @@ private Q_SLOTS:
         QCOMPARE(messages(*store).filter(QStringLiteral("Back online")).size(), specs.size());
     }
 
+    // A server that hangs still takes TCP connections: its lines are found by their health
+    // checks, whose answers come one at a time. Its outage is still one notice, and so is
+    // its return; the line on the server that answers is never reported.
+    void aHangFoundByHealthChecksIsOneNotice_data()
+    {
+        QTest::addColumn<QStringList>("order");
+        QTest::addRow("in the order asked") << QStringList{"A", "B", "C", "D"};
+        QTest::addRow("answering line first") << QStringList{"D", "A", "B", "C"};
+        QTest::addRow("answering line between") << QStringList{"B", "D", "C", "A"};
+        QTest::addRow("answering line last") << QStringList{"C", "B", "A", "D"};
+    }
+
+    void aHangFoundByHealthChecksIsOneNotice()
+    {
+        QFETCH(QStringList, order);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const QList<Line> lines{{"A", "nas.local"}, {"B", "nas.local"}, {"C", "nas.local", false}, {"D", "den.local"}};
+        const QList<ShareSpec> specs = mountLines(fixture, *store, lines);
+        const auto checkPass = [&](bool nasAnswers) {
+            QHash<QString, double> answers{{QStringLiteral("nas.local"), 2.0}, {QStringLiteral("den.local"), 2.0}};
+            store->probeAll();
+            fixture.probe->answerAll(answers);
+            for (const QString &name : std::as_const(order)) {
+                const bool answers = nasAnswers || name == QStringLiteral("D");
+                QVERIFY2(fixture.staleCheck->answer(QStringLiteral("/media/") + name,
+                                                    answers ? VolumeHealth::healthy(1000, 400) : VolumeHealth::stale()),
+                         qPrintable(QStringLiteral("no check of ") + name + QStringLiteral(" waits")));
+            }
+        };
+
+        checkPass(false);
+        QCOMPARE(fixture.notifier->posted,
+                 (Posts{{"3 lines disconnected", "Quillmere will reconnect 2 of them when nas.local is back."}}));
+        QCOMPARE(store->status(specs.at(3)).kind, ShareStatus::Kind::connected);
+        fixture.notifier->posted.clear();
+
+        checkPass(false); // still hung: nothing more
+        QCOMPARE(fixture.notifier->posted, Posts{});
+
+        checkPass(true);
+        QCOMPARE(fixture.notifier->posted, (Posts{{"3 lines are back", "Reconnected to nas.local."}}));
+        for (const ShareSpec &spec : specs)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+    }
+
     // Volumes that leave the mount table together, and come back together.
     void aMountTableChangeIsOneNotice()
     {

@@ -148,6 +148,36 @@ private Q_SLOTS:
         QCOMPARE(store->events().first().message, QStringLiteral("Back online"));
     }
 
+    // A server that hangs holds its own lines' checks for their whole timeout; the lines
+    // of a server that answers are checked beside them and settle at once.
+    void aHungCheckHoldsUpNoOtherLine()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec hung = makeShare(QStringLiteral("A"), QStringLiteral("nas.local"));
+        const ShareSpec answering = makeShare(QStringLiteral("B"), QStringLiteral("den.local"));
+        store->upsert(hung, std::nullopt);
+        store->upsert(answering, std::nullopt);
+        fixture.mountTable->publish({volumeFor(hung, QStringLiteral("/media/a")),
+                                     volumeFor(answering, QStringLiteral("/media/b"))});
+
+        bool finished = false;
+        store->probeAll([&] { finished = true; });
+        fixture.probe->answerAll({{QStringLiteral("nas.local"), 2.0}, {QStringLiteral("den.local"), 2.0}});
+        const QStringList asked = fixture.staleCheck->waiting();
+        QVERIFY2(asked.contains(QStringLiteral("/media/a")) && asked.contains(QStringLiteral("/media/b")),
+                 qPrintable(QStringLiteral("checks asked before any answered: ") + asked.join(u' ')));
+
+        QVERIFY(fixture.staleCheck->answer(QStringLiteral("/media/b"), VolumeHealth::healthy(1000, 400)));
+        QCOMPARE(store->runtime().value(answering.id).health, VolumeHealth::healthy(1000, 400));
+        QVERIFY2(!finished, "the pass ended with a check still out");
+
+        QVERIFY(fixture.staleCheck->answer(QStringLiteral("/media/a"), VolumeHealth::stale()));
+        QVERIFY(finished);
+        QCOMPARE(store->status(hung).kind, ShareStatus::Kind::stale);
+        QCOMPARE(store->status(answering).kind, ShareStatus::Kind::connected);
+    }
+
     // Ctrl+R while a pass runs: a second pass at once would record a second miss for the
     // same round and mark a server down after one real failure.
     void aPassAskedForWhileOneRunsIsSkipped()

@@ -6,6 +6,7 @@
 #include "DialogPasswordPrompt.h"
 #include "GioMountTableSource.h"
 #include "GioMounter.h"
+#include "GioStaleCheck.h"
 #include "JsonFields.h"
 #include "LinuxSystemEvents.h"
 #include "QtDesktop.h"
@@ -323,7 +324,7 @@ void LiveStore::makeStore()
         QStringLiteral("quillmere"), QStringList{QStringLiteral("quillmere")}, m_folder.filePath(QStringLiteral("autostart")));
     services.mountTable = std::make_shared<GioMountTableSource>();
     services.probe = std::make_shared<TcpServerProbe>();
-    services.staleCheck = std::make_shared<StatStaleCheck>();
+    services.staleCheck = std::make_shared<GioStaleCheck>();
     services.passwordPrompt = std::make_shared<DialogPasswordPrompt>();
     services.systemEvents = std::make_shared<LinuxSystemEvents>();
     services.desktop = std::make_shared<QtDesktop>();

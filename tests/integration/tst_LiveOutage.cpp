@@ -30,6 +30,7 @@ private Q_SLOTS:
 
     void killedServerDropsAndComesBack();
     void frozenServerGoesStaleAndBack();
+    void aFrozenServerHoldsUpNoOtherServer();
 
 private:
     // A kept SMB line with its password saved, connected through the store.
@@ -49,6 +50,8 @@ void TestLiveOutage::cleanup()
 {
     Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb"));
     Live::serverCommand(QStringLiteral("start"), QStringLiteral("smb"));
+    if (!Live::env("QUILLMERE_TEST_SMB2_URL").isEmpty())
+        Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb2"));
     Live::unmountEverything();
     m_desktop.notifications().received.clear();
 }
@@ -170,6 +173,78 @@ void TestLiveOutage::frozenServerGoesStaleAndBack()
           thawToConnected, qPrintable(stalls.describe()));
     // A stat of the frozen mount on the main thread would hold it for the whole check.
     QVERIFY2(stalls.longestHeldMs() < 1000, qPrintable(stalls.describe()));
+}
+
+// Two lines on each of two servers; one server hangs. Its lines' checks wait for it, but
+// the other server's lines are asked beside them, through their own backends, and stay
+// connected; the hang is one notice and its end another.
+void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
+{
+    if (Live::env("QUILLMERE_TEST_SMB2_URL").isEmpty())
+        QSKIP("needs the second SMB server (live-run --servers smb,smb2)");
+    LiveStore live;
+    live->start();
+    const QList<ShareSpec> frozen{
+        Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true),
+        Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("Archive"), true)};
+    const QList<ShareSpec> answering{
+        Live::line(Live::env("QUILLMERE_TEST_SMB2_URL"), QStringLiteral("Media 2"), true),
+        Live::line(Live::env("QUILLMERE_TEST_SMB2_SECOND_URL"), QStringLiteral("Archive 2"), true)};
+    for (const ShareSpec &spec : frozen + answering)
+        QVERIFY2(connectLine(live, spec), qPrintable(spec.name + QStringLiteral(" did not connect")));
+    for (const ShareSpec &spec : frozen + answering)
+        QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(spec.id).health, downMs);
+    FakeNotifications &notifications = m_desktop.notifications();
+    notifications.received.clear();
+
+    // Whatever the other server's lines show while the first one hangs, as it happens.
+    QStringList answeringSeen;
+    const auto note = [&] {
+        for (const ShareSpec &spec : answering) {
+            const ShareStatus::Kind kind = live.status(spec);
+            if (kind != ShareStatus::Kind::connected)
+                answeringSeen.append(spec.name + QStringLiteral(": kind ") + QString::number(int(kind)));
+        }
+    };
+    const QMetaObject::Connection watching = connect(live.operator->(), &ShareStore::runtimeChanged, this, note);
+
+    const auto allFrozen = [&](ShareStatus::Kind kind) {
+        return std::all_of(frozen.cbegin(), frozen.cend(), [&](const ShareSpec &spec) { return live.status(spec) == kind; });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(Live::serverCommand(QStringLiteral("freeze"), QStringLiteral("smb")));
+    QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::stale), downMs);
+    const qint64 freezeToStale = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, shortMs);
+    QCOMPARE(notifications.received.first().summary, QStringLiteral("2 lines disconnected"));
+    QCOMPARE(notifications.received.first().body, QStringLiteral("Quillmere will reconnect them when 127.0.0.1 is back."));
+
+    // Hung it stays for a few more passes, with no further notice, and the other server's
+    // lines keep answering.
+    const int passes = live.probePasses();
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 3, 3 * downMs);
+    QCOMPARE(notifications.received.size(), 1);
+    for (const ShareSpec &spec : frozen)
+        QCOMPARE(live.status(spec), ShareStatus::Kind::stale);
+
+    clock.restart();
+    QVERIFY(Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb")));
+    QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::connected), downMs);
+    const qint64 thawToConnected = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 2, shortMs);
+    QCOMPARE(notifications.received.last().summary, QStringLiteral("2 lines are back"));
+    QCOMPARE(notifications.received.last().body, QStringLiteral("Reconnected to 127.0.0.1."));
+
+    const int later = live.probePasses();
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= later + 2, 2 * downMs);
+    disconnect(watching);
+    QVERIFY2(notifications.received.size() == 2,
+             qPrintable(QStringLiteral("late notice: ") + notifications.received.last().summary));
+    QVERIFY2(answeringSeen.isEmpty(), qPrintable(answeringSeen.join(QStringLiteral(", "))));
+    for (const ShareSpec &spec : answering)
+        QCOMPARE(live.entries(ActivityEvent::Kind::dropped, spec.name).size(), 0);
+    qInfo("freeze to both lines stale: %lld ms; thaw to both connected: %lld ms", freezeToStale, thawToConnected);
 }
 
 QTEST_MAIN(TestLiveOutage)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "StaleCheck.h"
+#include "StaleDetector.h"
+
+// Asks the volume's own GVfs backend for its sizes, on a thread of its own, raced against
+// the timeout. A statvfs on the mount's folder would go through the one FUSE daemon that
+// serves every GVfs mount, and a server that hangs there holds up the checks of every
+// other server's volumes behind it; each backend answers for its own server only.
+class GioStaleCheck : public StaleCheck
+{
+public:
+    GioStaleCheck();
+
+    void check(const QString &path, double timeout, QObject *context, Done done) override;
+
+    // Blocks until the volume's backend answers: none when it answers with an error.
+    static std::optional<VolumeHealth> filesystemInfo(const QString &path);
+
+private:
+    StaleDetector m_detector;
+};
