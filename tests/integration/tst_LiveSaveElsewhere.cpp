@@ -90,9 +90,12 @@ void TestLiveSaveElsewhere::savedLineClaimsTheMount()
     QVERIFY(live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty());
 
     // Saved while it held the mount, the line counts as connected: a new launch with the
-    // mount gone brings it back (with the password the user gave it since).
+    // mount gone brings it back, with the account and password the user has given it since
+    // (gio asked for them; the mount's address names neither).
     QVERIFY(live.connectedSharesHas(spec));
-    QVERIFY(live.saveWithPassword(spec, Live::password()));
+    ShareSpec withLogin = spec;
+    withLogin.user = Live::user();
+    QVERIFY(live.saveWithPassword(withLogin, Live::password()));
     pageOnScreen.reset();
     Live::unmountEverything();
     live.relaunch();
