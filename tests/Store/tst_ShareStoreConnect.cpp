@@ -10,6 +10,15 @@ class tst_ShareStoreConnect : public QObject
     Q_OBJECT
 
 private:
+    // A second line on the share of `line`, under another name.
+    static ShareSpec anotherLineOn(const ShareSpec &line, const QString &name)
+    {
+        ShareSpec other = line;
+        other.id = QUuid::createUuid();
+        other.name = name;
+        return other;
+    }
+
     struct Mounted
     {
         StoreFixture fixture;
@@ -59,9 +68,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         auto store = fixture.started();
         const ShareSpec first = makeShare(QStringLiteral("Projects"));
-        ShareSpec second = first;
-        second.id = QUuid::createUuid();
-        second.name = QStringLiteral("Projects ") + QString::number(2);
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("Projects ") + QString::number(2));
         store->upsert(first, std::nullopt);
         store->upsert(second, std::nullopt);
         const QString mountPoint = QStringLiteral("/media/team");
@@ -120,9 +127,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         auto store = fixture.started();
         const ShareSpec first = makeShare(QStringLiteral("alpha"));
-        ShareSpec second = first;
-        second.id = QUuid::createUuid();
-        second.name = QStringLiteral("alpha again");
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("alpha again"));
         store->upsert(first, std::nullopt);
         store->upsert(second, std::nullopt);
         const QString mountPoint = QStringLiteral("/media/team");
@@ -192,9 +197,7 @@ private Q_SLOTS:
         auto store = fixture.started();
         const QString host = QStringLiteral("127.0.0.1");
         const ShareSpec first = makeShare(QStringLiteral("alpha"), host);
-        ShareSpec second = first;
-        second.id = QUuid::createUuid();
-        second.name = QStringLiteral("alpha ") + QString::number(2);
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("alpha ") + QString::number(2));
         store->upsert(first, std::nullopt);
         store->upsert(second, std::nullopt);
         const QString mountPoint = QStringLiteral("/run/user/1000/gvfs/smb-share:server=127.0.0.1,share=team");
@@ -268,9 +271,7 @@ private Q_SLOTS:
     {
         StoreFixture fixture;
         const ShareSpec first = makeShare(QStringLiteral("alpha"));
-        ShareSpec second = first;
-        second.id = QUuid::createUuid();
-        second.name = QStringLiteral("alpha ") + QString::number(2);
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("alpha ") + QString::number(2));
         {
             auto store = fixture.started();
             store->upsert(first, std::nullopt);
