@@ -76,6 +76,18 @@ bool matches(const ShareSpec &share, const MountedVolume &volume)
     return key && *key == shareKey(share) && sameConnection(share, volume);
 }
 
+bool remounts(const ShareSpec &share, const MountedVolume &volume)
+{
+    const bool sameAccount = !share.proto.supportsUser() || volume.user.isEmpty() || volume.user == share.user;
+    return sameAccount && matches(share, volume);
+}
+
+bool sameShare(const ShareSpec &a, const ShareSpec &b)
+{
+    return a.proto == b.proto && a.effectivePort() == b.effectivePort() && shareKey(a) == shareKey(b)
+        && (!a.proto.supportsUser() || a.user == b.user);
+}
+
 QHash<QUuid, MountedVolume> assign(const QList<ShareSpec> &shares, const QList<MountedVolume> &volumes,
                                    const QHash<QUuid, QString> &held)
 {

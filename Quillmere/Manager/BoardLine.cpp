@@ -226,6 +226,7 @@ BoardLine::Values BoardLine::valuesOf(const ShareStore &store, const ShareSpec &
 {
     Values v;
     v.spec = spec;
+    v.server = store.serverLabel(spec);
     v.status = store.status(spec);
     v.caption = v.status.caption(now);
     const auto tracker = store.servers().constFind(spec.serverKey());
@@ -375,7 +376,7 @@ BoardLine::Geometry BoardLine::geometry() const
     const double captionW = std::ceil(f.captionMetrics.horizontalAdvance(m_values.caption));
     g.caption = QRectF(g.columns.lineX, rowTop, captionW, captionH);
     const double lineRight = g.columns.lineX + g.columns.lineWidth;
-    const double hostW = std::ceil(f.monoMetrics.horizontalAdvance(m_values.spec.host));
+    const double hostW = std::ceil(f.monoMetrics.horizontalAdvance(m_values.server));
     double errorW = 0;
     if (m_values.error) {
         const double wanted = std::ceil(f.smallMetrics.horizontalAdvance(*m_values.error));
@@ -414,7 +415,7 @@ BoardLine::Geometry BoardLine::geometry() const
     addStatusText(g.caption.adjusted(0, 0, 2, 0), f.caption, f.captionMetrics, Theme::ink2, m_values.caption, Qt::ElideNone);
     if (m_values.error)
         addStatusText(g.error, f.small, f.smallMetrics, Theme::ink3, *m_values.error, Qt::ElideRight);
-    g.add(g.host, f.mono, f.monoMetrics, Theme::ink3, m_values.spec.host, Qt::ElideMiddle);
+    g.add(g.host, f.mono, f.monoMetrics, Theme::ink3, m_values.server, Qt::ElideMiddle);
     // The average sits on the latency's baseline.
     const QFontMetricsF averageMetrics(f.average);
     const double baseline = g.latency.top() + f.figureMetrics.ascent();

@@ -41,6 +41,7 @@ public:
     struct Values
     {
         ShareSpec spec;
+        QString server; // the server's label, under the line
         ShareStatus status;
         QString caption;
         std::optional<QString> error; // shown while neither connected nor connecting
@@ -70,7 +71,7 @@ public:
     QString averageText() const;
     QString spaceText() const; // "3.1 TB free", "size unknown", "not mounted"
     QString spaceHelp() const; // "3.1 TB free of 8 TB" when the size is known
-    QString hostText() const { return m_values.spec.host; }
+    QString hostText() const { return m_values.server; }
 
     // The row's menu, as the "…" button and a right click show it; the caller owns it.
     QMenu *buildMenu(QWidget *parent);

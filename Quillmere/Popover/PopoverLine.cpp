@@ -56,7 +56,7 @@ PopoverLine::PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverAction
     , m_name(new ThemeText(spec.name, Theme::Typo::bodyStrong(), Theme::ink, this))
     , m_figure(new RollingText(Theme::systemFont(11, QFont::Medium, true), Theme::ink2, this))
     , m_line(new SignalLine(this))
-    , m_host(new ThemeText(spec.host, Theme::systemFont(10, QFont::Normal, true), Theme::ink3, this))
+    , m_host(new ThemeText(store.serverLabel(spec), Theme::systemFont(10, QFont::Normal, true), Theme::ink3, this))
     , m_spinner(new BusySpinner(this))
     , m_eject(new LineActionButton(QStringLiteral("eject"), QString(), false, this))
     , m_connect(new LineActionButton(QStringLiteral("power"), QString(), true, this))
@@ -111,7 +111,6 @@ void PopoverLine::setSpec(const ShareSpec &spec)
     m_spec = spec;
     m_tag->setProto(spec.proto);
     m_name->setText(spec.name);
-    m_host->setText(spec.host);
     demoAnchor(m_connect, QStringLiteral("connect-") + spec.name);
     refresh();
 }
@@ -127,6 +126,8 @@ void PopoverLine::sync(bool animate)
     const ShareStatus status = m_store.status(m_spec);
     const std::optional<ReachabilityTracker> tracker = trackerOf(m_store, m_spec);
     const std::optional<ShareRuntime> runtime = runtimeOf(m_store, m_spec);
+    // Another line on the same host but another port makes this one's label name its port.
+    m_host->setText(m_store.serverLabel(m_spec));
 
     // A new status moves the whole row with the spring: the figure rolls and eases to its
     // colour, the badge and the line cross-fade to their new look. Other changes of the

@@ -3,6 +3,7 @@
 #include "Fmt.h"
 #include "JsonFields.h"
 #include "Motion.h"
+#include "ServerLabel.h"
 #include "SignalLog.h"
 #include "Trace.h"
 
@@ -227,6 +228,11 @@ std::optional<ShareSpec> ShareStore::share(const QString &named) const
             return spec;
     }
     return std::nullopt;
+}
+
+QString ShareStore::serverLabel(const ShareSpec &spec) const
+{
+    return ServerLabel::of(spec, m_shares);
 }
 
 void ShareStore::log(ActivityEvent::Kind kind, std::optional<QString> shareName, QString message)

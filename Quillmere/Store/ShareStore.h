@@ -99,6 +99,8 @@ public:
     std::optional<QDateTime> dropStamp(const ShareSpec &spec) const;
     std::optional<QString> gapStamp(const ShareSpec &spec) const;
     std::optional<ShareSpec> share(const QString &named) const;
+    // How the log, the notices and the lines name the server of `spec`.
+    QString serverLabel(const ShareSpec &spec) const;
 
     // Start-up: loads the files, reads the mount table, re-arms the connected lines and
     // attaches the event sources and the two-second loop. Once; never in demo mode.
@@ -228,8 +230,12 @@ private:
     // The line other than `except` that the mount table gives the volume at `mountPoint`.
     std::optional<ShareSpec> lineHolding(const QString &mountPoint, const QUuid &except,
                                          const QList<MountedVolume> &volumes) const;
-    // A line that failed because another held its share goes back to "Not mounted" once
-    // that line lets the share go.
+    // The other line that holds this line's share, or is connecting it: a mount of this
+    // line would only give that line's volume back.
+    std::optional<ShareSpec> holderOf(const ShareSpec &spec) const;
+    // Another line holds this line's share: this one rests, "Not mounted" with why.
+    void holdOut(const QUuid &id, const ShareSpec &holder);
+    // A line held out by another forgets why once that line lets the share go.
     void releaseHeldOut();
     void failMount(const QUuid &id, const QString &name, const QString &message, bool retryable);
     void refreshMounts(const QList<MountedVolume> &volumes);
@@ -274,7 +280,7 @@ private:
     bool m_probing = false;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
-    // Lines that failed because another line holds their share, and that line.
+    // Lines that rest because another line holds their share, and that line.
     QHash<QUuid, QUuid> m_heldOutBy;
     QHash<QUuid, MountAttempt> m_attempts;
     // Keyring saves still running, by line, and the password reads that wait for them.

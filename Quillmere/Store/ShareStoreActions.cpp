@@ -87,6 +87,10 @@ void ShareStore::upsert(ShareSpec spec, std::optional<QString> password)
         setShares(shares);
     });
     refreshMounts();
+    // A new line that takes a mount made elsewhere is connected as if the user had
+    // connected it: the next start brings it back when the mount is gone by then.
+    if (!existed && isMounted(spec))
+        markConnected(spec, true);
     showToast((existed ? QStringLiteral("Saved “%1”") : QStringLiteral("Added “%1”")).arg(spec.name),
               QStringLiteral("checkmark.circle.fill"), ToastTint::blue);
 }

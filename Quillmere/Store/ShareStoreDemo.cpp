@@ -153,9 +153,9 @@ void ShareStore::demoProbe(ShareSpec spec, std::optional<double> latency)
     const std::optional<bool> change = tracker.record(latency, now());
     if (change) {
         if (*change)
-            log(ActivityEvent::Kind::serverUp, std::nullopt, spec.host + QStringLiteral(" is reachable again"));
+            log(ActivityEvent::Kind::serverUp, std::nullopt, serverLabel(spec) + QStringLiteral(" is reachable again"));
         else
-            log(ActivityEvent::Kind::serverDown, std::nullopt, spec.host + QStringLiteral(" stopped answering"));
+            log(ActivityEvent::Kind::serverDown, std::nullopt, serverLabel(spec) + QStringLiteral(" stopped answering"));
         saveEvents();
     }
     m_servers.insert(key, tracker);

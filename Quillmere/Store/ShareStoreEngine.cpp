@@ -17,6 +17,11 @@ constexpr double LoopPeriod = 2.0;
 constexpr int TrackerHistory = 40;
 constexpr int TrackerFailures = 2;
 
+QString heldOutText(const ShareSpec &holder)
+{
+    return QStringLiteral("The line “%1” already holds this share.").arg(holder.name);
+}
+
 } // namespace
 
 struct ShareStore::ProbePass
@@ -24,8 +29,7 @@ struct ShareStore::ProbePass
     struct Target
     {
         QString key;
-        QString host;
-        int port = 0;
+        ShareSpec line; // the last line of this server
     };
     QList<Target> targets;
     QHash<QString, std::optional<double>> results;
@@ -85,13 +89,14 @@ void ShareStore::apply(LinkMachine::Event event, QUuid id)
             log(ActivityEvent::Kind::dropped, spec->name, QStringLiteral("Lost connection to ") + spec->displayURL());
             saveEvents();
             if (notifyDrops())
-                m_notices.dropped(spec->name, spec->host, next.machine.keepConnected && !next.machine.userDetached);
+                m_notices.dropped(spec->name, serverLabel(*spec),
+                                  next.machine.keepConnected && !next.machine.userDetached);
             break;
         case LinkMachine::Action::notifyRecovered:
             log(ActivityEvent::Kind::recovered, spec->name, QStringLiteral("Back online"));
             saveEvents();
             if (notifyRecoveries())
-                m_notices.recovered(spec->name, spec->host);
+                m_notices.recovered(spec->name, serverLabel(*spec));
             break;
         }
     }
@@ -103,6 +108,14 @@ void ShareStore::performMount(const ShareSpec &spec)
         return;
     const QUuid id = spec.id;
     const bool interactive = m_interactiveMounts.remove(id);
+    // A retry, a recovery or a start leaves alone a share another line holds; only the
+    // user's own connect asks the platform.
+    if (!interactive) {
+        if (const std::optional<ShareSpec> holder = holderOf(spec)) {
+            holdOut(id, *holder);
+            return;
+        }
+    }
     const quint64 token = beginAttempt(id);
     if (!spec.askEveryTime) {
         readPassword(id, token, interactive);
@@ -275,12 +288,9 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     // holds that mount, this line is a second one for the same share and holds nothing.
     if (const std::optional<ShareSpec> holder =
             outcome.mountPoint ? lineHolding(*outcome.mountPoint, id, volumes) : std::nullopt) {
-        // This connect did not take: the line is not one to bring back at the next start,
-        // where it could take the share from the line that holds it.
-        if (const std::optional<ShareSpec> spec = specWithID(id))
-            markConnected(*spec, false);
-        m_heldOutBy.insert(id, holder->id);
-        failMount(id, name, QStringLiteral("The line “%1” already holds this share.").arg(holder->name), false);
+        log(ActivityEvent::Kind::failed, name, heldOutText(*holder));
+        saveEvents();
+        holdOut(id, *holder);
         return;
     }
     setLastError(id, std::nullopt);
@@ -427,6 +437,39 @@ void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
     releaseHeldOut();
 }
 
+std::optional<ShareSpec> ShareStore::holderOf(const ShareSpec &spec) const
+{
+    // The platform said so at this line's last connect.
+    if (const auto told = m_heldOutBy.constFind(spec.id); told != m_heldOutBy.constEnd()) {
+        const auto holder = m_runtime.constFind(*told);
+        if (holder != m_runtime.constEnd() && holder->volume)
+            return specWithID(*told);
+    }
+    for (const ShareSpec &other : m_shares) {
+        const auto runtime = m_runtime.constFind(other.id);
+        if (other.id == spec.id || runtime == m_runtime.constEnd())
+            continue;
+        const bool holds = runtime->volume
+            ? MountMatcher::remounts(spec, *runtime->volume)
+            : runtime->machine.phase == LinkMachine::Phase::mounting && MountMatcher::sameShare(spec, other);
+        if (holds)
+            return other;
+    }
+    return std::nullopt;
+}
+
+// The line is not retried by itself: an outage of the holder's server and its return are
+// not this line's to act on. It is not a line in trouble either, and not one to bring back
+// at the next start, where it could take the share from the line that holds it.
+void ShareStore::holdOut(const QUuid &id, const ShareSpec &holder)
+{
+    m_heldOutBy.insert(id, holder.id);
+    if (const std::optional<ShareSpec> spec = specWithID(id))
+        markConnected(*spec, false);
+    setLastError(id, heldOutText(holder));
+    apply(LinkMachine::Event::userUnmount(), id);
+}
+
 void ShareStore::releaseHeldOut()
 {
     const QHash<QUuid, QUuid> heldOut = m_heldOutBy;
@@ -436,10 +479,8 @@ void ShareStore::releaseHeldOut()
             continue;
         m_heldOutBy.remove(it.key());
         const ShareRuntime *runtime = runtimeOf(it.key());
-        if (!runtime || runtime->machine.phase != LinkMachine::Phase::failed)
-            continue;
-        setLastError(it.key(), std::nullopt);
-        apply(LinkMachine::Event::userUnmount(), it.key());
+        if (runtime && runtime->machine.phase == LinkMachine::Phase::idle)
+            setLastError(it.key(), std::nullopt);
     }
 }
 
@@ -461,7 +502,8 @@ void ShareStore::mountAll()
 {
     const QList<ShareSpec> shares = m_shares;
     for (const ShareSpec &spec : shares) {
-        if (!isMounted(spec))
+        // A share another line holds, or has just been asked to connect, is that line's.
+        if (!isMounted(spec) && !holderOf(spec))
             mount(spec);
     }
 }
@@ -551,7 +593,7 @@ void ShareStore::probeAll(std::function<void()> done)
     auto pass = std::make_shared<ProbePass>();
     QHash<QString, qsizetype> index;
     for (const ShareSpec &spec : std::as_const(m_shares)) {
-        const ProbePass::Target target{spec.serverKey(), spec.host, spec.effectivePort()};
+        const ProbePass::Target target{spec.serverKey(), spec};
         const auto known = index.constFind(target.key);
         if (known == index.constEnd()) {
             index.insert(target.key, pass->targets.size());
@@ -567,7 +609,7 @@ void ShareStore::probeAll(std::function<void()> done)
     }
     const QList<ProbePass::Target> targets = pass->targets;
     for (const ProbePass::Target &target : targets) {
-        services().probe->tcp(target.host, target.port, ProbeTimeout, this,
+        services().probe->tcp(target.line.host, target.line.effectivePort(), ProbeTimeout, this,
                               [this, pass, key = target.key, done](std::optional<double> latency) {
                                   pass->results.insert(key, latency);
                                   if (--pass->remaining == 0)
@@ -587,7 +629,7 @@ void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::functi
         tracker.failuresToMarkDown = failuresToMarkDown();
         const std::optional<bool> change = tracker.record(pass->results.value(target.key), now());
         if (change) {
-            const QString label = target.host.isEmpty() ? target.key : target.host;
+            const QString label = serverLabel(target.line);
             if (!*change) {
                 log(ActivityEvent::Kind::serverDown, std::nullopt, label + QStringLiteral(" stopped answering"));
                 saveEvents();

@@ -307,6 +307,29 @@ private Q_SLOTS:
         QCOMPARE(projects->paintCount(), projectsPaints);
     }
 
+    // Under each line, its server: with the port where another line reaches the same host
+    // through another one, as plain as saved once that line is gone.
+    void serversOnOneHostShowTheirPorts()
+    {
+        PageFixture f;
+        const auto line = [](const QString &name, const QString &host, std::optional<int> port) {
+            return ShareSpec::make(QUuid::createUuid(), name, ShareProtocol::smb, host, port, name, QStringLiteral("quser"),
+                                   false, true);
+        };
+        const ShareSpec alpha = line(QStringLiteral("alpha"), QStringLiteral("127.0.0.1"), 4460);
+        const ShareSpec beta = line(QStringLiteral("beta"), QStringLiteral("127.0.0.1"), 4999);
+        const ShareSpec gamma = line(QStringLiteral("gamma"), QStringLiteral("nas.local"), std::nullopt);
+        for (const ShareSpec &spec : {alpha, beta, gamma})
+            f.shares->upsert(spec, std::nullopt);
+        f.build();
+        QCOMPARE(f.page->line(alpha.name)->hostText(), QStringLiteral("127.0.0.1:4460"));
+        QCOMPARE(f.page->line(beta.name)->hostText(), QStringLiteral("127.0.0.1:4999"));
+        QCOMPARE(f.page->line(gamma.name)->hostText(), QStringLiteral("nas.local"));
+
+        f.shares->deleteShare(beta);
+        QTRY_COMPARE(f.page->line(alpha.name)->hostText(), QStringLiteral("127.0.0.1"));
+    }
+
     void keepConnectedSwitch()
     {
         PageFixture f;

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void normalizePath();
     void matches_data();
     void matches();
+    void aMountServesAnotherLine_data();
+    void aMountServesAnotherLine();
     void linesOnOtherPortsTakeTheirOwnMounts();
     void contestedVolumeGoesToFirstShare();
     void aHeldVolumeStaysWithItsLine_data();
@@ -168,6 +170,73 @@ void TestMountMatcher::matches()
     QFETCH(MountedVolume, candidate);
     QFETCH(bool, expected);
     QCOMPARE(MountMatcher::matches(spec, candidate), expected);
+}
+
+// Whether the platform, asked to mount a line, would only give back the mount it made for
+// another line (GVfs mounts a share once per account), told from both lines or from the
+// mount itself.
+void TestMountMatcher::aMountServesAnotherLine_data()
+{
+    QTest::addColumn<ShareSpec>("line");
+    QTest::addColumn<ShareSpec>("holder");
+    QTest::addColumn<bool>("expected");
+
+    ShareSpec holder = ShareSpec::make(QUuid::createUuid(), QStringLiteral("alpha"), ShareProtocol::smb,
+                                       QStringLiteral("127.0.0.1"), 4460, QStringLiteral("alpha"), QStringLiteral("quser"),
+                                       false, true);
+    const auto changed = [&holder](const std::function<void(ShareSpec &)> &change) {
+        ShareSpec line = holder;
+        line.id = QUuid::createUuid();
+        line.name = QStringLiteral("alpha again");
+        change(line);
+        return line;
+    };
+    QTest::addRow("the same share") << changed([](ShareSpec &) {}) << holder << true;
+    QTest::addRow("host and path keys") << changed([](ShareSpec &line) {
+        line.path = QStringLiteral("/Alpha/");
+    }) << holder << true;
+    QTest::addRow("another account") << changed([](ShareSpec &line) { line.user = QStringLiteral("ann"); }) << holder
+                                     << false;
+    QTest::addRow("another port") << changed([](ShareSpec &line) { line.port = 4461; }) << holder << false;
+    QTest::addRow("another path") << changed([](ShareSpec &line) { line.path = QStringLiteral("beta"); }) << holder
+                                  << false;
+    ShareSpec dav = holder;
+    dav.proto = ShareProtocol::webdav;
+    dav.port = 8080;
+    QTest::addRow("WebDAV over TLS beside plain WebDAV") << changed([&dav](ShareSpec &line) {
+        line.proto = ShareProtocol::webdavs;
+        line.port = dav.port;
+    }) << dav << false;
+    ShareSpec nfs = ShareSpec::make(QUuid::createUuid(), QStringLiteral("home"), ShareProtocol::nfs,
+                                    QStringLiteral("nas.local"), std::nullopt, QStringLiteral("exports/home"), QString(),
+                                    false, true);
+    ShareSpec nfsAgain = nfs;
+    nfsAgain.id = QUuid::createUuid();
+    nfsAgain.user = QStringLiteral("bob");
+    QTest::addRow("NFS knows no account") << nfsAgain << nfs << true;
+}
+
+void TestMountMatcher::aMountServesAnotherLine()
+{
+    QFETCH(ShareSpec, line);
+    QFETCH(ShareSpec, holder);
+    QFETCH(bool, expected);
+    QCOMPARE(MountMatcher::sameShare(line, holder), expected);
+    QCOMPARE(MountMatcher::sameShare(holder, line), expected);
+
+    // The holder's mount as GVfs lists it, with its account, port and scheme.
+    const QUrl url = *holder.url();
+    MountedVolume mount = MountedVolume::make(QStringLiteral("/run/user/1000/gvfs/held"), holder.proto.fsTypeName(),
+                                              holder.proto == ShareProtocol::nfs
+                                                  ? holder.host + QStringLiteral(":/") + holder.path
+                                                  : url.toString());
+    mount.port = holder.effectivePort();
+    if (holder.proto == ShareProtocol::webdav || holder.proto == ShareProtocol::webdavs)
+        mount.secure = holder.proto == ShareProtocol::webdavs;
+    QCOMPARE(MountMatcher::remounts(line, mount), expected);
+    // A table that does not name the account (a kernel mount) leaves only the share to go by.
+    mount.user.clear();
+    QCOMPARE(MountMatcher::remounts(line, mount), MountMatcher::matches(line, mount));
 }
 
 // Two lines on one host that differ only by port, or by scheme, each take their own mount.

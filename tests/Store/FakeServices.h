@@ -273,11 +273,17 @@ public:
     // Answers every waiting probe: the latency for its host, none when the host is absent.
     void answerAll(const QHash<QString, double> &latencyByHost)
     {
-        const QList<Call> waiting = std::exchange(calls, {});
-        for (const Call &call : waiting) {
+        answerEach([&latencyByHost](const Call &call) {
             const auto found = latencyByHost.constFind(call.host);
-            call.done(found == latencyByHost.constEnd() ? std::nullopt : std::optional<double>(*found));
-        }
+            return found == latencyByHost.constEnd() ? std::nullopt : std::optional<double>(*found);
+        });
+    }
+    // Answers every waiting probe with what `latency` gives for it.
+    void answerEach(const std::function<std::optional<double>(const Call &)> &latency)
+    {
+        const QList<Call> waiting = std::exchange(calls, {});
+        for (const Call &call : waiting)
+            call.done(latency(call));
     }
 };
 

@@ -354,6 +354,36 @@ private Q_SLOTS:
         QCOMPARE(store->shares().size(), 1);
     }
 
+    // A line saved from a mount made elsewhere holds it as if the user had connected it:
+    // after a new start without the mount, it is brought back. A line added for a share
+    // that nothing has mounted is not connected by being saved.
+    void aLineSavedFromAMountElsewhereIsBroughtBack()
+    {
+        StoreFixture fixture;
+        const auto connected = [&] { return StoreSettings(fixture.settingsFile()).connectedShares(); };
+        auto store = fixture.started();
+        const ShareSpec unmounted = makeShare(runTimeName(QStringLiteral("quiet")), QStringLiteral("den.local"));
+        store->upsert(unmounted, std::nullopt);
+        MountedVolume volume = MountedVolume::make(QStringLiteral("/run/user/1000/gvfs/smb-share:port=4460,server=127.0.0.1,share=alpha"),
+                                                   QStringLiteral("smbfs"), QStringLiteral("smb://quser@127.0.0.1:4460/alpha/"));
+        volume.port = 4460;
+        fixture.mountTable->publish({volume});
+        store->save(store->otherVolumes().first());
+        const ShareSpec saved = store->shares().last();
+        QCOMPARE(store->status(saved).kind, ShareStatus::Kind::connected);
+        QCOMPARE(connected(), QStringList{JsonFields::uuidText(saved.id)});
+
+        store.reset();
+        fixture.mountTable->volumes = {};
+        auto again = fixture.started();
+        QCOMPARE(again->status(saved).kind, ShareStatus::Kind::waiting);
+        QCOMPARE(again->status(unmounted).kind, ShareStatus::Kind::idle);
+        fixture.clock->advance(0);
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        QCOMPARE(fixture.mounter->mounts.first().spec.id, saved.id);
+        QCOMPARE(again->status(saved).kind, ShareStatus::Kind::connecting);
+    }
+
     // The share of a saved line mounted a second time (the file manager's mount beside a
     // kernel mount from fstab, in either order in the table): the second mount is listed
     // elsewhere, and saving it makes the line it says, which takes that mount while the

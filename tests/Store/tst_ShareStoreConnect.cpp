@@ -10,6 +10,15 @@ class tst_ShareStoreConnect : public QObject
     Q_OBJECT
 
 private:
+    // A second line on the share of `line`, under another name.
+    static ShareSpec anotherLineOn(const ShareSpec &line, const QString &name)
+    {
+        ShareSpec other = line;
+        other.id = QUuid::createUuid();
+        other.name = name;
+        return other;
+    }
+
     struct Mounted
     {
         StoreFixture fixture;
@@ -44,7 +53,8 @@ private Q_SLOTS:
     }
 
     // A second line for a share that another line holds gets no mount of its own: it never
-    // shows or counts as live, and logs why rather than "Mounted at".
+    // shows or counts as live, logs why rather than "Mounted at", and rests "Not mounted"
+    // with the reason beside it.
     void aSecondLineForTheSameShareHoldsNothing_data()
     {
         QTest::addColumn<bool>("together");
@@ -58,9 +68,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         auto store = fixture.started();
         const ShareSpec first = makeShare(QStringLiteral("Projects"));
-        ShareSpec second = first;
-        second.id = QUuid::createUuid();
-        second.name = QStringLiteral("Projects ") + QString::number(2);
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("Projects ") + QString::number(2));
         store->upsert(first, std::nullopt);
         store->upsert(second, std::nullopt);
         const QString mountPoint = QStringLiteral("/media/team");
@@ -82,10 +90,12 @@ private Q_SLOTS:
 
         QCOMPARE(store->status(first).kind, ShareStatus::Kind::connected);
         QVERIFY(!store->isMounted(second));
-        const ShareStatus status = store->status(second);
-        QCOMPARE(status.kind, ShareStatus::Kind::failed);
-        QCOMPARE(status.message, QStringLiteral("The line “Projects” already holds this share."));
+        const QString heldOut = QStringLiteral("The line “Projects” already holds this share.");
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->runtime().value(second.id).lastError, heldOut);
+        QVERIFY(messages(*store).contains(heldOut));
         QCOMPARE(store->connectedCount(), 1);
+        QCOMPARE(store->attentionCount(), 0);
         int mountedEntries = 0;
         for (const ActivityEvent &event : store->events())
             mountedEntries += event.kind == ActivityEvent::Kind::mounted && event.shareName == second.name;
@@ -94,7 +104,7 @@ private Q_SLOTS:
         // Connecting it again changes nothing and is never retried on its own.
         store->mount(second);
         fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
-        QCOMPARE(store->status(second).kind, ShareStatus::Kind::failed);
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
         fixture.clock->advance(600);
         QVERIFY(fixture.mounter->mounts.isEmpty());
     }
@@ -117,9 +127,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         auto store = fixture.started();
         const ShareSpec first = makeShare(QStringLiteral("alpha"));
-        ShareSpec second = first;
-        second.id = QUuid::createUuid();
-        second.name = QStringLiteral("alpha again");
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("alpha again"));
         store->upsert(first, std::nullopt);
         store->upsert(second, std::nullopt);
         const QString mountPoint = QStringLiteral("/media/team");
@@ -137,7 +145,8 @@ private Q_SLOTS:
         finishMount();
         store->mount(second);
         finishMount();
-        QCOMPARE(store->status(second), ShareStatus::failed(QStringLiteral("The line “alpha” already holds this share.")));
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->runtime().value(second.id).lastError, QStringLiteral("The line “alpha” already holds this share."));
         QCOMPARE(connected(), QStringList{JsonFields::uuidText(first.id)});
 
         store->unmount(first, false);
@@ -167,6 +176,118 @@ private Q_SLOTS:
             QCOMPARE(again->status(second).kind,
                      stillMounted ? ShareStatus::Kind::connected : ShareStatus::Kind::waiting);
         }
+    }
+
+    // Two lines on one share. Connect All connects the share once; neither it nor the
+    // server's outage and return nor a wake tries the line whose share the other holds.
+    // That line logs no failure of its own and is no line in trouble; only the user's own
+    // connect of it asks the platform, and hears why it got nothing.
+    void aShareHeldByAnotherLineIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("Connect All, the first line connected before") << QStringLiteral("before");
+        QTest::addRow("Connect All with neither connected") << QStringLiteral("together");
+        QTest::addRow("the second line connected by hand") << QStringLiteral("by hand");
+    }
+
+    void aShareHeldByAnotherLineIsLeftAlone()
+    {
+        QFETCH(QString, how);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const QString host = QStringLiteral("127.0.0.1");
+        const ShareSpec first = makeShare(QStringLiteral("alpha"), host);
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("alpha ") + QString::number(2));
+        store->upsert(first, std::nullopt);
+        store->upsert(second, std::nullopt);
+        const QString mountPoint = QStringLiteral("/run/user/1000/gvfs/smb-share:server=127.0.0.1,share=team");
+        const auto firstMounted = [&] {
+            QCOMPARE(fixture.mounter->mounts.size(), 1);
+            QCOMPARE(fixture.mounter->mounts.first().spec.id, first.id);
+            fixture.mountTable->volumes = {volumeFor(first, mountPoint)};
+            fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
+        };
+        const auto probePass = [&](bool answering) {
+            store->probeAll();
+            fixture.probe->answerAll(answering ? QHash<QString, double>{{host, 2.0}} : QHash<QString, double>{});
+            while (!fixture.staleCheck->calls.isEmpty())
+                fixture.staleCheck->answer(std::nullopt);
+        };
+        const auto failuresOfSecond = [&] {
+            int failures = 0;
+            for (const ActivityEvent &event : store->events())
+                failures += event.kind == ActivityEvent::Kind::failed && event.shareName == second.name;
+            return failures;
+        };
+
+        if (how == u"together") {
+            store->mountAll();
+            firstMounted();
+        } else {
+            store->mount(first);
+            firstMounted();
+            if (how == u"before") {
+                store->mountAll();
+            } else {
+                store->mount(second);
+                fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
+            }
+        }
+        QVERIFY2(fixture.mounter->mounts.isEmpty(), "the second line was tried");
+        const int failures = how == u"by hand" ? 1 : 0;
+        QCOMPARE(failuresOfSecond(), failures);
+        QCOMPARE(store->status(first).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->attentionCount(), 0);
+
+        // The server goes away and comes back, and the computer wakes.
+        probePass(true);
+        probePass(false);
+        probePass(false);
+        QCOMPARE(store->status(first).kind, ShareStatus::Kind::serverDown);
+        QCOMPARE(store->attentionCount(), 1);
+        probePass(true);
+        fixture.events->handlers.woke();
+        fixture.probe->answerAll({{host, 2.0}});
+        while (!fixture.staleCheck->calls.isEmpty())
+            fixture.staleCheck->answer(std::nullopt);
+        fixture.clock->advance(600);
+        while (!fixture.probe->calls.isEmpty() || !fixture.staleCheck->calls.isEmpty()) {
+            fixture.probe->answerAll({{host, 2.0}});
+            while (!fixture.staleCheck->calls.isEmpty())
+                fixture.staleCheck->answer(std::nullopt);
+        }
+        for (const FakeMounter::MountCall &call : std::as_const(fixture.mounter->mounts))
+            QVERIFY2(call.spec.id != second.id, "the second line was tried after the outage");
+        QCOMPARE(failuresOfSecond(), failures);
+        QCOMPARE(store->status(first).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->attentionCount(), 0);
+    }
+
+    // Both lines of one share listed as connected at a start with the share gone: one of
+    // them brings it back, the other leaves it to that one and is no longer listed.
+    void aStartBringsBackOneLineOfAShare()
+    {
+        StoreFixture fixture;
+        const ShareSpec first = makeShare(QStringLiteral("alpha"));
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("alpha ") + QString::number(2));
+        {
+            auto store = fixture.started();
+            store->upsert(first, std::nullopt);
+            store->upsert(second, std::nullopt);
+        }
+        StoreSettings(fixture.settingsFile())
+            .setConnectedShares({JsonFields::uuidText(first.id), JsonFields::uuidText(second.id)});
+
+        auto store = fixture.started();
+        fixture.clock->advance(0);
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        QCOMPARE(fixture.mounter->mounts.first().spec.id, first.id);
+        QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(StoreSettings(fixture.settingsFile()).connectedShares(), QStringList{JsonFields::uuidText(first.id)});
+        QCOMPARE(store->attentionCount(), 0);
+        QVERIFY(!messages(*store).contains(QStringLiteral("The line “alpha” already holds this share.")));
     }
 
     // A connect made while the keyring still saves the line's new password reads it only once

@@ -212,6 +212,60 @@ private Q_SLOTS:
                  (Posts{{"3 lines need a password", "Open Quillmere to reconnect them."}}));
     }
 
+    // One host reached on two ports is two servers: the signal log and the notices name the
+    // port of the one that stops answering, while the other still answers. A host reached
+    // on one port keeps its plain name.
+    void aHostOnTwoPortsIsNamedWithThePort_data()
+    {
+        QTest::addColumn<int>("otherPort");
+        QTest::addColumn<QString>("label");
+        QTest::addRow("one host, two ports") << 4460 << QStringLiteral("127.0.0.1:4999");
+        QTest::addRow("one host, one port") << 4999 << QStringLiteral("127.0.0.1");
+    }
+
+    void aHostOnTwoPortsIsNamedWithThePort()
+    {
+        QFETCH(int, otherPort);
+        QFETCH(QString, label);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const QString host = QStringLiteral("127.0.0.1");
+        const int gonePort = 4999;
+        const ShareSpec answering = ShareSpec::make(QUuid::createUuid(), QStringLiteral("alpha"), ShareProtocol::smb, host,
+                                                    otherPort, QStringLiteral("alpha"), QStringLiteral("quser"), false, true);
+        const ShareSpec gone = ShareSpec::make(QUuid::createUuid(), QStringLiteral("beta"), ShareProtocol::smb, host,
+                                               gonePort, QStringLiteral("beta"), QStringLiteral("quser"), false, true);
+        store->upsert(answering, std::nullopt);
+        store->upsert(gone, std::nullopt);
+        fixture.mountTable->publish({volumeFor(answering, QStringLiteral("/media/alpha")),
+                                     volumeFor(gone, QStringLiteral("/media/beta"))});
+        const auto pass = [&](bool goneAnswers) {
+            store->probeAll();
+            fixture.probe->answerEach([&](const FakeProbe::Call &call) {
+                return call.port == gonePort && !goneAnswers ? std::nullopt : std::optional<double>(2.0);
+            });
+            while (!fixture.staleCheck->calls.isEmpty())
+                fixture.staleCheck->answer(std::nullopt);
+        };
+
+        pass(true);
+        pass(false);
+        pass(false);
+        QCOMPARE(store->status(gone).kind, ShareStatus::Kind::serverDown);
+        QVERIFY2(messages(*store).contains(label + QStringLiteral(" stopped answering")),
+                 qPrintable(messages(*store).join(u'|')));
+        QCOMPARE(fixture.notifier->posted.size(), 1);
+        const QString dropped = fixture.notifier->posted.first().second;
+        QVERIFY2(dropped.endsWith(QStringLiteral(" when %1 is back.").arg(label)), qPrintable(dropped));
+        fixture.notifier->posted.clear();
+
+        pass(true);
+        QVERIFY2(messages(*store).contains(label + QStringLiteral(" is reachable again")),
+                 qPrintable(messages(*store).join(u'|')));
+        QCOMPARE(fixture.notifier->posted.size(), 1);
+        QCOMPARE(fixture.notifier->posted.first().second, QStringLiteral("Reconnected to %1.").arg(label));
+    }
+
     // Hosts are outside text: they are named as saved, whatever they contain.
     void manyServersAreCounted()
     {

@@ -123,6 +123,10 @@ void TestLiveLinesTogether::aClosedPortOfALiveServerWaitsAsServerDown()
     live->upsert(spec, std::nullopt);
     QTRY_COMPARE_WITH_TIMEOUT(live->servers().value(spec.serverKey()).reachable, std::optional<bool>(false), 60000);
     QCOMPARE(live->servers().value(livePort.serverKey()).reachable, std::optional<bool>(true));
+    // The log names the server that stopped answering by its port: the host still answers.
+    QCOMPARE(live.count(ActivityEvent::Kind::serverDown, std::nullopt,
+                        spec.host + u':' + QString::number(spec.effectivePort()) + QStringLiteral(" stopped answering")),
+             1);
 
     live->mount(spec);
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, refused), 1, mountMs);
@@ -152,8 +156,10 @@ void TestLiveLinesTogether::aSecondLineOnOneShareLeavesTheFirstTrue()
     QTRY_COMPARE_WITH_TIMEOUT(live.status(first), ShareStatus::Kind::connected, mountMs);
     QTRY_VERIFY_WITH_TIMEOUT(live.volume(first), shortMs);
     live->mount(second);
-    const ShareStatus heldOut = ShareStatus::failed(QStringLiteral("The line “alpha” already holds this share."));
-    QTRY_COMPARE_WITH_TIMEOUT(live->status(second), heldOut, mountMs);
+    const QString heldOut = QStringLiteral("The line “alpha” already holds this share.");
+    QTRY_COMPARE_WITH_TIMEOUT(live->runtime().value(second.id).lastError, std::optional<QString>(heldOut), mountMs);
+    QCOMPARE(live.status(second), ShareStatus::Kind::idle);
+    QCOMPARE(live->attentionCount(), 0);
     QVERIFY(!live.connectedSharesHas(second));
 
     live->unmount(first, false);

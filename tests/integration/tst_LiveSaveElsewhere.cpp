@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int shortMs = 20000;
+constexpr int mountMs = 90000;
 
 } // namespace
 
@@ -44,7 +45,8 @@ void TestLiveSaveElsewhere::savedLineClaimsTheMount()
 {
     LiveStore live;
     live->start();
-    LinesPage page(live.store());
+    auto pageOnScreen = std::make_unique<LinesPage>(live.store());
+    LinesPage &page = *pageOnScreen;
     page.resize(884, 660);
     page.show();
 
@@ -86,6 +88,20 @@ void TestLiveSaveElsewhere::savedLineClaimsTheMount()
     QCOMPARE(live.status(spec), ShareStatus::Kind::connected);
     QVERIFY(live.entries(ActivityEvent::Kind::failed, spec.name).isEmpty());
     QVERIFY(live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty());
+
+    // Saved while it held the mount, the line counts as connected: a new launch with the
+    // mount gone brings it back, with the account and password the user has given it since
+    // (gio asked for them; the mount's address names neither).
+    QVERIFY(live.connectedSharesHas(spec));
+    ShareSpec withLogin = spec;
+    withLogin.user = Live::user();
+    QVERIFY(live.saveWithPassword(withLogin, Live::password()));
+    pageOnScreen.reset();
+    Live::unmountEverything();
+    live.relaunch();
+    live->start();
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), shortMs);
 }
 
 QTEST_MAIN(TestLiveSaveElsewhere)
