@@ -51,6 +51,8 @@ void SheetOverlay::hold(QWidget *sheet)
     // background, which its window used to paint.
     sheet->setParent(m_stage, Qt::Widget);
     sheet->setAutoFillBackground(true);
+    // The layout places it: a dialog would otherwise centre itself on the screen as it shows.
+    sheet->setAttribute(Qt::WA_Moved);
     sheet->installEventFilter(this);
     m_layout->addWidget(sheet, 0, Qt::AlignCenter);
     setGeometry(m_window->rect());
