@@ -32,10 +32,10 @@ SheetOverlay::SheetOverlay(QWidget *window)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_stage->setAutoFillBackground(false);
     m_layout->setContentsMargins(margin, margin, margin, margin);
     m_scroll->setWidget(m_stage);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_stage->setAutoFillBackground(false); // setWidget() turned it on
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);

@@ -4,6 +4,7 @@
 #include "ManagerTesting.h"
 
 #include <Confirmation.h>
+#include <ManagerView.h>
 #include <ManagerWindow.h>
 #include <OnboardingView.h>
 #include <SheetHost.h>
