@@ -3,12 +3,10 @@
 #include "Theme.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 
@@ -26,6 +24,7 @@ SheetOverlay::SheetOverlay(QWidget *window)
     , m_stage(new QWidget)
     , m_layout(new QVBoxLayout(m_stage))
 {
+    // Clicks and wheel turns on the dimmed part stop here, short of the window beneath.
     setAttribute(Qt::WA_NoMousePropagation);
     hide();
     // Only the scrim is painted here: the scroll area and its stage let it show through.
@@ -104,24 +103,4 @@ void SheetOverlay::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(edge.resolve(this), 1));
     painter.drawRect(sheet.adjusted(-0.5, -0.5, 0.5, 0.5));
-}
-
-void SheetOverlay::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void SheetOverlay::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void SheetOverlay::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void SheetOverlay::wheelEvent(QWheelEvent *event)
-{
-    event->accept();
 }
