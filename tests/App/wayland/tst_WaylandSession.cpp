@@ -164,6 +164,9 @@ private:
     // How bright the screen is just inside the bottom left corner of `view`, far from any
     // sheet: its content is dimmed while a sheet is open.
     int cornerGray(const View &view);
+    // Types `keys` (wtype's arguments) until the corner of `view` passes `seen`: a first key
+    // from wtype's keyboard can be lost as that keyboard joins the seat.
+    bool typeUntil(const QStringList &keys, const View &view, const std::function<bool(int)> &seen, int &gray);
 
     PrivateBus m_bus;
     QTemporaryDir m_home;
@@ -416,6 +419,23 @@ int tst_WaylandSession::cornerGray(const View &view)
     return qGray(screen.pixel(corner));
 }
 
+bool tst_WaylandSession::typeUntil(const QStringList &keys, const View &view, const std::function<bool(int)> &seen,
+                                   int &gray)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (tool(QStringLiteral("wtype"), keys).contains(QLatin1String("error")))
+            return false;
+        if (QTest::qWaitFor(
+                [&] {
+                    gray = cornerGray(view);
+                    return seen(gray);
+                },
+                attempt < 3 ? 3000 : launchMs))
+            return true;
+    }
+    return false;
+}
+
 void tst_WaylandSession::sheetsLieInsideTheManager()
 {
     if (m_app.state() != QProcess::Running)
@@ -429,25 +449,18 @@ void tst_WaylandSession::sheetsLieInsideTheManager()
 
     // The first run's guide is open inside the window, over its dimmed content, with the
     // focus: Escape closes it.
+    const QStringList escape{QStringLiteral("-k"), QStringLiteral("Escape")};
     const int withGuide = cornerGray(*manager);
-    QVERIFY(!tool(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Escape")}).contains(QLatin1String("error")));
     int clear = -1;
-    QVERIFY2(waitFor([&] {
-                 clear = cornerGray(*manager);
-                 return clear > withGuide + 20;
-             }),
+    QVERIFY2(typeUntil(escape, *manager, [&](int gray) { return gray > withGuide + 20; }, clear),
              qPrintable(QStringLiteral("the corner stays at %1 (%2 with the guide)").arg(clear).arg(withGuide)));
     saveShot(QStringLiteral("sway-manager"));
 
     // Ctrl+N: the editor opens inside the window, which stays the program's only one.
-    QVERIFY(!tool(QStringLiteral("wtype"), {QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
-                                            QStringLiteral("n"), QStringLiteral("-m"), QStringLiteral("ctrl")})
-                 .contains(QLatin1String("error")));
     int dimmed = -1;
-    QVERIFY2(waitFor([&] {
-                 dimmed = cornerGray(*manager);
-                 return dimmed >= 0 && dimmed < clear - 20;
-             }),
+    QVERIFY2(typeUntil({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"), QStringLiteral("n"),
+                        QStringLiteral("-m"), QStringLiteral("ctrl")},
+                       *manager, [&](int gray) { return gray >= 0 && gray < clear - 20; }, dimmed),
              qPrintable(QStringLiteral("the corner stays at %1 (%2 without a sheet)").arg(dimmed).arg(clear)));
     saveShot(QStringLiteral("sway-editor"));
     const QList<View> withEditor = views();
@@ -480,12 +493,8 @@ void tst_WaylandSession::sheetsLieInsideTheManager()
     QVERIFY2(waitFor([&] { return !findView(isPopover); }), qPrintable(describe(views())));
     QCOMPARE(views().size(), 1);
     saveShot(QStringLiteral("sway-hand-over"));
-    QVERIFY(!tool(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Escape")}).contains(QLatin1String("error")));
     int after = -1;
-    QVERIFY2(waitFor([&] {
-                 after = cornerGray(*manager);
-                 return after > dimmed + 20;
-             }),
+    QVERIFY2(typeUntil(escape, *manager, [&](int gray) { return gray > dimmed + 20; }, after),
              qPrintable(QStringLiteral("Escape after the hand-over left the editor open: the corner stays at %1").arg(after)));
     QCOMPARE(m_app.state(), QProcess::Running);
 }
