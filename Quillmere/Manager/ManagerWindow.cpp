@@ -166,10 +166,9 @@ void ManagerWindow::present(std::optional<ManagerPage> page, bool addShare, cons
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
-    if (QDialog *sheet = m_sheets->current()) {
-        sheet->raise();
-        sheet->activateWindow();
-    }
+    // The open sheet lies inside the window: the activation (and a launcher's token with
+    // it) brings the sheet forward with the window, and the focus goes to the sheet.
+    m_sheets->bringForward();
 }
 
 bool ManagerWindow::keepsFrame() const

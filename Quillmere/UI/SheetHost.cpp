@@ -1,9 +1,12 @@
 #include "SheetHost.h"
 
+#include "SheetOverlay.h"
+
 #include <QDialog>
-#include <QTimer>
+#include <QScreen>
 #include <QWidget>
-#include <QWindow>
+
+#include <utility>
 
 SheetHost::SheetHost(QWidget *window)
     : QObject(window)
@@ -37,8 +40,8 @@ SheetHost::Outcome SheetHost::present(Request request)
         return Outcome::waiting;
     }
     if (holdsInput(m_current)) {
-        m_current->raise();
-        m_current->activateWindow();
+        m_window->window()->activateWindow();
+        focusSheet();
         return Outcome::keptOpen;
     }
     // Same kind, nothing typed: the new request takes the open sheet's place.
@@ -71,6 +74,15 @@ void SheetHost::dismiss(const QString &kind)
         m_current->reject();
 }
 
+void SheetHost::bringForward()
+{
+    if (!m_current)
+        return;
+    const QWidget *focus = m_window->window()->focusWidget();
+    if (!focus || !(focus == m_current || m_current->isAncestorOf(focus)))
+        focusSheet();
+}
+
 void SheetHost::open(Request request)
 {
     QDialog *sheet = request.build ? request.build(m_window) : nullptr;
@@ -79,36 +91,90 @@ void SheetHost::open(Request request)
             request.closed();
         if (!m_waiting.isEmpty())
             open(m_waiting.takeFirst());
+        else if (!m_current)
+            unblock();
         return;
     }
     m_current = sheet;
     m_currentKind = request.kind;
     m_currentClosed = request.closed;
-    if (sheet->parentWidget() != m_window)
-        sheet->setParent(m_window, sheet->windowFlags());
-    sheet->setWindowModality(Qt::WindowModal);
+    if (!m_blocking)
+        m_focusBefore = m_window->window()->focusWidget();
+    if (!m_overlay)
+        m_overlay = new SheetOverlay(m_window);
+    m_overlay->hold(sheet);
     connect(sheet, &QDialog::finished, this, [this, sheet] { sheetFinished(sheet); });
-    // A request made while the window was hidden arrives as the window shows, before the
-    // window has appeared on screen. A compositor binds a dialog to its window as the
-    // dialog appears (on Wayland), so the sheet waits for the window to be there.
-    const QWindow *window = m_window->windowHandle();
-    if (m_window->isVisible() && (!window || !window->isVisible())) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, sheet = QPointer<QDialog>(sheet)] {
-                if (sheet && sheet == m_current)
-                    show(sheet);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    show(sheet);
+    sheet->open();
+    focusSheet();
+    block();
+    fitWindow();
+    Q_EMIT presented(sheet);
 }
 
-void SheetHost::show(QDialog *sheet)
+void SheetHost::focusSheet()
 {
-    sheet->open();
-    Q_EMIT presented(sheet);
+    QDialog *sheet = m_current;
+    const auto takes = [sheet](const QWidget *widget) {
+        return sheet->isAncestorOf(widget) && widget->isEnabled() && widget->isVisibleTo(sheet);
+    };
+    // Where the dialog put its focus (a field, a default button), else its first control.
+    QWidget *target = sheet->focusWidget();
+    if (!target || !takes(target)) {
+        target = sheet;
+        for (QWidget *widget = sheet->nextInFocusChain(); widget != sheet; widget = widget->nextInFocusChain()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && takes(widget)) {
+                target = widget;
+                break;
+            }
+        }
+    }
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void SheetHost::block()
+{
+    if (m_blocking)
+        return;
+    m_blocking = true;
+    const QList<QWidget *> parts = m_window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *part : parts) {
+        if (part == m_overlay || part->isWindow() || !part->isEnabled())
+            continue;
+        part->setEnabled(false);
+        m_blocked.append(part);
+    }
+}
+
+void SheetHost::unblock()
+{
+    if (!m_blocking)
+        return;
+    m_blocking = false;
+    for (const QPointer<QWidget> &part : std::as_const(m_blocked)) {
+        if (part)
+            part->setEnabled(true);
+    }
+    m_blocked.clear();
+    if (m_overlay)
+        m_overlay->release();
+    const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
+    if (before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+}
+
+void SheetHost::fitWindow()
+{
+    if (!m_window->isWindow())
+        return;
+    const QSize size = m_window->size();
+    QSize grown = size.expandedTo(m_overlay->neededSize());
+    if (grown == size)
+        return;
+    if (const QScreen *screen = m_window->screen()) {
+        const QSize frame = m_window->frameGeometry().size() - size;
+        grown = grown.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    m_window->resize(grown.boundedTo(m_window->maximumSize()).expandedTo(size));
 }
 
 void SheetHost::sheetFinished(QDialog *sheet)
@@ -127,4 +193,6 @@ void SheetHost::sheetFinished(QDialog *sheet)
     Q_EMIT finished(kind);
     if (!m_current && !m_waiting.isEmpty())
         open(m_waiting.takeFirst());
+    if (!m_current)
+        unblock();
 }

@@ -9,9 +9,11 @@
 
 #include <QDialog>
 class QWidget;
+class SheetOverlay;
 
-// Presents sheets on a window: window-modal QDialogs, one at a time. The manager window
-// owns one; the share editor and the welcome guide are presented through it.
+// Presents sheets on a window: QDialogs laid inside the window over its dimmed content
+// (a SheetOverlay), one at a time. The manager window owns one; the share editor and the
+// welcome guide are presented through it.
 //
 //   host->present({QStringLiteral("editor"),
 //                  [=](QWidget *window) { return new ShareEditorDialog(..., window); },
@@ -28,6 +30,12 @@ class QWidget;
 // The host opens the dialog with QDialog::open() (no nested event loop), deletes it after
 // it finished, and runs the request's `closed` callback then. A builder may return null
 // (the surface does not exist): the request then counts as closed at once.
+//
+// While a sheet is open the rest of the window is out of reach, as under a modal dialog:
+// its other parts are disabled (no clicks, keys, Tab or shortcuts reach them) and the
+// sheet has the keyboard focus. A window too small for the sheet grows to fit it, as far
+// as its screen allows; the sheet scrolls in what is left. When the last sheet closes,
+// the focus goes back where it was.
 class SheetHost : public QObject
 {
     Q_OBJECT
@@ -55,6 +63,8 @@ public:
     void dismiss(const QString &kind);
 
     QDialog *current() const { return m_current; }
+    // Brings the window forward with the keyboard focus in the open sheet, if any.
+    void bringForward();
     QString currentKind() const { return m_current ? m_currentKind : QString(); }
     qsizetype waiting() const { return m_waiting.size(); }
     // True while a sheet of `kind` is open or waiting.
@@ -68,10 +78,18 @@ Q_SIGNALS:
 
 private:
     void open(Request request);
-    void show(QDialog *sheet);
     void sheetFinished(QDialog *sheet);
+    void focusSheet();
+    void fitWindow();
+    // Blocks the rest of the window while the first sheet opens, and frees it after the last.
+    void block();
+    void unblock();
 
     QWidget *m_window;
+    SheetOverlay *m_overlay = nullptr;
+    QPointer<QWidget> m_focusBefore;
+    QList<QPointer<QWidget>> m_blocked;
+    bool m_blocking = false;
     QPointer<QDialog> m_current;
     QString m_currentKind;
     std::function<void()> m_currentClosed;

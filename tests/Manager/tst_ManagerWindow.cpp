@@ -480,11 +480,11 @@ private Q_SLOTS:
         QVERIFY(!f.shares->editor()); // closing the kept editor clears the request
     }
 
-    // Every sheet is transient for the window, so that a compositor keeps it over the window
-    // (on Wayland a dialog without one is a window of its own at the screen's corner): the
-    // editor, the guide and a confirmation, asked for while the window shows or before it
-    // does, and a dialog its builder made without a parent.
-    void sheetsAreTransientForTheWindow_data()
+    // Every sheet is part of the window, never a window of its own that a compositor could
+    // place anywhere (on Wayland: at the screen's corner, or beside the window): the editor,
+    // the guide and a confirmation, asked for while the window shows or before it does, and
+    // a dialog its builder made without a parent.
+    void sheetsArePartOfTheWindow_data()
     {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<bool>("windowShown");
@@ -497,7 +497,7 @@ private Q_SLOTS:
         QTest::addRow("confirmation") << QStringLiteral("confirmation") << true;
     }
 
-    void sheetsAreTransientForTheWindow()
+    void sheetsArePartOfTheWindow()
     {
         QFETCH(QString, sheet);
         QFETCH(bool, windowShown);
@@ -522,23 +522,22 @@ private Q_SLOTS:
         QPointer<QDialog> dialog = f.window->sheets()->current();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
-        QVERIFY(dialog->windowHandle());
-        QCOMPARE(dialog->windowHandle()->transientParent(), f.window->windowHandle());
-        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(dialog->window(), f.window.get());
+        QVERIFY(!dialog->windowHandle());
     }
 
     // A sheet asked for while the window is closed ("New Line…" from the popover, the guide)
-    // appears only once the window itself has: a compositor binds a dialog to its window
-    // as the dialog appears, and one that came first would stand alone at a corner of the
-    // screen with a title bar of its own.
-    void aSheetAppearsAfterItsWindow_data()
+    // opens inside the window as it shows: no other window appears, and the sheet has the
+    // focus.
+    void aSheetOpensInsideItsWindowAsItShows_data()
     {
         QTest::addColumn<QString>("sheet");
         QTest::addRow("editor") << QStringLiteral("editor");
         QTest::addRow("guide") << QStringLiteral("welcome");
     }
 
-    void aSheetAppearsAfterItsWindow()
+    void aSheetOpensInsideItsWindowAsItShows()
     {
         QFETCH(QString, sheet);
         WindowFixture f;
@@ -554,8 +553,11 @@ private Q_SLOTS:
         f.window->present(ManagerPage::shares, sheet == QLatin1String("editor"), std::nullopt);
         QTRY_VERIFY(f.window->sheets()->current() && f.window->sheets()->current()->isVisible());
         qApp->removeEventFilter(&order);
-        QCOMPARE(order.windowFirst, QList<bool>{true});
-        QCOMPARE(f.window->sheets()->current()->windowHandle()->transientParent(), f.window->windowHandle());
+        QCOMPARE(order.windowFirst, QList<bool>{});
+        QDialog *current = f.window->sheets()->current();
+        QCOMPARE(current->window(), f.window.get());
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && (QApplication::focusWidget() == current || current->isAncestorOf(QApplication::focusWidget())));
     }
 
     // "New Line…" from the tray while the window is closed: the sheet opens on the shown window.

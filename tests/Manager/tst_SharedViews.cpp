@@ -207,8 +207,8 @@ private Q_SLOTS:
         QCOMPARE(host.present(request(QStringLiteral("editor"), QStringLiteral("e1"))), SheetHost::Outcome::presented);
         QDialog *first = host.current();
         QVERIFY(first->isVisible());
-        QCOMPARE(first->windowModality(), Qt::WindowModal);
-        QCOMPARE(first->parentWidget(), &window);
+        QVERIFY(!first->isWindow());
+        QCOMPARE(first->window(), &window);
 
         QCOMPARE(host.present(request(QStringLiteral("welcome"), QStringLiteral("w1"))), SheetHost::Outcome::waiting);
         QCOMPARE(host.current(), first);

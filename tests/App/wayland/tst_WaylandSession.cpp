@@ -2,7 +2,9 @@
 // test, with no X server; a StatusNotifier watcher of the test's own on a private session
 // bus stands in for the panel. The real program starts natively, its tray item registers,
 // and Activate shows the popover as a window of its own, also while the manager window has
-// the focus; Escape, a second Activate and turning to another window close it.
+// the focus; Escape, a second Activate and turning to another window close it. The sheets
+// (the welcome guide, the editor) lie inside the manager window, and a second start with a
+// launcher's activation token brings the window forward with the focus in its open sheet.
 #include "PrivateBus.h"
 #include "StopProcess.h"
 
@@ -12,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,6 +147,7 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void popoverIsAWindowOfItsOwn();
+    void sheetsLieInsideTheManager();
 
 private:
     QProcessEnvironment toolEnvironment() const;
@@ -157,12 +161,19 @@ private:
     // lets an activation just after pass, as it does a click on the icon that closed it.
     bool openPopover(const QPoint &at);
     void saveShot(const QString &name);
+    // How bright the screen is just inside the bottom left corner of `view`, far from any
+    // sheet: its content is dimmed while a sheet is open.
+    int cornerGray(const View &view);
+    // Types `keys` (wtype's arguments) until the corner of `view` passes `seen`: a first key
+    // from wtype's keyboard can be lost as that keyboard joins the seat.
+    bool typeUntil(const QStringList &keys, const View &view, const std::function<bool(int)> &seen, int &gray);
 
     PrivateBus m_bus;
     QTemporaryDir m_home;
     QTemporaryDir m_seat; // the compositor's runtime folder: its sockets and configuration
     QProcess m_compositor;
     QProcess m_app;
+    QProcessEnvironment m_appEnvironment;
     QString m_wayland;
     QString m_ipc;
     StatusNotifierWatcher m_watcher;
@@ -171,7 +182,7 @@ private:
 
 void tst_WaylandSession::initTestCase()
 {
-    for (const char *program : {"sway", "swaymsg", "wtype", "setpriv"}) {
+    for (const char *program : {"sway", "swaymsg", "wtype", "grim", "setpriv"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
             QFAIL(qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps test").arg(QLatin1String(program))));
     }
@@ -186,7 +197,9 @@ void tst_WaylandSession::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("xwayland disable\n"
                "output HEADLESS-1 mode 1280x800\n"
-               "focus_follows_mouse no\n");
+               "focus_follows_mouse no\n"
+               // A launcher's token brings the window forward, as on KWin.
+               "focus_on_window_activation focus\n");
     file.close();
     if (root) {
         QVERIFY(::chown(QFile::encodeName(m_seat.path()).constData(), compositorUser, compositorUser) == 0);
@@ -346,21 +359,20 @@ void tst_WaylandSession::popoverIsAWindowOfItsOwn()
         if (qEnvironmentVariableIsSet(name))
             env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     }
+    m_appEnvironment = env;
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     m_app.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
     QVERIFY(m_app.waitForStarted(10000));
 
-    // A first run: the tray item registers, and the manager window shows with the welcome
-    // guide over it, which has the focus.
+    // A first run: the tray item registers, and the manager window shows with the focus,
+    // the welcome guide inside it.
     const auto managerFocused = [](const View &view) { return !isPopover(view) && view.focused; };
     const auto popoverFocused = [](const View &view) { return isPopover(view) && view.focused; };
     QVERIFY(waitFor([&] { return !m_watcher.registered.isEmpty(); }));
-    // The guide comes a moment after the window and takes the focus: wait for both.
     QVERIFY2(waitFor([&] {
                  const QList<View> shown = views();
-                 return shown.size() == 2
-                     && std::any_of(shown.cbegin(), shown.cend(), [&](const View &view) { return managerFocused(view); });
+                 return shown.size() == 1 && managerFocused(shown.first());
              }),
              qPrintable(describe(views())));
     QVERIFY(!findView(isPopover));
@@ -392,6 +404,98 @@ void tst_WaylandSession::popoverIsAWindowOfItsOwn()
     tool(QStringLiteral("swaymsg"), {QStringLiteral("[con_id=%1] focus").arg(other.id)});
     QVERIFY2(waitFor([&] { return !findView(isPopover); }), qPrintable(describe(views())));
 
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+int tst_WaylandSession::cornerGray(const View &view)
+{
+    const QString file = m_home.filePath(QStringLiteral("screen.png"));
+    QFile::remove(file);
+    tool(QStringLiteral("grim"), {file});
+    const QImage screen(file);
+    const QPoint corner = view.frame.bottomLeft() + QPoint(12, -12);
+    if (screen.isNull() || !screen.rect().contains(corner))
+        return -1;
+    return qGray(screen.pixel(corner));
+}
+
+bool tst_WaylandSession::typeUntil(const QStringList &keys, const View &view, const std::function<bool(int)> &seen,
+                                   int &gray)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (tool(QStringLiteral("wtype"), keys).contains(QLatin1String("error")))
+            return false;
+        if (QTest::qWaitFor(
+                [&] {
+                    gray = cornerGray(view);
+                    return seen(gray);
+                },
+                attempt < 3 ? 3000 : launchMs))
+            return true;
+    }
+    return false;
+}
+
+void tst_WaylandSession::sheetsLieInsideTheManager()
+{
+    if (m_app.state() != QProcess::Running)
+        QSKIP("the program did not start");
+    const auto ours = [](const View &view) { return !isPopover(view); };
+    std::optional<View> manager = findView(ours);
+    QVERIFY2(manager, qPrintable(describe(views())));
+    tool(QStringLiteral("swaymsg"), {QStringLiteral("[con_id=%1] focus").arg(manager->id)});
+    QVERIFY2(waitFor([&] { return findView([](const View &view) { return !isPopover(view) && view.focused; }).has_value(); }),
+             qPrintable(describe(views())));
+
+    // The first run's guide is open inside the window, over its dimmed content, with the
+    // focus: Escape closes it.
+    const QStringList escape{QStringLiteral("-k"), QStringLiteral("Escape")};
+    const int withGuide = cornerGray(*manager);
+    int clear = -1;
+    QVERIFY2(typeUntil(escape, *manager, [&](int gray) { return gray > withGuide + 20; }, clear),
+             qPrintable(QStringLiteral("the corner stays at %1 (%2 with the guide)").arg(clear).arg(withGuide)));
+    saveShot(QStringLiteral("sway-manager"));
+
+    // Ctrl+N: the editor opens inside the window, which stays the program's only one.
+    int dimmed = -1;
+    QVERIFY2(typeUntil({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"), QStringLiteral("n"),
+                        QStringLiteral("-m"), QStringLiteral("ctrl")},
+                       *manager, [&](int gray) { return gray >= 0 && gray < clear - 20; }, dimmed),
+             qPrintable(QStringLiteral("the corner stays at %1 (%2 without a sheet)").arg(dimmed).arg(clear)));
+    saveShot(QStringLiteral("sway-editor"));
+    const QList<View> withEditor = views();
+    QVERIFY2(withEditor.size() == 1 && withEditor.first().id == manager->id && withEditor.first().focused,
+             qPrintable(describe(withEditor)));
+    QCOMPARE(withEditor.first().frame, manager->frame);
+
+    // The focus goes to another window (the popover); then a launcher starts Quillmere again
+    // with a token of the compositor's. The manager comes forward, and the focus is in the
+    // editor: Escape closes it.
+    QVERIFY2(openPopover(QPoint(1270, 6)), qPrintable(describe(views())));
+    QProcess token;
+    token.setProcessEnvironment(toolEnvironment());
+    token.start(QStringLiteral(ACTIVATION_TOKEN_TOOL), {});
+    QVERIFY(token.waitForFinished(launchMs));
+    const QString activation = QString::fromUtf8(token.readAllStandardOutput()).trimmed();
+    QVERIFY2(token.exitCode() == 0 && !activation.isEmpty(), token.readAllStandardError().constData());
+    QProcess second;
+    QProcessEnvironment env = m_appEnvironment;
+    env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), activation);
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
+    QVERIFY(second.waitForFinished(launchMs));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(waitFor([&] {
+                 return findView([&](const View &view) { return view.id == manager->id && view.focused; }).has_value();
+             }),
+             qPrintable(describe(views())));
+    QVERIFY2(waitFor([&] { return !findView(isPopover); }), qPrintable(describe(views())));
+    QCOMPARE(views().size(), 1);
+    saveShot(QStringLiteral("sway-hand-over"));
+    int after = -1;
+    QVERIFY2(typeUntil(escape, *manager, [&](int gray) { return gray > dimmed + 20; }, after),
+             qPrintable(QStringLiteral("Escape after the hand-over left the editor open: the corner stays at %1").arg(after)));
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 
