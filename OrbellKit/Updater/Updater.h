@@ -88,6 +88,9 @@ public:
     // missing puts the copy back in its place. Returns the application folder's path when
     // it did.
     static std::optional<QString> restoreAppFolder(const QString &keptCopy);
+    // The application folder whose place something else took, for a program started from
+    // a copy an interrupted install kept beside it: that copy cannot be put back.
+    static std::optional<QString> appFolderTaken(const QString &keptCopy);
 
     // Puts the updater into a phase, for view tests.
     void setPhaseForTesting(const Phase &phase);
@@ -112,6 +115,14 @@ private:
     // Shows once why the last install could not take place; true when there was something
     // to show.
     bool reportFailedInstall();
+    // Started from a copy kept beside an application folder whose place is taken: says
+    // where the copies are.
+    bool reportAppFolderTaken();
+    // The version `version` is not downloaded again by itself.
+    void markNotInstalled(const QString &version);
+    // Every started instance holds the lock beside the staging folder, shared: true when
+    // this start found no other instance, which may have an update staged there.
+    bool holdStagingLock();
     // Clears the staging folder off the main thread, but for an archive a download may be
     // writing.
     void clearStagingLater();
@@ -152,6 +163,7 @@ private:
     bool m_relaunchAfterInstall = false;
     bool m_started = false;
     bool m_installLaunched = false;
+    int m_stagingLock = -1;
 
     QNetworkAccessManager *m_network;
     QTimer m_timer;
