@@ -56,9 +56,10 @@ public:
     QString stagingRoot() const;
 
     // Clears what an interrupted (not a running) install left beside the application
-    // folder and in the staging folder, shows why an install could not take place, then
-    // arms the quit hook, the first check after the start delay and the
-    // repeating check. Arms nothing without a feed or in a developer mode.
+    // folder and, while no other instance runs, in the staging folder; shows why an install
+    // could not take place (started from a kept copy whose folder's place is taken: where
+    // the copies are), then arms the quit hook, the first check after the start delay and
+    // the repeating check. Arms nothing without a feed or in a developer mode.
     void start();
 
     // One check at a time: a check asked for while another runs joins it. Emits

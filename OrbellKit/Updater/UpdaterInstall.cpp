@@ -127,7 +127,8 @@ report() {
     (set -C; printf '%s\000%s\000%s\000' "$1" "$VERSION" "$2" > "$REPORT") 2>/dev/null
 }
 if ! mkdir -m 700 -- "$MARK" 2>/dev/null; then
-    # This user's own marker folder: the script of another session's quit installs.
+    # This user's own marker folder: another session quit with this update staged, and
+    # its script installs it from the same copy.
     if [ -d "$MARK" ] && [ ! -L "$MARK" ] && [ -O "$MARK" ]; then
         exit 0
     fi
@@ -145,17 +146,11 @@ if kill -0 "$PID" 2>/dev/null; then
     rm -rf -- "$MARK"
     exit 0
 fi
-FOREIGN=
-if [ -L "$DEST" ] || [ ! -d "$DEST" ]; then
-    # The app folder is no longer where this app started: what lies beside it may be all
-    # that is left of it, and what stands there is not this app.
-    FOREIGN=1
-    if [ -d "$SRC" ]; then
-        report swap
-    fi
-elif [ ! -d "$SRC" ]; then
-    # Another session's script installed this update meanwhile and took the copy along.
-    :
+LEAVE=
+if [ ! -d "$SRC" ]; then
+    # Another session's script took this update in hand meanwhile, and the copy with it:
+    # what lies beside DEST is that script's to account for.
+    LEAVE=1
 elif ! { rm -rf -- "$NEW" "$OLD" 2>/dev/null; mkdir -m 700 -- "$NEW" 2>/dev/null; }; then
     report new
 elif ! ERROR=$(cp -a -T -- "$SRC" "$NEW" 2>&1); then
@@ -177,7 +172,7 @@ else
             report swap
         else
             report taken
-            FOREIGN=1
+            LEAVE=1
         fi
         ;;
     *)
@@ -186,12 +181,13 @@ else
         ;;
     esac
 fi
-if [ -z "$FOREIGN" ]; then
+if [ -z "$LEAVE" ]; then
     rm -rf -- "$NEW" "$OLD"
 fi
 rm -rf -- "$UNPACK"
 rm -rf -- "$MARK"
-if [ "$RELAUNCH" = 1 ] && [ -z "$FOREIGN" ]; then
+# Only an app this script put in place (or left in place) starts.
+if [ "$RELAUNCH" = 1 ] && [ -z "$LEAVE" ]; then
     setsid -f -- "$DEST/AppRun" </dev/null >/dev/null 2>&1
 fi
 exit 0

@@ -1447,9 +1447,9 @@ void tst_Updater::failedRestoreKeepsBothCopies()
 {
     // The app folder lies in a folder anyone may write to (1777) on a file system that
     // swaps folder by folder. While the old folder is aside, another user makes an entry
-    // at its place: neither the new folder nor the old one can take it back. (The sticky
-    // bit refuses both renames another user's empty folder; for root, a folder that holds
-    // something or a link refuses them the same way.)
+    // at its place: neither the new folder nor the old one can take that place. (The sticky
+    // bit refuses both renames over another user's empty folder; for root, a folder that
+    // holds something or a link refuses them the same way.)
     QFETCH(bool, link);
     UpdaterEnvironment env = environment();
     const QString root = Updater(env).stagingRoot();
@@ -1484,8 +1484,15 @@ void tst_Updater::failedRestoreKeepsBothCopies()
     const auto theirsBefore = treeContents(theirs);
     QVERIFY(ScriptShims::release(state));
     QVERIFY(script.waitForFinished(20000));
+    // Another session quits with the same update staged: its script finds the copy gone.
+    const QString secondState = m_dir->filePath(QStringLiteral("second"));
+    QProcess second;
+    second.setProcessEnvironment(shims.environment(secondState));
+    second.start(QStringLiteral("/bin/sh"), installArguments(endedProcessId(), staged, m_bundle, true, noExchange,
+                                                             root + QStringLiteral("/install-failed")));
+    QVERIFY(second.waitForFinished(20000));
 
-    const QStringList calls = ScriptShims::calls(state);
+    const QStringList calls = ScriptShims::calls(state) + ScriptShims::calls(secondState);
     QVERIFY2(calls.filter(QStringLiteral("mv ")).size() == 3, qPrintable(calls.join(u'\n')));
     QVERIFY2(treeContents(oldCopy) == oldApp, "the old copy is gone or incomplete");
     QVERIFY2(treeContents(newCopy) == newApp, "the new copy is gone or incomplete");
@@ -1494,6 +1501,10 @@ void tst_Updater::failedRestoreKeepsBothCopies()
     // What stands at the app folder's place is not this app: nothing starts from it.
     QVERIFY2(calls.filter(QStringLiteral("setsid ")).isEmpty(), qPrintable(calls.join(u'\n')));
     QVERIFY(!QFileInfo::exists(QFileInfo(staged).path()));
+    QFile report(root + QStringLiteral("/install-failed"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QVERIFY2(report.readAll().startsWith("taken"), "the first script's report was replaced");
+    report.close();
 
     // A start from either copy says where both are, every time, and leaves them be.
     const QString said = UpdateError::notInstalledPlaceTaken(
