@@ -1439,8 +1439,11 @@ QStringList installArguments(const QString &pid, const QString &staged, const QS
 void tst_Updater::failedRestoreKeepsBothCopies_data()
 {
     QTest::addColumn<bool>("link");
-    QTest::addRow("another user's folder") << false;
-    QTest::addRow("another user's link") << true;
+    // Whether a copy starts while the other user's entry stands.
+    QTest::addColumn<bool>("startWhileTaken");
+    QTest::addRow("another user's folder") << false << true;
+    QTest::addRow("another user's link") << true << true;
+    QTest::addRow("another user's link, gone before the next start") << true << false;
 }
 
 void tst_Updater::failedRestoreKeepsBothCopies()
@@ -1451,6 +1454,7 @@ void tst_Updater::failedRestoreKeepsBothCopies()
     // bit refuses both renames over another user's empty folder; for root, a folder that
     // holds something or a link refuses them the same way.)
     QFETCH(bool, link);
+    QFETCH(bool, startWhileTaken);
     UpdaterEnvironment env = environment();
     const QString root = Updater(env).stagingRoot();
     const QString staged = makeAppDir(root + QStringLiteral("/2.0"), QStringLiteral("Quillmere"), appInfo(QStringLiteral("2.0")));
@@ -1509,7 +1513,7 @@ void tst_Updater::failedRestoreKeepsBothCopies()
     // A start from either copy says where both are, every time, and leaves them be.
     const QString said = UpdateError::notInstalledPlaceTaken(
         m_bundle, {{QStringLiteral("Quillmere 1.0"), oldCopy}, {QStringLiteral("Quillmere 2.0"), newCopy}});
-    for (const QString &copy : {oldCopy, newCopy, oldCopy}) {
+    for (const QString &copy : startWhileTaken ? QStringList{oldCopy, newCopy, oldCopy} : QStringList()) {
         UpdaterEnvironment kept = env;
         kept.placeProgram(copy + QStringLiteral("/usr/bin/quillmere"));
         QVERIFY2(kept.bundle && kept.bundle->path() == copy, qPrintable(copy));
@@ -1525,10 +1529,11 @@ void tst_Updater::failedRestoreKeepsBothCopies()
     QVERIFY(treeContents(oldCopy) == oldApp);
     QVERIFY(treeContents(newCopy) == newApp);
     QCOMPARE(treeContents(theirs), theirsBefore);
-    QCOMPARE(QSettings(env.settingsFile, QSettings::IniFormat).value(Updater::notInstalledKey).toString(), QStringLiteral("2.0"));
+    if (startWhileTaken)
+        QCOMPARE(QSettings(env.settingsFile, QSettings::IniFormat).value(Updater::notInstalledKey).toString(), QStringLiteral("2.0"));
 
     // The other user's entry gone, a start from the new copy puts it in place, and only
-    // then does the old copy go.
+    // then does the old copy go. The new version runs: no install failed.
     QVERIFY(link ? QFile::remove(m_bundle) : QDir(m_bundle).removeRecursively());
     UpdaterEnvironment back = env;
     back.placeProgram(newCopy + QStringLiteral("/usr/bin/quillmere"));
@@ -1537,8 +1542,10 @@ void tst_Updater::failedRestoreKeepsBothCopies()
     QVERIFY(!back.takenAppFolder);
     {
         Updater restored(back);
+        QSignalSpy window(&restored, &Updater::windowRequested);
         restored.start();
         QCOMPARE(restored.phase(), UpdaterPhase::idle());
+        QCOMPARE(window.count(), 0);
     }
     QVERIFY(treeContents(m_bundle) == newApp);
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
