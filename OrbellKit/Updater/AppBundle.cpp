@@ -14,8 +14,15 @@ AppBundle::AppBundle(QString path, QJsonObject info)
 
 std::optional<AppBundle> AppBundle::at(const QString &path)
 {
+    if (!QFileInfo(path).canonicalFilePath().endsWith(suffix))
+        return std::nullopt;
+    return readAt(path);
+}
+
+std::optional<AppBundle> AppBundle::readAt(const QString &path)
+{
     const QString folder = QFileInfo(path).canonicalFilePath();
-    if (folder.isEmpty() || !folder.endsWith(suffix) || !QFileInfo(folder).isDir())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return std::nullopt;
     QFile file(folder + u'/' + infoFile);
     if (!file.open(QIODevice::ReadOnly))

@@ -18,6 +18,9 @@ public:
     // The folder at `path` when its name ends in ".AppDir" and its Info.json is a JSON
     // object.
     static std::optional<AppBundle> at(const QString &path);
+    // The folder at `path` whatever its name (a copy kept under another name) when its
+    // Info.json is a JSON object.
+    static std::optional<AppBundle> readAt(const QString &path);
     // The bundle whose `usr/bin` holds the executable at `executablePath`.
     static std::optional<AppBundle> containing(const QString &executablePath);
     // The bundle of the running program.

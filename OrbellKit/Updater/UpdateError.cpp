@@ -80,3 +80,11 @@ QString UpdateError::notInstalledNotReplaced(const QString &path)
 {
     return notInstalledPrefix() + QStringLiteral("“%1” couldn’t be replaced.").arg(path);
 }
+
+QString UpdateError::notInstalledPlaceTaken(const QString &appFolder, const QList<std::pair<QString, QString>> &copies)
+{
+    QString text = notInstalledPrefix() + QStringLiteral("something else took the place of “%1”.").arg(appFolder);
+    for (const auto &[what, where] : copies)
+        text += QStringLiteral(" %1 is in “%2”.").arg(what, where);
+    return text;
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // A failed update step, as one complete sentence for the user.
 struct UpdateError
@@ -28,4 +31,7 @@ struct UpdateError
     static QString notInstalledNotRemovable(const QString &path);
     static QString notInstalledNoCopy(const QString &folder, const QString &detail);
     static QString notInstalledNotReplaced(const QString &path);
+    // Something else took the application folder's place while the update swapped it: what
+    // each kept copy holds ("Quillmere 2.0") and where it is.
+    static QString notInstalledPlaceTaken(const QString &appFolder, const QList<std::pair<QString, QString>> &copies);
 };

@@ -85,7 +85,11 @@ Updater::Updater(UpdaterEnvironment environment, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, [this] { check(false); });
 }
 
-Updater::~Updater() = default;
+Updater::~Updater()
+{
+    if (m_stagingLock >= 0)
+        ::close(m_stagingLock);
+}
 
 QSettings &Updater::settings() const
 {
@@ -137,8 +141,9 @@ void Updater::start()
         connect(app, &QCoreApplication::aboutToQuit, this, &Updater::installOnQuit);
     // A failed install's message stays until the regular check rather than give way to
     // the first one seconds later.
-    const bool failureShown = cleared && reportFailedInstall();
-    if (cleared)
+    const bool failureShown = m_env.takenAppFolder ? reportAppFolderTaken() : cleared && reportFailedInstall();
+    // Another session's instance may have an update staged, to be installed when it quits.
+    if (holdStagingLock() && cleared)
         clearStagingLater();
     if (!failureShown)
         QTimer::singleShot(m_env.firstCheckDelay, this, [this] { check(false); });
@@ -271,6 +276,9 @@ bool Updater::shouldAnnounce(const UpdateFeed &feed)
 
 bool Updater::canInstallInPlace() const
 {
+    // A kept copy is no application folder in its place.
+    if (m_env.takenAppFolder)
+        return false;
     if (m_env.bundle && m_env.installableAt)
         return m_env.installableAt(m_env.bundle->path());
     return canInstallInPlace(m_env.bundle ? std::optional<QString>(m_env.bundle->path()) : std::nullopt);

@@ -56,9 +56,10 @@ public:
     QString stagingRoot() const;
 
     // Clears what an interrupted (not a running) install left beside the application
-    // folder and in the staging folder, shows why an install could not take place, then
-    // arms the quit hook, the first check after the start delay and the
-    // repeating check. Arms nothing without a feed or in a developer mode.
+    // folder and, while no other instance runs, in the staging folder; shows why an install
+    // could not take place (started from a kept copy whose folder's place is taken: where
+    // the copies are), then arms the quit hook, the first check after the start delay and
+    // the repeating check. Arms nothing without a feed or in a developer mode.
     void start();
 
     // One check at a time: a check asked for while another runs joins it. Emits
@@ -88,6 +89,9 @@ public:
     // missing puts the copy back in its place. Returns the application folder's path when
     // it did.
     static std::optional<QString> restoreAppFolder(const QString &keptCopy);
+    // The application folder whose place something else took, for a program started from
+    // a copy an interrupted install kept beside it: that copy cannot be put back.
+    static std::optional<QString> appFolderTaken(const QString &keptCopy);
 
     // Puts the updater into a phase, for view tests.
     void setPhaseForTesting(const Phase &phase);
@@ -112,6 +116,14 @@ private:
     // Shows once why the last install could not take place; true when there was something
     // to show.
     bool reportFailedInstall();
+    // Started from a copy kept beside an application folder whose place is taken: says
+    // where the copies are.
+    bool reportAppFolderTaken();
+    // The version `version` is not downloaded again by itself.
+    void markNotInstalled(const QString &version);
+    // Every started instance holds the lock beside the staging folder, shared: true when
+    // this start found no other instance, which may have an update staged there.
+    bool holdStagingLock();
     // Clears the staging folder off the main thread, but for an archive a download may be
     // writing.
     void clearStagingLater();
@@ -152,6 +164,7 @@ private:
     bool m_relaunchAfterInstall = false;
     bool m_started = false;
     bool m_installLaunched = false;
+    int m_stagingLock = -1;
 
     QNetworkAccessManager *m_network;
     QTimer m_timer;

@@ -16,20 +16,32 @@ bool UpdaterEnvironment::developerModeRequested()
     return false;
 }
 
+void UpdaterEnvironment::placeProgram(const QString &programPath)
+{
+    bundle = AppBundle::containing(programPath);
+    const QString program = QFileInfo(programPath).canonicalFilePath();
+    if (!bundle && !developerMode && program.endsWith(QStringLiteral("/usr/bin/") + QFileInfo(program).fileName())) {
+        // Started from the copy an interrupted install kept beside the application folder.
+        const QString keptCopy = QDir::cleanPath(program + QStringLiteral("/../../.."));
+        if (const auto restored = Updater::restoreAppFolder(keptCopy)) {
+            bundle = AppBundle::at(*restored);
+        } else if (const auto taken = Updater::appFolderTaken(keptCopy)) {
+            bundle = AppBundle::readAt(keptCopy);
+            if (bundle)
+                takenAppFolder = *taken;
+        }
+    }
+    // Where the helper is now: a restore has just moved the program's folder.
+    exchangeTool = bundle ? bundle->path() + QStringLiteral("/usr/bin/orbell-exchange")
+                          : QFileInfo(programPath).absolutePath() + QStringLiteral("/orbell-exchange");
+}
+
 UpdaterEnvironment UpdaterEnvironment::standard()
 {
     UpdaterEnvironment environment;
     environment.developerMode = developerModeRequested();
-    environment.bundle = AppBundle::main();
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    if (!environment.bundle && !environment.developerMode
-        && program.endsWith(QStringLiteral("/usr/bin/") + QFileInfo(program).fileName())) {
-        // Started from the copy an interrupted install kept beside the application folder.
-        if (const auto restored = Updater::restoreAppFolder(QDir::cleanPath(program + QStringLiteral("/../../.."))))
-            environment.bundle = AppBundle::at(*restored);
-    }
+    environment.placeProgram(QCoreApplication::applicationFilePath());
     environment.executableName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    environment.exchangeTool = QCoreApplication::applicationDirPath() + QStringLiteral("/orbell-exchange");
     environment.fallbackName = QCoreApplication::applicationName();
     environment.fallbackVersion = QCoreApplication::applicationVersion();
     environment.cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);

@@ -42,9 +42,18 @@ struct UpdaterEnvironment
     bool developerMode = false;
     // Whether the bundle may be replaced where it stands; none applies the real rule.
     std::function<bool(const QString &bundlePath)> installableAt;
+    // The program runs from a copy an interrupted install kept beside its application
+    // folder (`bundle` is that copy), and something else took the folder's place: the
+    // folder's path. Such a copy says where both copies are and installs nothing.
+    std::optional<QString> takenAppFolder;
 
     // The variables that switch a developer mode on; their mere presence counts.
     static bool developerModeRequested();
     // The running program on this computer.
     static UpdaterEnvironment standard();
+    // Takes the application folder and the swap helper from where the program at
+    // `programPath` lies. Started from a copy an interrupted install kept beside its
+    // application folder, puts that copy back first; when something else stands in the
+    // folder's place, runs as the kept copy.
+    void placeProgram(const QString &programPath);
 };

@@ -11,6 +11,10 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,12 +56,18 @@ void removeEntry(const QString &path)
         QFile::remove(path);
 }
 
-// Whether process `pid` is the install script (see `installOnQuit`) of `bundlePath`. Any
-// other process may have been given the number since: an ended script's number is no proof.
+// Whether process `pid` is this user's install script (see `installOnQuit`) of
+// `bundlePath`. Any other process may have been given the number since: an ended script's
+// number is no proof; and another user may run a script of any command line.
 bool isInstallScriptOf(qint64 pid, const QString &bundlePath)
 {
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The open file stays with the process it was opened for: owner and command line are
+    // that one process's.
+    struct stat owner;
+    if (::fstat(file.handle(), &owner) != 0 || owner.st_uid != ::geteuid())
         return false;
     // /bin/sh -c SCRIPT orbell-update PID SRC DEST …; a process that ended but was not yet
     // collected has no command line at all.
@@ -95,12 +105,13 @@ QString Updater::installScript()
     // beside it puts that copy back (`restoreAppFolder`). Whatever else an interruption
     // leaves beside DEST, the next start removes (`removeInstallLeftovers`); while the
     // script runs, its marker beside DEST tells a start in the meantime to leave things
-    // alone.
+    // alone. A complete copy is removed only while a complete app stands at DEST.
     //
     // Nothing beside DEST is written through a link: the marker and the copy are folders
     // the script makes itself (mkdir takes over nothing that stands there), renames and
     // rm act on the names themselves. What cannot take place is written to REPORT, for the
-    // next start to tell the user; the staged copy goes in every case.
+    // next start to tell the user; the staged copy goes in every case but one: another
+    // session of this user quit with the same update staged, and its script installs it.
     //
     // A session that ends sends its hang-up and termination signals first: the script
     // finishes its few renames rather than stop between two of them.
@@ -116,6 +127,11 @@ report() {
     (set -C; printf '%s\000%s\000%s\000' "$1" "$VERSION" "$2" > "$REPORT") 2>/dev/null
 }
 if ! mkdir -m 700 -- "$MARK" 2>/dev/null; then
+    # This user's own marker folder: another session quit with this update staged, and
+    # its script installs it from the same copy.
+    if [ -d "$MARK" ] && [ ! -L "$MARK" ] && [ -O "$MARK" ]; then
+        exit 0
+    fi
     report marker
     rm -rf -- "$UNPACK"
     exit 0
@@ -130,8 +146,12 @@ if kill -0 "$PID" 2>/dev/null; then
     rm -rf -- "$MARK"
     exit 0
 fi
-rm -rf -- "$NEW" "$OLD" 2>/dev/null
-if ! mkdir -m 700 -- "$NEW" 2>/dev/null; then
+LEAVE=
+if [ ! -d "$SRC" ]; then
+    # Another session's script took this update in hand meanwhile, and the copy with it:
+    # what lies beside DEST is that script's to account for.
+    LEAVE=1
+elif ! { rm -rf -- "$NEW" "$OLD" 2>/dev/null; mkdir -m 700 -- "$NEW" 2>/dev/null; }; then
     report new
 elif ! ERROR=$(cp -a -T -- "$SRC" "$NEW" 2>&1); then
     report copy "${ERROR##*: }"
@@ -139,25 +159,35 @@ else
     "$EXCHANGE" "$NEW" "$DEST" 2>/dev/null
     case $? in
     0) ;;
-    1) report swap ;;
-    *)
+    3)
         # No swap in one step on this file system: move the old folder aside, the
-        # complete new one into its place, and the old one back should that fail.
-        if mv -T -- "$DEST" "$OLD"; then
-            if ! mv -T -- "$NEW" "$DEST"; then
-                mv -T -- "$OLD" "$DEST"
-                report swap
-            fi
-        else
+        # complete new one into its place, and the old one back should that fail. Should
+        # the way back fail too, something else took DEST meanwhile: both complete copies
+        # stay beside it, and a start from either says where they are.
+        if ! mv -T -- "$DEST" "$OLD"; then
             report swap
+        elif mv -T -- "$NEW" "$DEST"; then
+            :
+        elif mv -T -- "$OLD" "$DEST"; then
+            report swap
+        else
+            report taken
+            LEAVE=1
         fi
+        ;;
+    *)
+        # Refused (1), or the helper could not run (126, 127): DEST stays as it is.
+        report swap
         ;;
     esac
 fi
-rm -rf -- "$NEW" "$OLD"
+if [ -z "$LEAVE" ]; then
+    rm -rf -- "$NEW" "$OLD"
+fi
 rm -rf -- "$UNPACK"
 rm -rf -- "$MARK"
-if [ "$RELAUNCH" = 1 ]; then
+# Only an app this script put in place (or left in place) starts.
+if [ "$RELAUNCH" = 1 ] && [ -z "$LEAVE" ]; then
     setsid -f -- "$DEST/AppRun" </dev/null >/dev/null 2>&1
 fi
 exit 0
@@ -174,21 +204,46 @@ bool Updater::removeInstallLeftovers(const QString &bundlePath)
     return true;
 }
 
-std::optional<QString> Updater::restoreAppFolder(const QString &keptCopy)
+namespace {
+
+// The application folder beside which `keptCopy` was kept by an interrupted install, when
+// it is such a copy (a folder, no link) and no install of that folder runs.
+std::optional<QString> appFolderOfKeptCopy(const QString &keptCopy)
 {
     for (const QString &suffix : {newSuffix, oldSuffix}) {
         if (!keptCopy.endsWith(AppBundle::suffix + suffix))
             continue;
         const QString bundlePath = keptCopy.chopped(suffix.size());
         const QFileInfo copy(keptCopy);
-        if (!copy.isDir() || copy.isSymLink() || isLinkOrEntry(bundlePath) || installRunning(bundlePath))
-            return std::nullopt;
-        // rename() neither follows a link nor replaces a folder that holds anything.
-        if (::rename(QFile::encodeName(keptCopy).constData(), QFile::encodeName(bundlePath).constData()) != 0)
+        if (!copy.isDir() || copy.isSymLink() || installRunning(bundlePath))
             return std::nullopt;
         return bundlePath;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> Updater::restoreAppFolder(const QString &keptCopy)
+{
+    const auto bundlePath = appFolderOfKeptCopy(keptCopy);
+    if (!bundlePath || isLinkOrEntry(*bundlePath))
+        return std::nullopt;
+    // rename() neither follows a link nor replaces a folder that holds anything.
+    if (::rename(QFile::encodeName(keptCopy).constData(), QFile::encodeName(*bundlePath).constData()) != 0)
+        return std::nullopt;
+    return bundlePath;
+}
+
+std::optional<QString> Updater::appFolderTaken(const QString &keptCopy)
+{
+    const auto bundlePath = appFolderOfKeptCopy(keptCopy);
+    if (!bundlePath || !isLinkOrEntry(*bundlePath))
+        return std::nullopt;
+    // An application folder stands there: the copy is one the install had yet to remove.
+    if (!QFileInfo(*bundlePath).isSymLink() && AppBundle::at(*bundlePath))
+        return std::nullopt;
+    return bundlePath;
 }
 
 std::optional<Updater::InstallReport> Updater::takeInstallReport(const QString &stagingRoot)
@@ -221,16 +276,57 @@ QString Updater::installFailure(const InstallReport &report, const QString &bund
     return UpdateError::notInstalledNotReplaced(bundlePath);
 }
 
+void Updater::markNotInstalled(const QString &version)
+{
+    settings().setValue(notInstalledKey, version);
+    settings().sync();
+}
+
 bool Updater::reportFailedInstall()
 {
     const auto report = takeInstallReport(stagingRoot());
-    if (!report)
+    // The version that could not be installed runs: its copy went back in the app
+    // folder's place.
+    if (!report || report->version == m_currentVersion)
         return false;
-    settings().setValue(notInstalledKey, report->version);
-    settings().sync();
+    markNotInstalled(report->version);
     setPhase(Phase::failed(installFailure(*report, m_env.bundle->path())));
     requestWindow();
     return true;
+}
+
+bool Updater::reportAppFolderTaken()
+{
+    // Said at every start from either copy while the place stays taken; the install's own
+    // report only keeps its version from being downloaded again by itself.
+    if (const auto report = takeInstallReport(stagingRoot()))
+        markNotInstalled(report->version);
+    const QString &appFolder = *m_env.takenAppFolder;
+    QList<std::pair<QString, QString>> copies;
+    for (const QString &suffix : {oldSuffix, newSuffix}) {
+        const QString path = appFolder + suffix;
+        const QFileInfo info(path);
+        if (!info.isDir() || info.isSymLink())
+            continue;
+        const auto copy = AppBundle::readAt(path);
+        const auto version = copy ? copy->text(QStringLiteral("CFBundleShortVersionString")) : std::nullopt;
+        copies.append({version ? m_appName + u' ' + *version : m_appName, path});
+    }
+    setPhase(Phase::failed(UpdateError::notInstalledPlaceTaken(appFolder, copies)));
+    requestWindow();
+    return true;
+}
+
+bool Updater::holdStagingLock()
+{
+    const QString path = stagingRoot() + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(path).path());
+    m_stagingLock = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_stagingLock < 0)
+        return false;
+    const bool alone = ::flock(m_stagingLock, LOCK_EX | LOCK_NB) == 0;
+    ::flock(m_stagingLock, LOCK_SH | LOCK_NB);
+    return alone;
 }
 
 void Updater::clearStagingLater()

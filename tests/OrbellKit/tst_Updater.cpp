@@ -2,6 +2,7 @@
 #include "UpdateFixtures.h"
 #include "Updater.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +29,15 @@ Q_DECLARE_METATYPE(TestHttpsServer::Response)
 
 namespace {
 const QString identifier = QStringLiteral("org.quillmere.Quillmere");
+
+bool writeExecutable(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
 }
 
 class tst_Updater : public QObject
@@ -78,9 +89,17 @@ private Q_SLOTS:
     void refusedArchiveIsRemovedOffTheMainThread();
     void restartRelaunchesOnceWithoutDeveloperVariables();
     void installWaitsForTheProcessAndThenLeavesItAlone();
+    void failedRestoreKeepsBothCopies_data();
+    void failedRestoreKeepsBothCopies();
+    void keptCopyStillSwapsInOneStep();
+    void twoSessionsInstallOnce_data();
+    void twoSessionsInstallOnce();
+    void secondSessionLeavesTheStagedUpdateAlone();
 
 private:
     UpdaterEnvironment environment(const QJsonObject &extraInfo = {});
+    // Info.json of a release of this app in `version`, with the feed and its key.
+    QJsonObject appInfo(const QString &version) const;
     std::unique_ptr<Updater> makeUpdater(const QJsonObject &extraInfo = {});
     QByteArray releaseArchive(const QString &version, const QString &id = identifier,
                               const std::function<void(const QString &)> &edit = {});
@@ -121,11 +140,17 @@ void tst_Updater::cleanup()
     m_dir.reset();
 }
 
-UpdaterEnvironment tst_Updater::environment(const QJsonObject &extraInfo)
+QJsonObject tst_Updater::appInfo(const QString &version) const
 {
-    QJsonObject info = UpdateFixtures::info(identifier, QStringLiteral("1.0"));
+    QJsonObject info = UpdateFixtures::info(identifier, version);
     info.insert(QStringLiteral("OrbellUpdateFeedURL"), m_server->url(QStringLiteral("/feed.json")));
     info.insert(QStringLiteral("OrbellUpdatePublicKey"), m_keys.publicBase64());
+    return info;
+}
+
+UpdaterEnvironment tst_Updater::environment(const QJsonObject &extraInfo)
+{
+    QJsonObject info = appInfo(QStringLiteral("1.0"));
     for (auto it = extraInfo.begin(); it != extraInfo.end(); ++it) {
         if (it.value().isNull())
             info.remove(it.key());
@@ -690,7 +715,7 @@ void tst_Updater::quitInstallsStagedRelease_data()
 {
     QTest::addColumn<bool>("oneStepSwap");
     QTest::addRow("one-step swap") << true;
-    QTest::addRow("no swap helper: folder by folder") << false;
+    QTest::addRow("no swap in one step: folder by folder") << false;
 }
 
 void tst_Updater::quitInstallsStagedRelease()
@@ -698,8 +723,10 @@ void tst_Updater::quitInstallsStagedRelease()
     QFETCH(bool, oneStepSwap);
     serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
     UpdaterEnvironment env = environment();
-    if (!oneStepSwap)
-        env.exchangeTool = m_dir->filePath(QStringLiteral("missing/orbell-exchange"));
+    if (!oneStepSwap) {
+        env.exchangeTool = m_dir->filePath(QStringLiteral("no-exchange"));
+        QVERIFY(writeExecutable(env.exchangeTool, "#!/bin/sh\nexit 3\n"));
+    }
     QProcess running;
     running.start(QStringLiteral("sleep"), {QStringLiteral("0.5")});
     QVERIFY(running.waitForStarted());
@@ -1026,6 +1053,9 @@ void tst_Updater::installThatCannotTakePlaceSaysSoOnce_data()
     QTest::addRow("link at the marker") << "markerLink";
     QTest::addRow("another user's folder at the new copy's place") << "foreignNew";
     QTest::addRow("copy that fails part way") << "copyFails";
+    // Never a reason to swap folder by folder.
+    QTest::addRow("swap helper missing") << "helperMissing";
+    QTest::addRow("swap helper that may not run") << "helperNotRunnable";
 }
 
 void tst_Updater::installThatCannotTakePlaceSaysSoOnce()
@@ -1034,6 +1064,13 @@ void tst_Updater::installThatCannotTakePlaceSaysSoOnce()
     serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
     const QByteArray archivePath = "/release-" + QByteArray::number(m_release) + ".zip";
     UpdaterEnvironment env = environment();
+    if (obstacle == u"helperMissing") {
+        env.exchangeTool = m_dir->filePath(QStringLiteral("missing/orbell-exchange"));
+    } else if (obstacle == u"helperNotRunnable") {
+        env.exchangeTool = m_dir->filePath(QStringLiteral("orbell-exchange"));
+        QVERIFY(QFile::copy(QStringLiteral(ORBELL_EXCHANGE), env.exchangeTool));
+        QVERIFY(QFile::setPermissions(env.exchangeTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
     QProcess running;
     running.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
     QVERIFY(running.waitForStarted());
@@ -1079,6 +1116,8 @@ void tst_Updater::installThatCannotTakePlaceSaysSoOnce()
             QVERIFY(QFile::setPermissions(newCopy + QStringLiteral("/usr/lib"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
         expected = UpdateError::notInstalledNotRemovable(newCopy);
+    } else if (obstacle.startsWith(u"helper")) {
+        expected = UpdateError::notInstalledNotReplaced(m_bundle);
     } else {
         // The copy stops as a full disk (or a file system that keeps no modes) stops it.
         const QString shims = m_dir->filePath(QStringLiteral("shims"));
@@ -1154,6 +1193,7 @@ void tst_Updater::startClearsWhatAnEndedInstallLeft_data()
     QTest::addRow("live unrelated process") << "live" << false << false;
     QTest::addRow("live unrelated process, marker folder") << "live" << true << false;
     QTest::addRow("process 1") << "1" << true << false;
+    QTest::addRow("another user's install script of this folder") << "foreign" << true << false;
     QTest::addRow("ended process, a file at the new copy's place") << "ended" << true << true;
 }
 
@@ -1175,6 +1215,20 @@ void tst_Updater::startClearsWhatAnEndedInstallLeft()
         live.start(QStringLiteral("sleep"), {QStringLiteral("600")});
         QVERIFY(live.waitForStarted());
         marker = QString::number(live.processId());
+    } else if (marker == u"foreign") {
+        // Its command line is that of an install script of this very folder; its owner is
+        // "nobody". It waits on its input until the test ends.
+        live.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                               QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                               QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("read line"),
+                                               QStringLiteral("orbell-update"), QStringLiteral("1"), QStringLiteral("src"),
+                                               m_dir->filePath(QStringLiteral("home/Quillmere.AppDir"))});
+        QVERIFY(live.waitForStarted());
+        marker = QString::number(live.processId());
+        QTRY_VERIFY2([&] {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(marker));
+            return commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("orbell-update");
+        }(), "setpriv did not start the script as nobody");
     } else if (marker == u"ended") {
         QProcess process;
         process.start(QStringLiteral("true"));
@@ -1288,6 +1342,362 @@ void tst_Updater::installWaitsForTheProcessAndThenLeavesItAlone()
     QVERIFY(QFileInfo::exists(staged));
     running.kill();
     running.waitForFinished();
+}
+
+namespace {
+
+// Stand-ins for commands the install script runs, first in its PATH: each logs its call and
+// runs the real command. The call named by SHIM_HOLD ("mv:2", the second mv) waits before it
+// runs until the test lets it go; the one named by SHIM_KILL_AFTER ends the script right
+// after it. Every run of a script keeps its calls in a state folder of its own.
+class ScriptShims
+{
+public:
+    ScriptShims(const QString &folder, const QStringList &tools)
+        : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        for (const QString &tool : tools) {
+            const QString real = QStandardPaths::findExecutable(tool);
+            m_valid = m_valid && !real.isEmpty()
+                && writeExecutable(folder + u'/' + tool, QStringLiteral(
+                    "#!/bin/sh\n"
+                    "n=$(($(cat \"$SHIM_STATE/%1.count\" 2>/dev/null || echo 0) + 1)); echo $n > \"$SHIM_STATE/%1.count\"\n"
+                    "echo \"%1 $*\" >> \"$SHIM_STATE/log\"\n"
+                    "if [ \"%1:$n\" = \"$SHIM_HOLD\" ]; then touch \"$SHIM_STATE/held\"; : < \"$SHIM_STATE/go-on\"; fi\n"
+                    "\"%2\" \"$@\"; status=$?\n"
+                    "if [ \"%1:$n\" = \"$SHIM_KILL_AFTER\" ]; then kill -KILL $PPID; fi\n"
+                    "exit $status\n").arg(tool, real).toUtf8());
+        }
+    }
+
+    bool isValid() const { return m_valid; }
+
+    // The variables of one run, which keeps its calls in `state`.
+    QProcessEnvironment environment(const QString &state, const QString &hold = {}, const QString &killAfter = {}) const
+    {
+        QDir().mkpath(state);
+        ::mkfifo(QFile::encodeName(state + QStringLiteral("/go-on")).constData(), 0600);
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("PATH"), m_folder + u':' + variables.value(QStringLiteral("PATH")));
+        variables.insert(QStringLiteral("SHIM_STATE"), state);
+        variables.insert(QStringLiteral("SHIM_HOLD"), hold);
+        variables.insert(QStringLiteral("SHIM_KILL_AFTER"), killAfter);
+        return variables;
+    }
+
+    static bool isHeld(const QString &state) { return QFileInfo::exists(state + QStringLiteral("/held")); }
+
+    // Lets the held call go on once it waits for that.
+    static bool release(const QString &state)
+    {
+        const QByteArray goOn = QFile::encodeName(state + QStringLiteral("/go-on"));
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            const int writer = ::open(goOn.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+                return true;
+            }
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+    static QStringList calls(const QString &state)
+    {
+        QFile log(state + QStringLiteral("/log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString m_folder;
+    bool m_valid = true;
+};
+
+QString endedProcessId()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ended.waitForStarted();
+    const QString pid = QString::number(ended.processId());
+    ended.waitForFinished();
+    return pid;
+}
+
+QStringList installArguments(const QString &pid, const QString &staged, const QString &app, bool relaunch,
+                             const QString &exchange, const QString &report)
+{
+    return {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"), pid, staged, app,
+            relaunch ? QStringLiteral("1") : QStringLiteral("0"), exchange, report};
+}
+
+} // namespace
+
+void tst_Updater::failedRestoreKeepsBothCopies_data()
+{
+    QTest::addColumn<bool>("link");
+    // Whether a copy starts while the other user's entry stands.
+    QTest::addColumn<bool>("startWhileTaken");
+    QTest::addRow("another user's folder") << false << true;
+    QTest::addRow("another user's link") << true << true;
+    QTest::addRow("another user's link, gone before the next start") << true << false;
+}
+
+void tst_Updater::failedRestoreKeepsBothCopies()
+{
+    // The app folder lies in a folder anyone may write to (1777) on a file system that
+    // swaps folder by folder. While the old folder is aside, another user makes an entry
+    // at its place: neither the new folder nor the old one can take that place. (The sticky
+    // bit refuses both renames over another user's empty folder; for root, a folder that
+    // holds something or a link refuses them the same way.)
+    QFETCH(bool, link);
+    QFETCH(bool, startWhileTaken);
+    UpdaterEnvironment env = environment();
+    const QString root = Updater(env).stagingRoot();
+    const QString staged = makeAppDir(root + QStringLiteral("/2.0"), QStringLiteral("Quillmere"), appInfo(QStringLiteral("2.0")));
+    const QString oldCopy = m_bundle + QStringLiteral(".orbell-old");
+    const QString newCopy = m_bundle + QStringLiteral(".orbell-new");
+    const auto oldApp = treeContents(m_bundle);
+    const auto newApp = treeContents(staged);
+    ScriptShims shims(m_dir->filePath(QStringLiteral("shims")), {QStringLiteral("mv"), QStringLiteral("setsid")});
+    QVERIFY(shims.isValid());
+    const QString noExchange = m_dir->filePath(QStringLiteral("no-exchange"));
+    QVERIFY(writeExecutable(noExchange, "#!/bin/sh\nexit 3\n"));
+
+    // Held before its second rename, with the old folder aside.
+    const QString state = m_dir->filePath(QStringLiteral("run"));
+    QProcess script;
+    script.setProcessEnvironment(shims.environment(state, QStringLiteral("mv:2")));
+    script.start(QStringLiteral("/bin/sh"), installArguments(endedProcessId(), staged, m_bundle, true, noExchange,
+                                                             root + QStringLiteral("/install-failed")));
+    const auto finish = qScopeGuard([&] {
+        if (script.state() != QProcess::NotRunning && ScriptShims::release(state))
+            script.waitForFinished(20000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(state), 15000);
+    QVERIFY(!QFileInfo::exists(m_bundle));
+    // The other user's entry, with a program where the app's would start.
+    const QString theirs = link ? m_dir->filePath(QStringLiteral("theirs")) : m_bundle;
+    QVERIFY(QDir().mkpath(theirs));
+    QVERIFY(writeExecutable(theirs + QStringLiteral("/AppRun"), "#!/bin/sh\necho theirs\n"));
+    if (link)
+        QVERIFY(QFile::link(theirs, m_bundle));
+    const auto theirsBefore = treeContents(theirs);
+    QVERIFY(ScriptShims::release(state));
+    QVERIFY(script.waitForFinished(20000));
+    // Another session quits with the same update staged: its script finds the copy gone.
+    const QString secondState = m_dir->filePath(QStringLiteral("second"));
+    QProcess second;
+    second.setProcessEnvironment(shims.environment(secondState));
+    second.start(QStringLiteral("/bin/sh"), installArguments(endedProcessId(), staged, m_bundle, true, noExchange,
+                                                             root + QStringLiteral("/install-failed")));
+    QVERIFY(second.waitForFinished(20000));
+
+    const QStringList calls = ScriptShims::calls(state) + ScriptShims::calls(secondState);
+    QVERIFY2(calls.filter(QStringLiteral("mv ")).size() == 3, qPrintable(calls.join(u'\n')));
+    QVERIFY2(treeContents(oldCopy) == oldApp, "the old copy is gone or incomplete");
+    QVERIFY2(treeContents(newCopy) == newApp, "the new copy is gone or incomplete");
+    QCOMPARE(QFileInfo(m_bundle).isSymLink(), link);
+    QCOMPARE(treeContents(theirs), theirsBefore);
+    // What stands at the app folder's place is not this app: nothing starts from it.
+    QVERIFY2(calls.filter(QStringLiteral("setsid ")).isEmpty(), qPrintable(calls.join(u'\n')));
+    QVERIFY(!QFileInfo::exists(QFileInfo(staged).path()));
+    QFile report(root + QStringLiteral("/install-failed"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QVERIFY2(report.readAll().startsWith("taken"), "the first script's report was replaced");
+    report.close();
+
+    // A start from either copy says where both are, every time, and leaves them be.
+    const QString said = UpdateError::notInstalledPlaceTaken(
+        m_bundle, {{QStringLiteral("Quillmere 1.0"), oldCopy}, {QStringLiteral("Quillmere 2.0"), newCopy}});
+    for (const QString &copy : startWhileTaken ? QStringList{oldCopy, newCopy, oldCopy} : QStringList()) {
+        UpdaterEnvironment kept = env;
+        kept.placeProgram(copy + QStringLiteral("/usr/bin/quillmere"));
+        QVERIFY2(kept.bundle && kept.bundle->path() == copy, qPrintable(copy));
+        QCOMPARE(kept.takenAppFolder, std::optional<QString>(m_bundle));
+        Updater fromCopy(kept);
+        QSignalSpy window(&fromCopy, &Updater::windowRequested);
+        fromCopy.start();
+        QCOMPARE(fromCopy.phase(), UpdaterPhase::failed(said));
+        QCOMPARE(window.count(), 1);
+        QVERIFY(!fromCopy.canInstallInPlace());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(treeContents(oldCopy) == oldApp);
+    QVERIFY(treeContents(newCopy) == newApp);
+    QCOMPARE(treeContents(theirs), theirsBefore);
+    if (startWhileTaken)
+        QCOMPARE(QSettings(env.settingsFile, QSettings::IniFormat).value(Updater::notInstalledKey).toString(), QStringLiteral("2.0"));
+
+    // The other user's entry gone, a start from the new copy puts it in place, and only
+    // then does the old copy go. The new version runs: no install failed.
+    QVERIFY(link ? QFile::remove(m_bundle) : QDir(m_bundle).removeRecursively());
+    UpdaterEnvironment back = env;
+    back.placeProgram(newCopy + QStringLiteral("/usr/bin/quillmere"));
+    QVERIFY(back.bundle);
+    QCOMPARE(back.bundle->path(), m_bundle);
+    QVERIFY(!back.takenAppFolder);
+    {
+        Updater restored(back);
+        QSignalSpy window(&restored, &Updater::windowRequested);
+        restored.start();
+        QCOMPARE(restored.phase(), UpdaterPhase::idle());
+        QCOMPARE(window.count(), 0);
+    }
+    QVERIFY(treeContents(m_bundle) == newApp);
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Quillmere.AppDir")});
+}
+
+void tst_Updater::keptCopyStillSwapsInOneStep()
+{
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    UpdaterEnvironment env = environment();
+    // As built: the swap helper beside the program.
+    const QString helper = m_bundle + QStringLiteral("/usr/bin/orbell-exchange");
+    QVERIFY(QFile::copy(QStringLiteral(ORBELL_EXCHANGE), helper));
+    const QString oldCopy = m_bundle + QStringLiteral(".orbell-old");
+
+    // An earlier install, where the file system swapped folder by folder, ended between its
+    // two renames.
+    ScriptShims shims(m_dir->filePath(QStringLiteral("shims")), {QStringLiteral("mv")});
+    QVERIFY(shims.isValid());
+    const QString noExchange = m_dir->filePath(QStringLiteral("no-exchange"));
+    QVERIFY(writeExecutable(noExchange, "#!/bin/sh\nexit 3\n"));
+    const QString earlier = makeAppDir(m_dir->filePath(QStringLiteral("earlier/2.0")), QStringLiteral("Quillmere"),
+                                       appInfo(QStringLiteral("2.0")));
+    QProcess killed;
+    killed.setProcessEnvironment(shims.environment(m_dir->filePath(QStringLiteral("killed")), {}, QStringLiteral("mv:1")));
+    killed.start(QStringLiteral("/bin/sh"), installArguments(endedProcessId(), earlier, m_bundle, false, noExchange,
+                                                             m_dir->filePath(QStringLiteral("earlier/report"))));
+    QVERIFY(killed.waitForFinished(20000));
+    QVERIFY(!QFileInfo::exists(m_bundle));
+    QVERIFY(QFileInfo(oldCopy).isDir());
+
+    // The user starts the copy kept beside the missing app folder: it goes back in place,
+    // and the helper is the one in the app folder.
+    UpdaterEnvironment kept = env;
+    kept.placeProgram(oldCopy + QStringLiteral("/usr/bin/quillmere"));
+    QVERIFY(kept.bundle);
+    QCOMPARE(kept.bundle->path(), m_bundle);
+    QCOMPARE(kept.exchangeTool, helper);
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
+    QVERIFY(running.waitForStarted());
+    kept.processId = running.processId();
+    Updater updater(kept);
+    updater.start();
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+
+    // The next install swaps in one step: no rename ever leaves the app folder missing.
+    const QString state = m_dir->filePath(QStringLiteral("next"));
+    const QByteArray pathVariable = qgetenv("PATH");
+    const QProcessEnvironment shimmed = shims.environment(state);
+    qputenv("PATH", shimmed.value(QStringLiteral("PATH")).toUtf8());
+    qputenv("SHIM_STATE", state.toUtf8());
+    updater.installOnQuit();
+    qputenv("PATH", pathVariable);
+    qunsetenv("SHIM_STATE");
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
+    QVERIFY2(ScriptShims::calls(state).isEmpty(), qPrintable(ScriptShims::calls(state).join(u'\n')));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                              QStringList{QStringLiteral("Quillmere.AppDir")}, 10000);
+}
+
+void tst_Updater::twoSessionsInstallOnce_data()
+{
+    // Two sessions of one user run this app folder, both with the update staged, and quit.
+    QTest::addColumn<bool>("whileCopying");
+    QTest::addRow("second quits while the first copies") << true;
+    QTest::addRow("second quits after the first installed") << false;
+}
+
+void tst_Updater::twoSessionsInstallOnce()
+{
+    QFETCH(bool, whileCopying);
+    const QString home = m_dir->filePath(QStringLiteral("install/home"));
+    const QString app = makeFullAppDir(home, QStringLiteral("1.0"), 20);
+    const QString root = m_dir->filePath(QStringLiteral("install/cache/OrbellUpdate"));
+    const QString staged = makeFullAppDir(root + QStringLiteral("/2.0"), QStringLiteral("2.0"), 30);
+    const QString report = root + QStringLiteral("/install-failed");
+    const auto newApp = treeContents(staged);
+    ScriptShims shims(m_dir->filePath(QStringLiteral("shims")), {QStringLiteral("cp"), QStringLiteral("rm")});
+    QVERIFY(shims.isValid());
+    const QString firstState = m_dir->filePath(QStringLiteral("first"));
+    const QString secondState = m_dir->filePath(QStringLiteral("second"));
+    QProcess first;
+    QProcess second;
+    const auto finish = qScopeGuard([&] {
+        if (first.state() != QProcess::NotRunning && ScriptShims::release(firstState))
+            first.waitForFinished(20000);
+        second.waitForFinished(20000);
+    });
+    const auto quit = [&](QProcess &script, const QString &state, const QString &hold) {
+        script.setProcessEnvironment(shims.environment(state, hold));
+        script.start(QStringLiteral("/bin/sh"), installArguments(endedProcessId(), staged, app, false,
+                                                                 QStringLiteral(ORBELL_EXCHANGE), report));
+    };
+    const auto reportText = [&] {
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().replace('\0', ' ') : QByteArray("none");
+    };
+
+    quit(first, firstState, whileCopying ? QStringLiteral("cp:1") : QString());
+    if (whileCopying)
+        QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(firstState), 15000);
+    else
+        QVERIFY(first.waitForFinished(20000));
+    quit(second, secondState, {});
+    QVERIFY(second.waitForFinished(20000));
+    if (whileCopying) {
+        // The second left the first's work alone.
+        QVERIFY2(treeContents(staged) == newApp, "the staged copy changed under the first install");
+        QVERIFY2(!QFileInfo::exists(report), reportText().constData());
+        QVERIFY(ScriptShims::release(firstState));
+        QVERIFY(first.waitForFinished(20000));
+    }
+
+    QVERIFY2(!QFileInfo::exists(report), reportText().constData());
+    QVERIFY2(treeContents(app) == newApp, "the new version is not in place");
+    QCOMPARE(ScriptShims::calls(firstState).filter(QStringLiteral("cp ")).size()
+                 + ScriptShims::calls(secondState).filter(QStringLiteral("cp ")).size(),
+             1);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Quillmere.AppDir")});
+    QVERIFY(!QFileInfo::exists(QFileInfo(staged).path()));
+}
+
+void tst_Updater::secondSessionLeavesTheStagedUpdateAlone()
+{
+    // The app runs in one session with the update staged; the user starts it in another.
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    UpdaterEnvironment env = environment();
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
+    QVERIFY(running.waitForStarted());
+    env.processId = running.processId();
+    Updater first(env);
+    first.start();
+    first.check(false);
+    waitForDownload(first);
+    QCOMPARE(first.phase().kind, Kind::ready);
+    const QString staged = *first.stagedApp();
+    const auto stagedContents = treeContents(staged);
+    {
+        Updater second(env);
+        second.start();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    QVERIFY2(treeContents(staged) == stagedContents, "the second session's start removed the first's staged update");
+
+    // The first session quits: its update goes in.
+    first.installOnQuit();
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
 }
 
 namespace {
