@@ -35,11 +35,12 @@ inline const QString passwordInAddress =
 inline const QString passwordsStayInKeyring =
     QStringLiteral("Passwords are stored in your keyring, never in Quillmere’s files.");
 // The system logs in with the keyring's password whenever it holds one for the server and
-// account, so a password typed at connect time can only be that one.
+// account, and asks only when the server refuses it: a password typed at connect time counts
+// only then, or when it is that one.
 inline QString keyringPasswordIsUsed(const QString &user, const QString &host)
 {
-    return QStringLiteral("Your keyring already holds a password for %1 on %2, and connecting always uses it: "
-                          "the password you type when asked must be that one.")
+    return QStringLiteral("Your keyring already holds a password for %1 on %2, and connecting tries it first: "
+                          "the password you type when asked must be that one, unless the server refuses it.")
         .arg(user, host);
 }
 inline const QString keepConnected = QStringLiteral("Keep connected");

@@ -14,11 +14,12 @@ constexpr int LastSharedErrno = 34;
 
 } // namespace
 
-MountOutcome MountOutcome::mounted(const std::optional<QString> &mountPoint)
+MountOutcome MountOutcome::mounted(const std::optional<QString> &mountPoint, Login login)
 {
     MountOutcome outcome;
     outcome.kind = Kind::mounted;
     outcome.mountPoint = mountPoint;
+    outcome.login = login;
     return outcome;
 }
 

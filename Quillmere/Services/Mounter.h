@@ -16,14 +16,22 @@
 struct MountOutcome
 {
     enum class Kind { mounted, failed };
+    // mounted: how the share was logged in to.
+    enum class Login {
+        password, // the platform asked for the password and the one given logged in
+        platform, // the platform logged in without asking: with a password it keeps itself
+                  // (the desktop keyring's), or with none
+        existing, // the share was mounted already: nothing logged in
+    };
 
     Kind kind = Kind::failed;
     std::optional<QString> mountPoint; // mounted: the first mount point reported, if any
+    Login login = Login::platform;     // mounted
     int code = 0;                      // failed
     bool retryable = false;            // failed
     QString message;                   // failed: the sentence the user sees
 
-    static MountOutcome mounted(const std::optional<QString> &mountPoint);
+    static MountOutcome mounted(const std::optional<QString> &mountPoint, Login login = Login::platform);
     // retryable and message follow from the code.
     static MountOutcome failed(int code);
 

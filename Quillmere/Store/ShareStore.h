@@ -155,7 +155,7 @@ public:
     static const QList<DiscoveredServer> &demoStations();
 
     // Why a line that asks for its password was not connected with the one typed: the
-    // keyring holds another for its server and account, and that one is always used.
+    // keyring holds another for its server and account, and the server accepts that one.
     static QString otherKeyringPassword(const ShareSpec &spec);
 
 Q_SIGNALS:
@@ -212,6 +212,8 @@ private:
     {
         quint64 token = 0;
         Mounter::Cancel cancel; // set once the platform mount has started
+        // A typed password the keyring's may stand in for: only a login with it may connect.
+        bool passwordMustLogIn = false;
     };
     void performMount(const ShareSpec &spec);
     quint64 beginAttempt(const QUuid &id);
@@ -220,9 +222,12 @@ private:
     void tryTypedPassword(const QUuid &id, quint64 token, const QString &typed);
     void passwordSaved(const QUuid &id);
     void passwordRead(const QUuid &id, quint64 token, const PasswordLookup &lookup);
-    void startMount(const QUuid &id, quint64 token, const std::optional<QString> &password);
+    void startMount(const QUuid &id, quint64 token, const std::optional<QString> &password,
+                    bool passwordMustLogIn = false);
     void finishMount(const QUuid &id, quint64 token, const ShareSpec &started, const MountOutcome &outcome);
     void abandonMount(const QUuid &id);
+    void undoKeyringLogin(const QUuid &id, quint64 token, const ShareSpec &started,
+                          const std::optional<QString> &mountPoint);
     // Which line each volume belongs to when several lines name one share: the line that
     // holds a volume keeps it; a free one goes to a line that is connecting, then to one
     // the user left connected, then by the lines' order.
@@ -241,6 +246,7 @@ private:
     void refreshMounts(const QList<MountedVolume> &volumes);
     void undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint);
     bool awaitsAbandonedMount(const QUuid &id) const;
+    bool holdsVolumeBack(const QUuid &id) const;
     void finishUnmount(const QUuid &id, const ShareSpec &started, const QString &mountPoint,
                        const std::optional<QString> &error);
     void markConnected(const ShareSpec &spec, bool connected);
@@ -290,6 +296,8 @@ private:
     // Platform mounts given up by an eject, by token, still to answer; a mount that
     // completes anyway is undone.
     QHash<quint64, QUuid> m_abandonedMounts;
+    // Mounts made with the keyring's password in place of a typed one, going again, by line.
+    QHash<QUuid, int> m_undoneMounts;
     LineNotices m_notices;
     int m_noticePasses = 0;
     QDateTime m_lastProbe;

@@ -181,11 +181,11 @@ void ShareStore::readPassword(const QUuid &id, quint64 token, bool mayUnlock)
 }
 
 // The system's file layer logs in with the keyring's password for the server and account
-// whenever the keyring holds one, and asks for a password only when there is none or it is
-// refused: a typed password that differs from the keyring's would never reach the server,
-// and the connection would be made with the keyring's. Such a password is refused here, as
-// the server refuses a wrong one; one that agrees, or any password while the keyring holds
-// none or cannot be read, goes to the mount.
+// whenever the keyring holds one, and asks for a password only when there is none or the
+// server refuses it. So a typed password that differs from the keyring's reaches the
+// server only when the keyring's is out of date, and the mount must show that it was the
+// one asked for: a connection made with the keyring's password instead never stands, as
+// the typed one may be wrong.
 void ShareStore::tryTypedPassword(const QUuid &id, quint64 token, const QString &typed)
 {
     const std::optional<ShareSpec> spec = specWithID(id);
@@ -197,19 +197,16 @@ void ShareStore::tryTypedPassword(const QUuid &id, quint64 token, const QString 
         if (!isCurrentAttempt(id, token))
             return;
         const std::optional<ShareSpec> spec = specWithID(id);
-        if (spec && lookup.kind == PasswordLookup::Kind::found && lookup.password != typed) {
-            m_attempts.remove(id);
-            failMount(id, spec->name, otherKeyringPassword(*spec), false);
-            return;
-        }
-        startMount(id, token, typed);
+        const bool keyringAgrees = lookup.kind == PasswordLookup::Kind::found && lookup.password == typed;
+        const bool namesUser = spec && spec->proto.supportsUser() && !spec->user.isEmpty();
+        startMount(id, token, typed, namesUser && !keyringAgrees);
     });
 }
 
 QString ShareStore::otherKeyringPassword(const ShareSpec &spec)
 {
-    return QStringLiteral("That isn’t the password your keyring holds for %1 on %2, and the keyring’s is the one "
-                          "used to connect.")
+    return QStringLiteral("The server accepts the password your keyring holds for %1 on %2, not the one you typed. "
+                          "To replace the keyring’s, save the new password in any line for that server and account.")
         .arg(spec.user, spec.host);
 }
 
@@ -244,7 +241,8 @@ void ShareStore::passwordRead(const QUuid &id, quint64 token, const PasswordLook
 }
 
 // The password is in hand; the line may have been deleted or changed meanwhile.
-void ShareStore::startMount(const QUuid &id, quint64 token, const std::optional<QString> &password)
+void ShareStore::startMount(const QUuid &id, quint64 token, const std::optional<QString> &password,
+                            bool passwordMustLogIn)
 {
     const std::optional<ShareSpec> spec = specWithID(id);
     const ShareRuntime *runtime = runtimeOf(id);
@@ -258,6 +256,7 @@ void ShareStore::startMount(const QUuid &id, quint64 token, const std::optional<
         setBusy(id, false);
         return;
     }
+    m_attempts[id].passwordMustLogIn = passwordMustLogIn;
     Mounter::Cancel cancel = services().mounter->mount(
         *spec, password, this, [this, id, token, started = *spec](const MountOutcome &outcome) {
             finishMount(id, token, started, outcome);
@@ -275,8 +274,13 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
         m_abandonedMounts.remove(token);
         return;
     }
-    m_attempts.remove(id);
     const QString name = specWithID(id).value_or(started).name;
+    if (outcome.isMounted() && outcome.login == MountOutcome::Login::platform
+        && m_attempts.value(id).passwordMustLogIn) {
+        undoKeyringLogin(id, token, started, outcome.mountPoint);
+        return;
+    }
+    m_attempts.remove(id);
     setBusy(id, false);
     if (!outcome.isMounted()) {
         failMount(id, name, outcome.message, outcome.retryable);
@@ -299,6 +303,36 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     saveEvents();
     apply(LinkMachine::Event::mountSucceeded(), id);
     refreshMounts(volumes);
+}
+
+// The platform logged in with the keyring's password without asking for the typed one.
+// The mount goes again before the line fails, and until then no refresh takes it for the
+// line. The attempt stays current meanwhile, so an eject or a new connect supersedes it.
+void ShareStore::undoKeyringLogin(const QUuid &id, quint64 token, const ShareSpec &started,
+                                  const std::optional<QString> &mountPoint)
+{
+    m_attempts[id].cancel = [] {};
+    ++m_undoneMounts[id];
+    const auto finish = [this, id, token, started] {
+        const auto undoing = m_undoneMounts.find(id);
+        if (undoing != m_undoneMounts.end() && --*undoing <= 0)
+            m_undoneMounts.erase(undoing);
+        // An eject meanwhile gave this attempt up; no answer of the platform is to come.
+        m_abandonedMounts.remove(token);
+        if (isCurrentAttempt(id, token)) {
+            m_attempts.remove(id);
+            setBusy(id, false);
+            const ShareSpec spec = specWithID(id).value_or(started);
+            failMount(id, spec.name, otherKeyringPassword(spec), false);
+        }
+        refreshMounts();
+    };
+    if (!mountPoint) {
+        finish();
+        return;
+    }
+    services().mounter->unmount(*mountPoint, Mounter::Eject::strong, *services().clock, this,
+                                [finish](const std::optional<QString> &) { finish(); });
 }
 
 void ShareStore::failMount(const QUuid &id, const QString &name, const QString &message, bool retryable)
@@ -357,6 +391,16 @@ void ShareStore::abandonMount(const QUuid &id)
     }
 }
 
+// A volume that may yet be undone: a mount given up by an eject, or one whose typed
+// password is still on trial.
+bool ShareStore::holdsVolumeBack(const QUuid &id) const
+{
+    const auto attempt = m_attempts.constFind(id);
+    if (attempt != m_attempts.constEnd() && attempt->passwordMustLogIn)
+        return true;
+    return m_undoneMounts.contains(id) || awaitsAbandonedMount(id);
+}
+
 bool ShareStore::awaitsAbandonedMount(const QUuid &id) const
 {
     for (auto it = m_abandonedMounts.cbegin(); it != m_abandonedMounts.cend(); ++it) {
@@ -408,8 +452,9 @@ void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
             publish(&ShareStore::runtimeChanged);
         }
         if (!old && fresh) {
-            // A mount the user ejected while it was under way is undone when it answers.
-            if (awaitsAbandonedMount(spec.id))
+            // A mount the user ejected while it was under way is undone when it answers,
+            // and one made with the keyring's password in place of a typed one likewise.
+            if (holdsVolumeBack(spec.id))
                 continue;
             if (!known) {
                 log(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at ") + fresh->mountPoint);
@@ -535,6 +580,8 @@ void ShareStore::unmount(ShareSpec spec, bool force)
     const QString mountPoint = runtime->volume->mountPoint;
     const bool wasStale = status(spec).kind == ShareStatus::Kind::stale;
     apply(LinkMachine::Event::userUnmount(), spec.id);
+    // The volume can be there before its mount has answered: that answer no longer counts.
+    abandonMount(spec.id);
     markConnected(spec, false);
     if (m_demoMode)
         return;

@@ -108,7 +108,8 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
     QTest::mouseClick(editor->askEveryTimeBox(), Qt::LeftButton);
     QVERIFY(editor->askEveryTimeBox()->isChecked());
     const QString keyringUsed = QStringLiteral("Your keyring already holds a password for ann on ") + server
-        + QStringLiteral(", and connecting always uses it: the password you type when asked must be that one.");
+        + QStringLiteral(", and connecting tries it first: the password you type when asked must be that one, "
+                         "unless the server refuses it.");
     QCOMPARE(editor->passwordNote()->text(), keyringUsed);
     // The longer note gets the lines it needs, within the row's place.
     ThemedLabel *note = editor->passwordNote();

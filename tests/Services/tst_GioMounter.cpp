@@ -188,6 +188,8 @@ void TestGioMounter::mountsAndEjects()
     QVERIFY(outcome);
     QVERIFY2(outcome->isMounted(), qPrintable(outcome->message));
     QVERIFY(outcome->mountPoint);
+    // The session's keyring holds nothing for the servers: GVfs asked for the password.
+    QCOMPARE(outcome->login, fsType == u"nfs" ? MountOutcome::Login::platform : MountOutcome::Login::password);
     const QString mountPoint = *outcome->mountPoint;
     auto ejectAfterFailure = qScopeGuard([&] {
         if (QTest::currentTestFailed())
@@ -216,7 +218,7 @@ void TestGioMounter::mountsAndEjects()
     const std::optional<MountOutcome> again = mountNow(m_mounter, spec, m_password);
     report("mount again", clock);
     QVERIFY(again);
-    QCOMPARE(*again, MountOutcome::mounted(mountPoint));
+    QCOMPARE(*again, MountOutcome::mounted(mountPoint, MountOutcome::Login::existing));
 
     const int changesMounted = m_changes;
     clock.restart();
@@ -258,6 +260,8 @@ void TestGioMounter::failedMounts_data()
                                             << password << 2 << false << noShare;
     }
     QTest::addRow("smb nothing listening") << withPort(smb, freePort()) << password << 61 << true << refused;
+    // GVfs asks for the password before it connects: the closed port is what fails.
+    QTest::addRow("smb nothing listening, no password") << withPort(smb, freePort()) << "-" << 61 << true << refused;
     QTest::addRow("webdav nothing listening") << withPort(dav, freePort()) << password << 61 << true << refused;
 }
 

@@ -125,6 +125,20 @@ public:
             call.done(outcome);
     }
 
+    // Answers the oldest mount as the desktop's file layer does for a server whose password
+    // is `server`: it logs in with the keyring's password for the server and account
+    // without asking, and asks for the password given only when the keyring has none or
+    // the server refuses it.
+    void answerAsServer(const QString &server, const std::optional<QString> &keyring, const QString &mountPoint)
+    {
+        if (keyring == server)
+            completeMount(MountOutcome::mounted(mountPoint, MountOutcome::Login::platform));
+        else if (mounts.first().password == server)
+            completeMount(MountOutcome::mounted(mountPoint, MountOutcome::Login::password));
+        else
+            completeMount(MountOutcome::failed(80));
+    }
+
     void unmountPlain(const QString &mountPoint, QObject *, UnmountDone done) override
     {
         plainCalls.append(mountPoint);

@@ -46,41 +46,116 @@ private Q_SLOTS:
                                                   << std::optional<QString>(QStringLiteral("saved"));
     }
 
-    // The keyring holds a password for the server and account of a line that asks for it
-    // (saved by another line on that server): the system would log in with the keyring's,
-    // so a typed one that differs never connects. It fails as a refused login does, and is
-    // not retried.
-    void aTypedPasswordTheKeyringOverridesIsRefused_data()
+    // A line that asks for its password on a server and account the keyring holds a
+    // password for (saved by another line there). The keyring's is tried first; the typed
+    // one counts only when it is the one that logs in, so a wrong one never connects, an
+    // out-of-date keyring item does not stand in the way of the right one, and a
+    // connection made with the keyring's in place of a typed one goes again.
+    void typedPasswordBesideTheKeyrings_data()
     {
+        QTest::addColumn<std::optional<QString>>("keyring");
+        QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("typed");
-        QTest::addRow("wrong") << "definitely-wrong";
-        QTest::addRow("empty") << "";
+        QTest::addColumn<QString>("result"); // connects, refused, keyring
+
+        const auto item = [](const char *password) { return std::optional<QString>(QString::fromUtf8(password)); };
+        QTest::addRow("keyring out of date, typed right") << item("old") << "new" << "new" << "connects";
+        QTest::addRow("keyring out of date, typed wrong") << item("old") << "new" << "wrong" << "refused";
+        QTest::addRow("keyring out of date, typed it") << item("old") << "new" << "old" << "refused";
+        QTest::addRow("keyring right, typed wrong") << item("pw") << "pw" << "wrong" << "keyring";
+        QTest::addRow("keyring right, typed empty") << item("pw") << "pw" << "" << "keyring";
+        QTest::addRow("keyring right, typed it") << item("pw") << "pw" << "pw" << "connects";
+        QTest::addRow("no keyring item, typed right") << std::optional<QString>() << "pw" << "pw" << "connects";
+        QTest::addRow("no keyring item, typed wrong") << std::optional<QString>() << "pw" << "wrong" << "refused";
     }
 
-    void aTypedPasswordTheKeyringOverridesIsRefused()
+    void typedPasswordBesideTheKeyrings()
     {
+        QFETCH(std::optional<QString>, keyring);
+        QFETCH(QString, server);
         QFETCH(QString, typed);
+        QFETCH(QString, result);
         StoreFixture fixture;
         auto store = fixture.started();
         const ShareSpec spec = askingShare(QStringLiteral("beta"));
-        fixture.keychain->items.insert(FakeKeychain::key(spec), QStringLiteral("saved"));
+        if (keyring)
+            fixture.keychain->items.insert(FakeKeychain::key(spec), *keyring);
         fixture.prompt->answer = typed;
         store->upsert(spec, std::nullopt);
 
         store->mount(spec);
         QCOMPARE(fixture.prompt->asked, 1);
-        QVERIFY(fixture.mounter->mounts.isEmpty());
-        const QString why = ShareStore::otherKeyringPassword(spec);
-        QVERIFY2(why.contains(spec.user) && why.contains(spec.host), qPrintable(why));
-        QVERIFY(!why.contains(QStringLiteral("saved")));
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        QCOMPARE(fixture.mounter->mounts.first().password, std::optional<QString>(typed));
+        // The new mount shows in the mount table before the platform's answer comes back;
+        // while a typed password the keyring's could stand in for is on trial, it is not
+        // the line's yet.
+        const QString mountPoint = QStringLiteral("/run/user/1000/gvfs/smb-share:server=nas.local,share=team");
+        if (result != u"refused")
+            fixture.mountTable->publish({volumeFor(spec, mountPoint)});
+        if (keyring != typed)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connecting);
+        fixture.mounter->answerAsServer(server, keyring, mountPoint);
+
+        if (result == u"connects") {
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+            QCOMPARE(messages(*store), QStringList{QStringLiteral("Mounted at ") + mountPoint});
+            QVERIFY(fixture.mounter->plainCalls.isEmpty());
+            return;
+        }
+        const QString why = result == u"refused" ? QStringLiteral("The server didn’t accept the user name or password.")
+                                                 : ShareStore::otherKeyringPassword(spec);
+        if (result == u"keyring") {
+            // Made with the keyring's password: ejected before the line says anything.
+            QCOMPARE(fixture.mounter->plainCalls, QStringList{mountPoint});
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connecting);
+            fixture.mountTable->publish({});
+            fixture.mounter->completeUnmount();
+            QVERIFY2(why.contains(spec.user) && why.contains(spec.host), qPrintable(why));
+        }
         QCOMPARE(store->status(spec), ShareStatus::failed(why));
+        QVERIFY(!store->runtime().value(spec.id).busy);
+        QVERIFY(!store->runtime().value(spec.id).volume);
+        QCOMPARE(messages(*store), QStringList{why});
         QCOMPARE(store->events().first().kind, ActivityEvent::Kind::failed);
-        QCOMPARE(store->events().first().message, why);
         if (!typed.isEmpty())
-            QVERIFY(!messages(*store).join(u'\n').contains(typed));
+            QVERIFY(!why.contains(typed));
+        if (keyring)
+            QVERIFY(!why.contains(*keyring));
+        // A refused login is not retried, and the keyring keeps what it held.
         fixture.clock->advance(600);
         QVERIFY(fixture.mounter->mounts.isEmpty());
         QCOMPARE(fixture.prompt->asked, 1);
+        QVERIFY(fixture.keychain->saves.isEmpty());
+        QCOMPARE(fixture.keychain->items.value(FakeKeychain::key(spec)), keyring.value_or(QString()));
+    }
+
+    // An eject while a typed password is on trial gives the attempt up: whatever the
+    // platform answers then, the line stays ejected.
+    void anEjectDuringTheTrialOfATypedPasswordStands()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec spec = askingShare(QStringLiteral("beta"));
+        fixture.keychain->items.insert(FakeKeychain::key(spec), QStringLiteral("pw"));
+        fixture.prompt->answer = QStringLiteral("new");
+        store->upsert(spec, std::nullopt);
+        store->mount(spec);
+        const QString mountPoint = QStringLiteral("/run/user/1000/gvfs/smb-share:server=nas.local,share=team");
+        fixture.mountTable->publish({volumeFor(spec, mountPoint)});
+
+        store->unmount(spec, false);
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::idle);
+        QCOMPARE(fixture.mounter->plainCalls, QStringList{mountPoint});
+        fixture.mounter->answerAsServer(QStringLiteral("new"), QStringLiteral("pw"), mountPoint);
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::idle);
+        fixture.mountTable->publish({});
+        while (fixture.mounter->unmountWaiting())
+            fixture.mounter->completeUnmount();
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::idle);
+        QVERIFY(!store->runtime().value(spec.id).volume);
+        for (const ActivityEvent &event : store->events())
+            QVERIFY2(event.kind != ActivityEvent::Kind::mounted, qPrintable(event.message));
     }
 
     void passwordSources()

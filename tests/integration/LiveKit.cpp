@@ -132,6 +132,15 @@ bool serverCommand(const QString &command, const QString &server)
     return status == 0;
 }
 
+bool setSmbPassword(const QString &password)
+{
+    // On standard input, never on a command line.
+    const std::optional<int> status = run(env("QUILLMERE_TEST_SERVERS"),
+                                          {QStringLiteral("password"), env("QUILLMERE_TEST_SERVERS_DIR")},
+                                          password.toUtf8() + '\n', 60000);
+    return status == 0;
+}
+
 void unmountEverything()
 {
     for (const char *scheme : {"smb", "dav", "davs", "nfs"})

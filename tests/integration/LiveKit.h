@@ -51,6 +51,8 @@ bool writeHome(const QString &home, const QList<ShareSpec> &lines);
 // Runs scripts/test-servers COMMAND DIR SERVER (kill, freeze, thaw, restart) without
 // blocking the event loop. False when it failed or took longer than a minute.
 bool serverCommand(const QString &command, const QString &server);
+// Gives the test account a new password on the SMB server, as its owner would change it.
+bool setSmbPassword(const QString &password);
 
 // Runs a program with `input` on its stdin, keeping the event loop running; its exit
 // status, or none when it did not finish within `timeoutMs`.

@@ -218,27 +218,40 @@ void TestLiveConnect::nothingListening_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("keepConnected");
+    QTest::addColumn<bool>("saved"); // the line's password is in the keyring
     QTest::addColumn<ShareStatus::Kind>("status");
 
-    QTest::addRow("smb") << Live::env("QUILLMERE_TEST_SMB_URL") << false << ShareStatus::Kind::failed;
-    QTest::addRow("webdav") << Live::env("QUILLMERE_TEST_DAV_URL") << false << ShareStatus::Kind::failed;
+    QTest::addRow("smb") << Live::env("QUILLMERE_TEST_SMB_URL") << false << true << ShareStatus::Kind::failed;
+    QTest::addRow("webdav") << Live::env("QUILLMERE_TEST_DAV_URL") << false << true << ShareStatus::Kind::failed;
     // A refusal may pass: a kept line waits for its retry.
-    QTest::addRow("smb, kept") << Live::env("QUILLMERE_TEST_SMB_URL") << true << ShareStatus::Kind::waiting;
+    QTest::addRow("smb, kept") << Live::env("QUILLMERE_TEST_SMB_URL") << true << true << ShareStatus::Kind::waiting;
+    // GVfs asks for a password before it connects; with none to give, the closed port is
+    // still what the line reports, never a refused password.
+    QTest::addRow("smb, no password") << Live::env("QUILLMERE_TEST_SMB_URL") << false << false
+                                      << ShareStatus::Kind::failed;
 }
 
 void TestLiveConnect::nothingListening()
 {
     QFETCH(QString, address);
     QFETCH(bool, keepConnected);
+    QFETCH(bool, saved);
     QFETCH(ShareStatus::Kind, status);
     LiveStore live;
     live->start();
-    const ShareSpec spec = Live::line(Live::atClosedPort(address),
-                                      QStringLiteral("Closed %1").arg(QTest::currentDataTag()), keepConnected);
-    QVERIFY(saveWithPassword(live, spec, Live::password()));
+    // The rows before saved a password for the test account on this server: an account
+    // of its own keeps this one without.
+    const ShareSpec spec =
+        Live::line(Live::atClosedPort(address), QStringLiteral("Closed %1").arg(QTest::currentDataTag()),
+                   keepConnected, saved ? Live::user() : QStringLiteral("nobody-saved"));
+    if (saved)
+        QVERIFY(saveWithPassword(live, spec, Live::password()));
+    else
+        live->upsert(spec, std::nullopt);
 
     live->mount(spec);
-    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, refused), 1, mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.entries(ActivityEvent::Kind::failed, spec.name).isEmpty(), mountMs);
+    QCOMPARE(messages(live.entries(ActivityEvent::Kind::failed, spec.name)), QStringList{refused});
     QCOMPARE(live.status(spec), status);
     QCOMPARE(live->runtime().value(spec.id).lastError, std::optional<QString>(refused));
     if (status == ShareStatus::Kind::waiting) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 // Lines that meet on one server or one share, on the real keyring, GVfs and Samba of
@@ -16,6 +17,14 @@ constexpr int mountMs = 90000;
 constexpr int shortMs = 15000;
 
 const QString refused = QStringLiteral("The server refused the connection.");
+const QString refusedLogin = QStringLiteral("The server didn’t accept the user name or password.");
+
+// GVfs's mounts of the test server's second share.
+QStringList secondShareMounts()
+{
+    const QString secondShare = QUrl(Live::env("QUILLMERE_TEST_SMB_SECOND_URL")).path().mid(1);
+    return Live::gvfsMounts().filter(u'/' + secondShare);
+}
 
 // The password dialog the store shows, once it is on screen.
 QDialog *passwordDialog()
@@ -55,6 +64,7 @@ private Q_SLOTS:
     void cleanup();
 
     void anAskingLineTriesTheTypedPassword();
+    void aTypedPasswordGetsPastAnOutOfDateKeyring();
     void aClosedPortOfALiveServerWaitsAsServerDown();
     void aSecondLineOnOneShareLeavesTheFirstTrue();
 
@@ -95,18 +105,55 @@ void TestLiveLinesTogether::anAskingLineTriesTheTypedPassword()
 
     live->mount(asking);
     QVERIFY(answerPasswordDialog(QStringLiteral("definitely-wrong")));
+    // GVfs logged in with the keyring's password; that mount goes again.
     QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::failed, mountMs);
+    QCOMPARE(live->status(asking), ShareStatus::failed(ShareStore::otherKeyringPassword(asking)));
+    QTRY_COMPARE_WITH_TIMEOUT(secondShareMounts(), QStringList(), shortMs);
     QVERIFY(!live.volume(asking));
     QVERIFY(!live.first(ActivityEvent::Kind::mounted, asking.name, QString()));
-    const QString secondShare = QUrl(Live::env("QUILLMERE_TEST_SMB_SECOND_URL")).path().mid(1);
-    for (const QString &mount : Live::gvfsMounts())
-        QVERIFY2(!mount.contains(u'/' + secondShare), qPrintable(mount));
     QCOMPARE(live.status(saved), ShareStatus::Kind::connected);
 
     live->mount(asking);
     QVERIFY(answerPasswordDialog(Live::password()));
     QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::connected, mountMs);
     QTRY_VERIFY_WITH_TIMEOUT(live.volume(asking), shortMs);
+}
+
+// The server's password changed after the keyring saved the old one for the server and
+// account. A line asking every time connects with the new password typed, never with a
+// wrong one; the keyring keeps what it held.
+void TestLiveLinesTogether::aTypedPasswordGetsPastAnOutOfDateKeyring()
+{
+    LiveStore live;
+    live->start();
+    const ShareSpec saved = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Saved media"), false);
+    QVERIFY(live.saveWithPassword(saved, Live::password()));
+    const QString changed = Live::password() + QStringLiteral("-changed");
+    auto restore = qScopeGuard([] { Live::setSmbPassword(Live::password()); });
+    QVERIFY(Live::setSmbPassword(changed));
+
+    ShareSpec asking = Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("Asking archive"), false);
+    asking.askEveryTime = true;
+    live->upsert(asking, std::nullopt);
+
+    live->mount(asking);
+    QVERIFY(answerPasswordDialog(QStringLiteral("definitely-wrong")));
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::failed, mountMs);
+    QCOMPARE(live->status(asking), ShareStatus::failed(refusedLogin));
+    QVERIFY(!live.volume(asking));
+    QCOMPARE(secondShareMounts(), QStringList());
+
+    live->mount(asking);
+    QVERIFY(answerPasswordDialog(changed));
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::connected, mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(asking), shortMs);
+    QCOMPARE(live.entries(ActivityEvent::Kind::failed, asking.name).size(), 1);
+
+    // A typed password is never saved: the keyring still holds the old one.
+    const QList<KeyringItem> items = keyringItems(saved.host);
+    QVERIFY(!items.isEmpty());
+    for (const KeyringItem &item : items)
+        QVERIFY2(item.secret == Live::password(), "the keyring's password changed");
 }
 
 // Nothing listens on the line's port while the server's own port answers. Once the

@@ -7,14 +7,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 
 namespace Code = GioErrors::Code;
+
+constexpr std::chrono::seconds PortCheckDeadline(10);
 
 template<typename Callback, typename Result>
 void deliver(const QPointer<QObject> &context, const Callback &done, const Result &result)
@@ -59,12 +63,14 @@ class MountAttempt
 {
 public:
     MountAttempt(QObject *context, Mounter::MountDone done, const std::optional<QString> &password, Login login,
-                 QString scheme)
+                 QString scheme, QString host, int port)
         : m_context(context)
         , m_done(std::move(done))
         , m_password(password)
         , m_login(std::move(login))
         , m_scheme(std::move(scheme))
+        , m_host(std::move(host))
+        , m_port(port)
     {
     }
 
@@ -91,6 +97,7 @@ public:
         m_deadline.setSingleShot(true);
         QObject::connect(&m_deadline, &QTimer::timeout, [this] {
             answer(MountOutcome::failed(Code::timedOut));
+            refusePendingLogin();
             g_cancellable_cancel(m_cancellable.get());
         });
         m_deadline.start(deadline);
@@ -107,16 +114,27 @@ private:
 
     void answerPassword(GMountOperation *operation, GAskPasswordFlags flags)
     {
+        const bool open = !m_answered && !*m_cancelled;
         const GioMounter::LoginReply reply =
-            m_answered || *m_cancelled
-                ? GioMounter::LoginReply::refuse
-                : GioMounter::loginReply(m_password.has_value(), !m_login.user.isEmpty(),
-                                         flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED, ++m_passwordAsks);
+            open ? GioMounter::loginReply(m_password.has_value(), !m_login.user.isEmpty(),
+                                          flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED, ++m_passwordAsks)
+                 : GioMounter::LoginReply::refuse;
         if (reply == GioMounter::LoginReply::refuse) {
             m_refusedLogin = true;
+            // GVfs's SMB backend asks for a password before it connects: when there is none
+            // to give, whether the server's port answers at all decides what the failure is.
+            if (open && !m_password && m_passwordAsks == 1) {
+                m_loginPending = true;
+                GioMounter::checkPort(m_host, m_port, PortCheckDeadline, &m_guard, [this](std::optional<int> failure) {
+                    m_portFailure = failure;
+                    refusePendingLogin();
+                });
+                return;
+            }
             g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
             return;
         }
+        m_gavePassword = reply == GioMounter::LoginReply::password;
         if (reply == GioMounter::LoginReply::anonymous) {
             g_mount_operation_set_anonymous(operation, TRUE);
         } else {
@@ -129,6 +147,13 @@ private:
         g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_NEVER);
         m_password.reset();
         g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
+    }
+
+    void refusePendingLogin()
+    {
+        if (!std::exchange(m_loginPending, false))
+            return;
+        g_mount_operation_reply(m_operation.get(), G_MOUNT_OPERATION_ABORTED);
     }
 
     // GVfs asks before accepting a certificate it cannot verify. Replying ABORTED would make
@@ -149,7 +174,11 @@ private:
         GError *raw = nullptr;
         const bool ok = g_file_mount_enclosing_volume_finish(G_FILE(file), result, &raw);
         const GErrorPtr error(raw);
-        if (!attempt->m_answered && (ok || g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_ALREADY_MOUNTED))) {
+        const bool existing = g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_ALREADY_MOUNTED);
+        if (!attempt->m_answered && (ok || existing)) {
+            attempt->m_loggedIn = existing                ? MountOutcome::Login::existing
+                                  : attempt->m_gavePassword ? MountOutcome::Login::password
+                                                            : MountOutcome::Login::platform;
             g_file_find_enclosing_mount_async(G_FILE(file), G_PRIORITY_DEFAULT, attempt->m_cancellable.get(), found,
                                               attempt);
             return;
@@ -175,7 +204,7 @@ private:
                                             {QString::fromUtf8(uri.get()), *mountPoint});
             }
         }
-        attempt->answer(MountOutcome::mounted(mountPoint));
+        attempt->answer(MountOutcome::mounted(mountPoint, attempt->m_loggedIn));
         delete attempt;
     }
 
@@ -184,7 +213,7 @@ private:
         if (*m_cancelled)
             return MountOutcome::failed(Code::cancelled);
         if (m_refusedLogin)
-            return MountOutcome::failed(Code::authRefused);
+            return MountOutcome::failed(m_portFailure.value_or(Code::authRefused));
         return MountOutcome::failed(GioErrors::mountCode(error, m_scheme));
     }
 
@@ -203,6 +232,8 @@ private:
     std::optional<QString> m_password;
     Login m_login;
     QString m_scheme;
+    QString m_host;
+    int m_port = 0;
     GObjectPtr<GFile> m_file;
     GObjectPtr<GMountOperation> m_operation;
     GObjectPtr<GCancellable> m_cancellable;
@@ -210,7 +241,59 @@ private:
     bool m_answered = false;
     int m_passwordAsks = 0;
     bool m_refusedLogin = false;
+    bool m_gavePassword = false;
+    MountOutcome::Login m_loggedIn = MountOutcome::Login::platform;
+    // A request for a login still unanswered while the server's port is checked.
+    bool m_loginPending = false;
+    std::optional<int> m_portFailure;
+    // The port check ends with the attempt.
+    QObject m_guard;
     std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false);
+};
+
+// One TCP connect; deletes itself when it has answered, or with its context.
+class PortCheck : public QObject
+{
+public:
+    PortCheck(QObject *context, GioMounter::PortChecked done)
+        : QObject(context)
+        , m_done(std::move(done))
+    {
+        m_socket.setProxy(QNetworkProxy::NoProxy);
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { finish(Code::timedOut); });
+        connect(&m_socket, &QAbstractSocket::connected, this, [this] { finish(std::nullopt); });
+        connect(&m_socket, &QAbstractSocket::errorOccurred, this,
+                [this](QAbstractSocket::SocketError error) { finish(GioMounter::connectFailure(error)); });
+    }
+
+    ~PortCheck() override
+    {
+        m_socket.disconnect(this);
+        m_socket.abort();
+    }
+
+    void start(const QString &host, quint16 port, std::chrono::milliseconds deadline)
+    {
+        m_deadline.start(deadline);
+        m_socket.connectToHost(host, port);
+    }
+
+private:
+    void finish(std::optional<int> failure)
+    {
+        if (std::exchange(m_finished, true))
+            return;
+        m_deadline.stop();
+        // The socket may be inside its own signal here: it goes once that call is over.
+        deleteLater();
+        QMetaObject::invokeMethod(parent(), [done = m_done, failure] { done(failure); }, Qt::QueuedConnection);
+    }
+
+    GioMounter::PortChecked m_done;
+    QTcpSocket m_socket;
+    QTimer m_deadline;
+    bool m_finished = false;
 };
 
 // One GIO eject; deletes itself in GIO's callback.
@@ -317,6 +400,34 @@ GioMounter::LoginReply GioMounter::loginReply(bool havePassword, bool namesUser,
     return !namesUser && anonymousOffered ? LoginReply::anonymous : LoginReply::refuse;
 }
 
+void GioMounter::checkPort(const QString &host, int port, std::chrono::milliseconds deadline, QObject *context,
+                           PortChecked done)
+{
+    if (port <= 0 || port > 65535) {
+        QMetaObject::invokeMethod(context, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    auto *check = new PortCheck(context, std::move(done));
+    check->start(host, quint16(port), deadline);
+}
+
+std::optional<int> GioMounter::connectFailure(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return Code::refused;
+    case QAbstractSocket::HostNotFoundError:
+        return Code::hostNotFound;
+    case QAbstractSocket::SocketTimeoutError:
+        return Code::timedOut;
+    // No route to the host, or no network at all: one sentence says both.
+    case QAbstractSocket::NetworkError:
+        return Code::hostUnreachable;
+    default:
+        return std::nullopt;
+    }
+}
+
 GioMounter::GioMounter(std::chrono::milliseconds deadline)
     : m_deadline(deadline)
 {
@@ -330,7 +441,8 @@ Mounter::Cancel GioMounter::mount(const ShareSpec &spec, const std::optional<QSt
         QMetaObject::invokeMethod(context, [done] { done(MountOutcome::failed(Code::invalidArgument)); }, Qt::QueuedConnection);
         return [] {};
     }
-    auto *attempt = new MountAttempt(context, std::move(done), password, loginFor(spec), url->scheme());
+    auto *attempt =
+        new MountAttempt(context, std::move(done), password, loginFor(spec), url->scheme(), spec.host, spec.effectivePort());
     const Cancel cancel = attempt->canceller();
     attempt->start(*url, m_deadline);
     return cancel;

@@ -2,6 +2,8 @@
 
 #include "Mounter.h"
 
+#include <QAbstractSocket>
+
 #include <chrono>
 
 // Mounts through GIO on GVfs: the volume appears under the session's GVfs FUSE folder.
@@ -24,6 +26,14 @@ public:
     // that names no user may log in anonymously, where the server offers it.
     enum class LoginReply { password, anonymous, refuse };
     static LoginReply loginReply(bool havePassword, bool namesUser, bool anonymousOffered, int request);
+
+    // Whether host:port takes a TCP connection: answers once, on context's thread, with
+    // none when it does (or when the failure says nothing of the server), else the code
+    // of the connection failure. Gives up after `deadline` as a server that took too long.
+    using PortChecked = std::function<void(std::optional<int> failure)>;
+    static void checkPort(const QString &host, int port, std::chrono::milliseconds deadline, QObject *context,
+                          PortChecked done);
+    static std::optional<int> connectFailure(QAbstractSocket::SocketError error);
 
 private:
     void unmountWith(const QString &mountPoint, bool force, QObject *context, UnmountDone done);
