@@ -1,41 +1,12 @@
 #include "AvahiSandbox.h"
 #include "AvahiServerBrowser.h"
 #include "DiscoveredServerText.h"
+#include "ManualClock.h"
 #include "NetworkNamespace.h"
 
-#include <QPointer>
 #include <QTest>
 
 namespace {
-
-// Fires its calls only when the test says so: a retry runs when the test has set up what
-// it should find.
-class ManualClock : public Clock
-{
-public:
-    struct Call
-    {
-        double seconds = 0;
-        QPointer<QObject> context;
-        std::function<void()> fire;
-    };
-
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override
-    {
-        calls << Call{seconds, context, std::move(fire)};
-        return nullptr;
-    }
-    void fireAll()
-    {
-        for (const Call &call : std::exchange(calls, {})) {
-            if (call.context)
-                call.fire();
-        }
-    }
-
-    QList<Call> calls;
-};
 
 // The server listed under `id`, as a failing comparison shows it.
 QString listed(const ServerBrowser &browser, const QString &id)

@@ -1,5 +1,6 @@
 #include "AvahiServerBrowser.h"
 #include "DiscoveredServerText.h"
+#include "ManualClock.h"
 #include "PrivateBus.h"
 
 #include <QDBusConnection>
@@ -7,38 +8,12 @@
 #include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
 const QString browserInterface = "org.freedesktop.Avahi.ServiceBrowser";
-
-class ManualClock : public Clock
-{
-public:
-    struct Call
-    {
-        double seconds = 0;
-        QPointer<QObject> context;
-        std::function<void()> fire;
-    };
-
-    QDateTime now() const override { return QDateTime::fromSecsSinceEpoch(0, Qt::UTC); }
-    std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override
-    {
-        calls << Call{seconds, context, std::move(fire)};
-        return nullptr;
-    }
-    void fire(int index)
-    {
-        if (calls.at(index).context)
-            calls.at(index).fire();
-    }
-
-    QList<Call> calls;
-};
 
 } // namespace
 
