@@ -86,19 +86,22 @@ QString AddressParts::shortCode(ShareProtocol proto)
     return {};
 }
 
-QString AddressParts::picking(const DiscoveredServer &server, const std::optional<ShareAddress> &current)
+std::optional<QString> AddressParts::picking(const DiscoveredServer &server, const std::optional<ShareAddress> &current)
 {
-    const QString host = server.host.value_or(server.name + QStringLiteral(".local"));
+    if (!server.host)
+        return std::nullopt;
     std::optional<int> port;
     if (server.port && *server.port != server.proto.defaultPort())
         port = server.port;
     const QString user = current ? current->user : QString();
-    const QString path = current ? current->path : QString();
+    QString path = current ? current->path : QString();
+    if (server.path && path != *server.path && !path.startsWith(*server.path + u'/'))
+        path = *server.path;
 
     QString address = server.proto.urlScheme() + QStringLiteral("://");
     if (!user.isEmpty() && server.proto.supportsUser())
         address += user + u'@';
-    address += ShareAddress::bracketed(host);
+    address += ShareAddress::bracketed(*server.host);
     if (port)
         address += u':' + QString::number(*port);
     return address + u'/' + path;
@@ -106,7 +109,13 @@ QString AddressParts::picking(const DiscoveredServer &server, const std::optiona
 
 bool AddressParts::names(const DiscoveredServer &server, const std::optional<ShareAddress> &current)
 {
-    if (!current)
+    if (!current || current->proto != server.proto)
+        return false;
+    // Several services often share one host (each of its protocols, or a second server on
+    // another port): only the one at the typed port is named. Unresolved, a server is known
+    // by its name alone.
+    const int defaultPort = server.proto.defaultPort();
+    if (server.host && current->port.value_or(defaultPort) != server.port.value_or(defaultPort))
         return false;
     return MountMatcher::normalizeHost(current->host) == MountMatcher::normalizeHost(server.host.value_or(server.name));
 }

@@ -49,8 +49,10 @@ struct AddressParts
     bool showsPassword() const { return !parsed || parsed->proto.supportsUser(); }
 
     // The address a pick of `server` writes into the bar, keeping the user and the path of
-    // the address there now.
-    static QString picking(const DiscoveredServer &server, const std::optional<ShareAddress> &current);
-    // Whether `server` is the one the bar names.
+    // the address there now; a WebDAV server's advertised folder takes the place of a path
+    // that does not lie in it. None while the server has not been resolved: where it lives
+    // is not known yet.
+    static std::optional<QString> picking(const DiscoveredServer &server, const std::optional<ShareAddress> &current);
+    // Whether `server` is the one the bar names: its host, protocol and port.
     static bool names(const DiscoveredServer &server, const std::optional<ShareAddress> &current);
 };

@@ -24,6 +24,7 @@
 #include "ThemedLabel.h"
 #include "ThemedPalette.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -33,6 +34,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -316,6 +319,8 @@ void ShareEditor::populate()
 
 void ShareEditor::setAddress(const QString &address, bool focusField)
 {
+    m_awaitedPick.reset();
+    m_stations->setAwaited(std::nullopt);
     m_draft.address = address;
     m_addressBar->setText(address);
     if (focusField)
@@ -325,7 +330,14 @@ void ShareEditor::setAddress(const QString &address, bool focusField)
 
 void ShareEditor::pick(const DiscoveredServer &server)
 {
-    setAddress(AddressParts::picking(server, m_draft.parsed().address), true);
+    if (const std::optional<QString> address = AddressParts::picking(server, m_draft.parsed().address)) {
+        setAddress(*address, true);
+        return;
+    }
+    // Where the server lives is not known yet, and a guess would be a wrong address: its row
+    // stays marked and the pick is made when it resolves.
+    m_awaitedPick = AwaitedPick{server.id(), QApplication::focusWidget()};
+    m_stations->setAwaited(server.id());
 }
 
 void ShareEditor::noteInput()
@@ -424,8 +436,20 @@ void ShareEditor::syncServers()
         m_stations->setBrowsing(false);
         return;
     }
-    m_stations->setServers(m_browser->servers());
+    const QList<DiscoveredServer> servers = m_browser->servers();
+    m_stations->setServers(servers);
     m_stations->setBrowsing(m_browser->isBrowsing());
+    if (!m_awaitedPick)
+        return;
+    const auto awaited = std::find_if(servers.cbegin(), servers.cend(),
+                                      [this](const DiscoveredServer &server) { return server.id() == m_awaitedPick->id; });
+    if (awaited == servers.cend()) {
+        m_awaitedPick.reset();
+        m_stations->setAwaited(std::nullopt);
+    } else if (const std::optional<QString> address = AddressParts::picking(*awaited, m_draft.parsed().address)) {
+        // The focus moves to the address as with any pick, unless the user has gone on elsewhere.
+        setAddress(*address, QApplication::focusWidget() == m_awaitedPick->focus);
+    }
 }
 
 void ShareEditor::commit(bool connect)

@@ -6,6 +6,7 @@
 #include <ShareSpec.h>
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -115,6 +116,14 @@ private:
     quint64 m_keyringAsk = 0;
     bool m_populated = false;
     bool m_committed = false;
+    // A picked server that had not been resolved: the pick is made once it is, unless the
+    // address changes first. With the widget that had the focus when it was picked.
+    struct AwaitedPick
+    {
+        QString id;
+        QPointer<QWidget> focus;
+    };
+    std::optional<AwaitedPick> m_awaitedPick;
 
     AddressBar *m_addressBar = nullptr;
     SignalLine *m_preview = nullptr;

@@ -121,6 +121,14 @@ void StationList::setCurrent(const std::optional<ShareAddress> &address)
     relayout();
 }
 
+void StationList::setAwaited(const std::optional<QString> &id)
+{
+    if (id == m_awaited)
+        return;
+    m_awaited = id;
+    relayout();
+}
+
 void StationList::relayout()
 {
     m_spinner->setVisible(m_browsing);
@@ -134,7 +142,8 @@ void StationList::relayout()
         StationRow *row = m_rows.take(server.id());
         if (!row)
             row = takeRow(server.id());
-        row->setServer(server, i == m_servers.size() - 1, AddressParts::names(server, m_current));
+        const bool picked = m_awaited ? server.id() == *m_awaited : AddressParts::names(server, m_current);
+        row->setServer(server, i == m_servers.size() - 1, picked);
         demoAnchor(row, QStringLiteral("station-") + server.name);
         m_rowsLayout->removeWidget(row);
         m_rowsLayout->insertWidget(int(i), row);

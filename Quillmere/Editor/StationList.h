@@ -32,6 +32,8 @@ public:
     void setBrowsing(bool browsing);
     // The address in the bar now: its server's row is marked.
     void setCurrent(const std::optional<ShareAddress> &address);
+    // A picked server (by id) whose address is not known yet: its row alone is marked.
+    void setAwaited(const std::optional<QString> &id);
 
     // The rows of the servers listed now, in order; rows still fading out are not among them.
     QList<StationRow *> rows() const;
@@ -55,6 +57,7 @@ private:
 
     QList<DiscoveredServer> m_servers;
     std::optional<ShareAddress> m_current;
+    std::optional<QString> m_awaited;
     bool m_browsing = false;
     BusySpinner *m_spinner;
     QStackedWidget *m_body;

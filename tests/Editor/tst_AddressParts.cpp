@@ -112,23 +112,38 @@ void TestAddressParts::picking_data()
     QTest::addColumn<ShareProtocol>("proto");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port"); // 0: unresolved
+    QTest::addColumn<QString>("advertisedPath");
     QTest::addColumn<QString>("current");
-    QTest::addColumn<QString>("address");
+    QTest::addColumn<std::optional<QString>>("address");
 
-    QTest::addRow("unresolved, empty bar") << "Studio NAS" << ShareProtocol(ShareProtocol::smb) << "" << 0 << ""
-                                          << "smb://Studio NAS.local/";
-    QTest::addRow("default port omitted") << "nas" << ShareProtocol(ShareProtocol::smb) << "nas.local" << 445
-                                          << "smb://ann@old/team" << "smb://ann@nas.local/team";
-    QTest::addRow("other port kept") << "mac" << ShareProtocol(ShareProtocol::afp) << "mac.local" << 10548
-                                     << "smb://ann@old/Media" << "afp://ann@mac.local:10548/Media";
-    QTest::addRow("webdav ready at once") << "box" << ShareProtocol(ShareProtocol::webdav) << "box.local" << 80 << ""
-                                          << "http://box.local/";
-    QTest::addRow("nfs drops the user") << "filer" << ShareProtocol(ShareProtocol::nfs) << "filer.local" << 2049
-                                        << "smb://ann@old/export" << "nfs://filer.local/export";
-    QTest::addRow("ipv6 host bracketed") << "v6" << ShareProtocol(ShareProtocol::smb) << "fe80::2" << 445 << ""
-                                         << "smb://[fe80::2]/";
-    QTest::addRow("unparsable bar") << "nas" << ShareProtocol(ShareProtocol::smb) << "nas.local" << 445
-                                    << "smb://old:99999/x" << "smb://nas.local/";
+    const ShareProtocol smb = ShareProtocol::smb;
+    const ShareProtocol webdav = ShareProtocol::webdav;
+    // Its name is not where it lives, nor is the protocol's port the one it advertises.
+    QTest::addRow("unresolved writes nothing") << "Leaving Box" << smb << "" << 0 << "" << "smb://ann@old/Media"
+                                               << std::optional<QString>();
+    QTest::addRow("default port omitted") << "nas" << smb << "nas.local" << 445 << "" << "smb://ann@old/team"
+                                          << std::optional<QString>("smb://ann@nas.local/team");
+    QTest::addRow("advertised port kept") << "Leaving Box" << smb << "quillmere-test.local" << 4461 << "" << ""
+                                          << std::optional<QString>("smb://quillmere-test.local:4461/");
+    QTest::addRow("other port kept") << "mac" << ShareProtocol(ShareProtocol::afp) << "mac.local" << 10548 << ""
+                                     << "smb://ann@old/Media" << std::optional<QString>("afp://ann@mac.local:10548/Media");
+    QTest::addRow("webdav ready at once") << "box" << webdav << "box.local" << 80 << "" << ""
+                                          << std::optional<QString>("http://box.local/");
+    QTest::addRow("webdav folder advertised") << "box" << webdav << "box.local" << 8080 << "dav/team" << ""
+                                              << std::optional<QString>("http://box.local:8080/dav/team");
+    QTest::addRow("typed path outside the folder") << "box" << webdav << "box.local" << 8080 << "dav/team"
+                                                   << "smb://ann@old/dav/teamwork"
+                                                   << std::optional<QString>("http://ann@box.local:8080/dav/team");
+    // Picking it again, or after typing further into its folder, keeps what is there.
+    QTest::addRow("typed path inside the folder") << "box" << webdav << "box.local" << 8080 << "dav/team"
+                                                  << "http://box.local:8080/dav/team/plans"
+                                                  << std::optional<QString>("http://box.local:8080/dav/team/plans");
+    QTest::addRow("nfs drops the user") << "filer" << ShareProtocol(ShareProtocol::nfs) << "filer.local" << 2049 << ""
+                                        << "smb://ann@old/export" << std::optional<QString>("nfs://filer.local/export");
+    QTest::addRow("ipv6 host bracketed") << "v6" << smb << "fe80::2" << 445 << "" << ""
+                                         << std::optional<QString>("smb://[fe80::2]/");
+    QTest::addRow("unparsable bar") << "nas" << smb << "nas.local" << 445 << "" << "smb://old:99999/x"
+                                    << std::optional<QString>("smb://nas.local/");
 }
 
 void TestAddressParts::picking()
@@ -137,38 +152,50 @@ void TestAddressParts::picking()
     QFETCH(ShareProtocol, proto);
     QFETCH(QString, host);
     QFETCH(int, port);
+    QFETCH(QString, advertisedPath);
     QFETCH(QString, current);
-    QFETCH(QString, address);
     DiscoveredServer server{name, proto, std::nullopt, std::nullopt};
     if (port) {
         server.host = host;
         server.port = port;
     }
-    QCOMPARE(AddressParts::picking(server, ShareAddress::parse(current).address), address);
+    if (!advertisedPath.isEmpty())
+        server.path = advertisedPath;
+    QTEST(AddressParts::picking(server, ShareAddress::parse(current).address), "address");
 }
 
 void TestAddressParts::namesTheTypedServer_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("serverHost"); // empty: unresolved
+    QTest::addColumn<int>("serverPort");     // 0: none
     QTest::addColumn<bool>("names");
 
-    QTest::addRow("same host") << "smb://nas.local/x" << "nas.local" << true;
-    QTest::addRow("upper case") << "smb://NAS.LOCAL/x" << "nas.local" << true;
-    QTest::addRow("without .local") << "smb://nas/x" << "nas.local." << true;
-    QTest::addRow("unresolved by name") << "smb://Studio.local/" << "" << true;
-    QTest::addRow("other host") << "smb://den/x" << "nas.local" << false;
-    QTest::addRow("nothing parses") << "" << "nas.local" << false;
+    QTest::addRow("same host") << "smb://nas.local/x" << "nas.local" << 0 << true;
+    QTest::addRow("upper case") << "smb://NAS.LOCAL/x" << "nas.local" << 0 << true;
+    QTest::addRow("without .local") << "smb://nas/x" << "nas.local." << 0 << true;
+    QTest::addRow("unresolved by name") << "smb://Studio.local/" << "" << 0 << true;
+    QTest::addRow("other host") << "smb://den/x" << "nas.local" << 0 << false;
+    QTest::addRow("nothing parses") << "" << "nas.local" << 0 << false;
+    // One host often carries several of the listed servers.
+    QTest::addRow("same host, other protocol") << "afp://nas.local/x" << "nas.local" << 0 << false;
+    QTest::addRow("same host, other port") << "smb://nas.local:4461/x" << "nas.local" << 445 << false;
+    QTest::addRow("same host, its port") << "smb://nas.local:4461/x" << "nas.local" << 4461 << true;
+    QTest::addRow("default port typed") << "smb://nas.local:445/x" << "nas.local" << 0 << true;
+    QTest::addRow("default port advertised") << "smb://nas.local/x" << "nas.local" << 445 << true;
 }
 
 void TestAddressParts::namesTheTypedServer()
 {
     QFETCH(QString, typed);
     QFETCH(QString, serverHost);
+    QFETCH(int, serverPort);
     QFETCH(bool, names);
     DiscoveredServer server{QStringLiteral("Studio"), ShareProtocol::smb, std::nullopt, std::nullopt};
     if (!serverHost.isEmpty())
         server.host = serverHost;
+    if (serverPort)
+        server.port = serverPort;
     QCOMPARE(AddressParts::names(server, ShareAddress::parse(typed).address), names);
 }
 

@@ -143,6 +143,10 @@ private Q_SLOTS:
     void protocolSwitchRewritesTheScheme();
     void clearButtonEmptiesOnlyTheAddress();
     void nearbyServersFillTheAddress();
+    void pickMarksOnlyThatStation();
+    void unresolvedStationIsPickedOnceResolved();
+    void waitingPickIsDropped_data();
+    void waitingPickIsDropped();
     void stationRowsEnterAndLeave_data();
     void stationRowsEnterAndLeave();
     void statusLineFadesWhenTheProblemChanges_data();
@@ -615,14 +619,15 @@ void TestShareEditor::nearbyServersFillTheAddress()
     QCOMPARE(f.field()->text(), QStringLiteral("afp://ann@studio.local:10548/Media"));
     QCOMPARE(QApplication::focusWidget(), f.field());
     QVERIFY(afpRow->isPicked());
-    QVERIFY(stations->rows().at(1)->isPicked()); // the same server by name
+    QVERIFY(!stations->rows().at(1)->isPicked()); // the same name over another protocol
 
     // The server resolves while the list is shown: the row is updated in place.
     f.browser->found({{QStringLiteral("Studio"), ShareProtocol::afp, QStringLiteral("studio.local"), 10548},
                       {QStringLiteral("Studio"), ShareProtocol::smb, QStringLiteral("STUDIO.local"), 445}});
     QCOMPARE(stations->rows().at(0), afpRow);
     QCOMPARE(stations->rows().at(1)->hostText(), QStringLiteral("STUDIO.local"));
-    QVERIFY(stations->rows().at(1)->isPicked());
+    QVERIFY(afpRow->isPicked());
+    QVERIFY(!stations->rows().at(1)->isPicked());
 
     // A name is shown as advertised, markup characters included.
     f.browser->found({{QStringLiteral("<b>Lab</b> & Co"), ShareProtocol::smb, std::nullopt, std::nullopt}});
@@ -632,6 +637,105 @@ void TestShareEditor::nearbyServersFillTheAddress()
 
     editor.reject();
     QCOMPARE(f.browser->isBrowsing(), false);
+}
+
+void TestShareEditor::pickMarksOnlyThatStation()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    StationList *stations = editor.stations();
+    const QString host = QStringLiteral("quillmere-test.local");
+    f.browser->found({{QStringLiteral("Box"), ShareProtocol::afp, host, 548},
+                      {QStringLiteral("Box"), ShareProtocol::smb, host, 4461},
+                      {QStringLiteral("Other Box"), ShareProtocol::smb, host, 445},
+                      {QStringLiteral("Files"), ShareProtocol::webdav, host, 8080, QStringLiteral("dav/team")}});
+    const auto marked = [stations] {
+        QStringList ids;
+        for (StationRow *row : stations->rows()) {
+            if (row->isPicked())
+                ids << row->server().id();
+        }
+        return ids;
+    };
+
+    QTest::mouseClick(stations->rows().at(1), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://quillmere-test.local:4461/"));
+    QCOMPARE(marked(), QStringList{QStringLiteral("smb|Box")});
+
+    QTest::mouseClick(stations->rows().at(2), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://quillmere-test.local/"));
+    QCOMPARE(marked(), QStringList{QStringLiteral("smb|Other Box")});
+
+    // A WebDAV server's advertised folder goes into the address.
+    QTest::mouseClick(stations->row(QStringLiteral("Files")), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QStringLiteral("http://quillmere-test.local:8080/dav/team"));
+    QCOMPARE(marked(), QStringList{QStringLiteral("webdav|Files")});
+}
+
+void TestShareEditor::unresolvedStationIsPickedOnceResolved()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    StationList *stations = editor.stations();
+    const QString name = QStringLiteral("Leaving Box");
+    const DiscoveredServer studio = station(QStringLiteral("Studio"), QStringLiteral("studio.local"));
+    f.browser->found({{name, ShareProtocol::smb, std::nullopt, std::nullopt}, studio});
+    f.type(QStringLiteral("smb://ann@studio.local/Media"));
+    QVERIFY(stations->row(QStringLiteral("Studio"))->isPicked());
+
+    // Picked while it resolves: no address is made up for it, and its row alone is marked.
+    QTest::mouseClick(stations->row(name), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://ann@studio.local/Media"));
+    QVERIFY(stations->row(name)->isPicked());
+    QVERIFY(!stations->row(QStringLiteral("Studio"))->isPicked());
+
+    // Resolved, the pick is made with the host and port it advertises.
+    f.browser->found({{name, ShareProtocol::smb, QStringLiteral("quillmere-test.local"), 4461}, studio});
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://ann@quillmere-test.local:4461/Media"));
+    QCOMPARE(QApplication::focusWidget(), f.field());
+    QVERIFY(stations->row(name)->isPicked());
+
+    // The user goes on to the name meanwhile: the address is filled in, the focus stays.
+    const DiscoveredServer attic{QStringLiteral("Attic"), ShareProtocol::smb, std::nullopt, std::nullopt};
+    f.browser->found({attic, studio});
+    QTest::mouseClick(stations->row(attic.name), Qt::LeftButton);
+    editor.nameField()->setFocus();
+    f.browser->found({{attic.name, ShareProtocol::smb, QStringLiteral("attic.local"), 445}, studio});
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://ann@attic.local/Media"));
+    QCOMPARE(QApplication::focusWidget(), editor.nameField());
+}
+
+void TestShareEditor::waitingPickIsDropped_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addRow("address typed") << "type";
+    QTest::addRow("another server picked") << "pick";
+    QTest::addRow("server gone") << "gone";
+}
+
+void TestShareEditor::waitingPickIsDropped()
+{
+    QFETCH(QString, then);
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    StationList *stations = editor.stations();
+    const DiscoveredServer late{QStringLiteral("Late"), ShareProtocol::smb, std::nullopt, std::nullopt};
+    const DiscoveredServer studio = station(QStringLiteral("Studio"), QStringLiteral("studio.local"));
+    f.browser->found({late, studio});
+    QTest::mouseClick(stations->row(late.name), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QString());
+
+    if (then == "type")
+        f.type(QStringLiteral("nas/team"));
+    else if (then == "pick")
+        QTest::mouseClick(stations->row(studio.name), Qt::LeftButton);
+    else
+        f.browser->found({studio});
+    const QString address = f.field()->text();
+    f.browser->found({{late.name, ShareProtocol::smb, QStringLiteral("late.local"), 445}, studio});
+
+    QCOMPARE(f.field()->text(), address);
+    QVERIFY(!stations->row(late.name)->isPicked());
 }
 
 void TestShareEditor::stationRowsEnterAndLeave_data()

@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // A real avahi-daemon on loopback only, on a system bus of the test's own, and the services
 // the test publishes with avahi-publish. Only inside the test's own network namespace
@@ -21,8 +24,7 @@ class AvahiSandbox
 public:
     ~AvahiSandbox()
     {
-        for (const auto &publisher : m_publishers)
-            stopProcess(*publisher);
+        unpublishAll();
         stopProcess(m_daemon);
     }
 
@@ -57,20 +59,38 @@ public:
     }
 
     // Publishes one service until unpublish() or the end; false when avahi did not confirm it.
-    bool publish(const QString &name, const QString &type, int port)
+    // With `host` the service lives on that host rather than the daemon's own, and that host
+    // has no address until publishAddress() gives it one. `txt` holds "key=value" entries.
+    bool publish(const QString &name, const QString &type, int port, const QString &host = {},
+                 const QStringList &txt = {})
     {
-        auto publisher = std::make_unique<QProcess>();
-        publisher->setProcessChannelMode(QProcess::MergedChannels);
-        publisher->start("avahi-publish", {"-s", name, type, QString::number(port)});
-        if (!publisher->waitForStarted(10000))
-            return false;
-        QProcess *started = publisher.get();
-        m_publishers.push_back(std::move(publisher));
-        return QTest::qWaitFor([started] { return started->readAll().contains("Established"); }, 20000);
+        QStringList arguments{"-s"};
+        if (!host.isEmpty())
+            arguments << "-H" << host;
+        return run(name, arguments << name << type << QString::number(port) << txt);
     }
 
-    // Withdraws the service published `index`-th (from 0).
-    void unpublish(size_t index) { stopProcess(*m_publishers.at(index)); }
+    // Publishes an address record (no reverse entry) until unpublish(host) or the end.
+    bool publishAddress(const QString &host, const QString &address)
+    {
+        return run(host, {"-a", "-R", host, address});
+    }
+
+    // Withdraws whatever was published under `name`.
+    void unpublish(const QString &name)
+    {
+        for (const auto &[published, publisher] : m_publishers) {
+            if (published == name)
+                stopProcess(*publisher);
+        }
+    }
+
+    void unpublishAll()
+    {
+        for (const auto &publisher : m_publishers)
+            stopProcess(*publisher.second);
+        m_publishers.clear();
+    }
 
     QString error() const { return m_error; }
 
@@ -80,6 +100,24 @@ private:
                                               "enable-wide-area=no\n[publish]\npublish-hinfo=no\n"
                                               "publish-workstation=no\n";
 
+    bool run(const QString &name, const QStringList &arguments)
+    {
+        auto publisher = std::make_unique<QProcess>();
+        publisher->setProcessChannelMode(QProcess::MergedChannels);
+        publisher->start("avahi-publish", arguments);
+        if (!publisher->waitForStarted(10000))
+            return false;
+        QProcess *started = publisher.get();
+        m_publishers.emplace_back(name, std::move(publisher));
+        QByteArray said;
+        return QTest::qWaitFor(
+            [started, &said] {
+                said += started->readAll();
+                return said.contains("Established");
+            },
+            20000);
+    }
+
     bool fail(const QString &error)
     {
         m_error = error;
@@ -88,6 +126,6 @@ private:
 
     PrivateBus m_bus;
     QProcess m_daemon;
-    std::vector<std::unique_ptr<QProcess>> m_publishers;
+    std::vector<std::pair<QString, std::unique_ptr<QProcess>>> m_publishers; // by the name published
     QString m_error;
 };

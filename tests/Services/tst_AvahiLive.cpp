@@ -1,17 +1,22 @@
 #include "AvahiSandbox.h"
 #include "AvahiServerBrowser.h"
+#include "DiscoveredServerText.h"
+#include "ManualClock.h"
 #include "NetworkNamespace.h"
 
 #include <QTest>
 
 namespace {
 
-class NoClock : public Clock
+// The server listed under `id`, as a failing comparison shows it.
+QString listed(const ServerBrowser &browser, const QString &id)
 {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    std::shared_ptr<ClockTimer> after(double, QObject *, std::function<void()>) override { return nullptr; }
-};
+    for (const DiscoveredServer &server : browser.servers()) {
+        if (server.id() == id)
+            return describe(server);
+    }
+    return id + QStringLiteral(" not listed");
+}
 
 } // namespace
 
@@ -21,7 +26,10 @@ class TestAvahiLive : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanup();
     void publishedServicesAreListedAndResolved();
+    void republishedServerIsResolvedAgain();
+    void failedResolveIsTriedAgain();
 
 private:
     AvahiSandbox m_avahi;
@@ -34,21 +42,72 @@ void TestAvahiLive::initTestCase()
     QVERIFY2(m_avahi.start(), qPrintable(m_avahi.error()));
 }
 
+void TestAvahiLive::cleanup()
+{
+    m_avahi.unpublishAll();
+}
+
 void TestAvahiLive::publishedServicesAreListedAndResolved()
 {
     QVERIFY(m_avahi.publish("Quillmere Test NAS", "_smb._tcp", 4450));
     QVERIFY(m_avahi.publish("quillmere test nas", "_afpovertcp._tcp", 5480));
-    AvahiServerBrowser browser(std::make_shared<NoClock>());
+    QVERIFY(m_avahi.publish("Quillmere Files", "_webdav._tcp", 8080, {}, {"u=ann", "path=/dav/team/"}));
+    AvahiServerBrowser browser(std::make_shared<ManualClock>());
 
     browser.start();
 
-    const QList<DiscoveredServer> both{
+    const QList<DiscoveredServer> all{
+        {"Quillmere Files", ShareProtocol::webdav, QString("quillmere-test.local"), 8080, QString("dav/team")},
         {"quillmere test nas", ShareProtocol::afp, QString("quillmere-test.local"), 5480},
         {"Quillmere Test NAS", ShareProtocol::smb, QString("quillmere-test.local"), 4450}};
-    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), both, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all, 20000);
 
-    m_avahi.unpublish(0);
-    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), QList{both.first()}, 20000);
+    m_avahi.unpublish("Quillmere Test NAS");
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all.first(2), 20000);
+    browser.stop();
+}
+
+void TestAvahiLive::republishedServerIsResolvedAgain()
+{
+    const QString name = QStringLiteral("Leaving Box");
+    const QString id = QStringLiteral("smb|") + name;
+    QVERIFY(m_avahi.publish(name, "_smb._tcp", 4450));
+    AvahiServerBrowser browser(std::make_shared<ManualClock>());
+    browser.start();
+    const DiscoveredServer first{name, ShareProtocol::smb, QString("quillmere-test.local"), 4450};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(first), 20000);
+
+    // Withdrawn and published again under the same name, elsewhere, while the list is open.
+    m_avahi.unpublish(name);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), id + " not listed", 20000);
+    QVERIFY(m_avahi.publish(name, "_smb._tcp", 4461));
+
+    const DiscoveredServer again{name, ShareProtocol::smb, QString("quillmere-test.local"), 4461};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(again), 20000);
+    browser.stop();
+}
+
+void TestAvahiLive::failedResolveIsTriedAgain()
+{
+    // The service names a host that has no address yet, so avahi gives up resolving it, as
+    // when the one answer carrying the address is lost.
+    const DiscoveredServer unresolved{"Late Box", ShareProtocol::smb, std::nullopt, std::nullopt};
+    const QString id = unresolved.id();
+    QVERIFY(m_avahi.publish("Late Box", "_smb._tcp", 4462, "late-box.local"));
+    auto clock = std::make_shared<ManualClock>();
+    AvahiServerBrowser browser(clock);
+    browser.start();
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(unresolved), 20000);
+    const int browsingTimer = 1;
+    QTRY_VERIFY2_WITH_TIMEOUT(clock->calls.size() > browsingTimer, "no second try was planned after the resolve failed",
+                              30000);
+    QCOMPARE(listed(browser, id), describe(unresolved));
+
+    QVERIFY(m_avahi.publishAddress("late-box.local", "127.0.0.2"));
+    clock->fireAll();
+
+    const DiscoveredServer resolved{"Late Box", ShareProtocol::smb, QString("late-box.local"), 4462};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(resolved), 20000);
     browser.stop();
 }
 

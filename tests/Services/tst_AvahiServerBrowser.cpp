@@ -1,4 +1,6 @@
 #include "AvahiServerBrowser.h"
+#include "DiscoveredServerText.h"
+#include "ManualClock.h"
 #include "PrivateBus.h"
 
 #include <QDBusConnection>
@@ -6,38 +8,12 @@
 #include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
 const QString browserInterface = "org.freedesktop.Avahi.ServiceBrowser";
-
-class ManualClock : public Clock
-{
-public:
-    struct Call
-    {
-        double seconds = 0;
-        QPointer<QObject> context;
-        std::function<void()> fire;
-    };
-
-    QDateTime now() const override { return QDateTime::fromSecsSinceEpoch(0, Qt::UTC); }
-    std::shared_ptr<ClockTimer> after(double seconds, QObject *context, std::function<void()> fire) override
-    {
-        calls << Call{seconds, context, std::move(fire)};
-        return nullptr;
-    }
-    void fire(int index)
-    {
-        if (calls.at(index).context)
-            calls.at(index).fire();
-    }
-
-    QList<Call> calls;
-};
 
 } // namespace
 
@@ -88,8 +64,9 @@ public:
     QList<Browser> browsers;
     QStringList freed;
     QStringList resolveRequests;
-    // name + "|" + type → host and port
+    // name + "|" + type → host and port, and the TXT record's entries
     QHash<QString, std::pair<QString, int>> addresses;
+    QHash<QString, QList<QByteArray>> txt;
     // Announced by every new browser of their type, before its reply.
     QList<Item> announced;
     // While set, resolve requests wait for answerHeld().
@@ -101,6 +78,8 @@ public:
         for (const QDBusMessage &request : std::exchange(held, {}))
             answer(request);
     }
+    // Answers one held request, with what is known about its service now.
+    void answerHeld(int index) { answer(held.takeAt(index)); }
 
     void send(const Browser &browser, const QString &signal, const Item &item)
     {
@@ -163,7 +142,7 @@ private:
         }
         bus.send(request.createReply({in.at(0), in.at(1), name, type, in.at(4), address->first, 0,
                                       QString("127.0.0.1"), QVariant::fromValue<ushort>(ushort(address->second)),
-                                      QVariant::fromValue(QList<QByteArray>()), 0u}));
+                                      QVariant::fromValue(txt.value(name + "|" + type)), 0u}));
     }
 };
 
@@ -179,6 +158,10 @@ private Q_SLOTS:
     void restartKeepsWhatWasResolved();
     void restartResolvesWhatAStopCutShort();
     void isBrowsingEndsWithEachStartsOwnTimer();
+    void republishedServerIsResolvedAgain();
+    void failedResolveIsTriedAgain_data();
+    void failedResolveIsTriedAgain();
+    void webdavPathComesFromItsTxtRecord();
 
 private:
     PrivateBus m_bus;
@@ -203,6 +186,8 @@ void TestAvahiServerBrowser::init()
     m_avahi.freed.clear();
     m_avahi.resolveRequests.clear();
     m_avahi.announced.clear();
+    m_avahi.addresses.clear();
+    m_avahi.txt.clear();
     m_avahi.holdResolves = false;
     m_avahi.held.clear();
     m_clock->calls.clear();
@@ -325,6 +310,115 @@ void TestAvahiServerBrowser::isBrowsingEndsWithEachStartsOwnTimer()
     QVERIFY(browser.isBrowsing());
     m_clock->fire(1);
     QVERIFY(!browser.isBrowsing());
+    browser.stop();
+}
+
+void TestAvahiServerBrowser::republishedServerIsResolvedAgain()
+{
+    const QString name = QStringLiteral("Leaving Box");
+    const QString key = name + "|_smb._tcp";
+    m_avahi.announced = {{"_smb._tcp", 2, 0, name}};
+    m_avahi.addresses = {{key, {"box.local.", 445}}};
+    AvahiServerBrowser browser(m_clock);
+    browser.start();
+    QTRY_COMPARE(browser.servers(), (QList<DiscoveredServer>{{name, ShareProtocol::smb, QString("box.local"), 445}}));
+    const FakeAvahi::Browser smb = m_avahi.browserOf("_smb._tcp");
+
+    // Withdrawn and published again on another port: its row is resolved again.
+    m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 2, 0, name});
+    QTRY_VERIFY(browser.servers().isEmpty());
+    m_avahi.addresses[key] = {"box.local.", 4461};
+    m_avahi.send(smb, "ItemNew", {"_smb._tcp", 2, 0, name});
+    const QList<DiscoveredServer> moved{{name, ShareProtocol::smb, QString("box.local"), 4461}};
+    QTRY_COMPARE(browser.servers(), moved);
+    QCOMPARE(m_avahi.resolveRequests, (QStringList{key, key}));
+
+    // Once more, with the answers held: the answer to the withdrawn service's resolve,
+    // arriving last, does not overwrite where the republished one lives.
+    m_avahi.holdResolves = true;
+    m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 2, 0, name});
+    m_avahi.send(smb, "ItemNew", {"_smb._tcp", 2, 0, name});
+    QTRY_COMPARE(m_avahi.held.size(), 1);
+    m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 2, 0, name});
+    m_avahi.send(smb, "ItemNew", {"_smb._tcp", 2, 0, name});
+    QTRY_COMPARE(m_avahi.held.size(), 2);
+    m_avahi.addresses[key] = {"box.local.", 4462};
+    m_avahi.answerHeld(1);
+    const QList<DiscoveredServer> latest{{name, ShareProtocol::smb, QString("box.local"), 4462}};
+    QTRY_COMPARE(browser.servers(), latest);
+    m_avahi.addresses[key] = {"old-box.local.", 4461};
+    QSignalSpy changes(&browser, &ServerBrowser::serversChanged);
+    m_avahi.answerHeld(0);
+    // Flushes the late answer through the bus: an announcement of the same service changes nothing.
+    m_avahi.send(smb, "ItemNew", {"_smb._tcp", 3, 1, name});
+    QTRY_VERIFY(!changes.isEmpty());
+    QCOMPARE(browser.servers(), latest);
+    browser.stop();
+}
+
+void TestAvahiServerBrowser::failedResolveIsTriedAgain_data()
+{
+    QTest::addColumn<bool>("announcedAgain");
+    // On its schedule the browser tries again by itself; an announcement of the server on
+    // another interface asks at once.
+    QTest::addRow("on a schedule") << false;
+    QTest::addRow("when announced again") << true;
+}
+
+void TestAvahiServerBrowser::failedResolveIsTriedAgain()
+{
+    QFETCH(bool, announcedAgain);
+    const QString key = QStringLiteral("Late Box|_smb._tcp");
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Late Box"}};
+    AvahiServerBrowser browser(m_clock);
+    browser.start();
+    QCOMPARE(m_clock->calls.size(), 1); // the listening period's end
+
+    // Avahi gives up: a later try is planned, and the next failure waits no less.
+    QTRY_COMPARE(m_clock->calls.size(), 2);
+    QVERIFY2(m_clock->calls.at(1).seconds > 0, qPrintable(QString::number(m_clock->calls.at(1).seconds)));
+    m_clock->fire(1);
+    QTRY_COMPARE(m_clock->calls.size(), 3);
+    QCOMPARE(m_avahi.resolveRequests, (QStringList{key, key}));
+    QVERIFY2(m_clock->calls.at(2).seconds >= m_clock->calls.at(1).seconds,
+             qPrintable(QStringLiteral("%1 s after %2 s").arg(m_clock->calls.at(2).seconds).arg(m_clock->calls.at(1).seconds)));
+    const QList<DiscoveredServer> unresolved{{"Late Box", ShareProtocol::smb, std::nullopt, std::nullopt}};
+    QCOMPARE(browser.servers(), unresolved);
+
+    m_avahi.addresses = {{key, {"late-box.local.", 4462}}};
+    if (announcedAgain)
+        m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemNew", {"_smb._tcp", 3, 1, "Late Box"});
+    else
+        m_clock->fire(2);
+    const QList<DiscoveredServer> resolved{{"Late Box", ShareProtocol::smb, QString("late-box.local"), 4462}};
+    QTRY_COMPARE(browser.servers(), resolved);
+    QCOMPARE(m_avahi.resolveRequests.size(), 3);
+
+    // A planned try that the announcement overtook asks nothing more.
+    m_clock->fire(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_avahi.resolveRequests.size(), 3);
+    browser.stop();
+}
+
+void TestAvahiServerBrowser::webdavPathComesFromItsTxtRecord()
+{
+    m_avahi.announced = {{"_webdav._tcp", 2, 0, "Files"}, {"_webdav._tcp", 2, 0, "Root"}, {"_smb._tcp", 2, 0, "Files"}};
+    m_avahi.addresses = {{"Files|_webdav._tcp", {"files.local.", 8080}},
+                         {"Root|_webdav._tcp", {"root.local.", 80}},
+                         {"Files|_smb._tcp", {"files.local.", 445}}};
+    m_avahi.txt = {{"Files|_webdav._tcp", {"u=ann", "path=/dav/team/"}},
+                   {"Root|_webdav._tcp", {"path=/"}},
+                   {"Files|_smb._tcp", {"path=/nothing-to-do-with-smb"}}};
+    AvahiServerBrowser browser(m_clock);
+
+    browser.start();
+
+    const QList<DiscoveredServer> resolved{
+        {"Files", ShareProtocol::smb, QString("files.local"), 445},
+        {"Files", ShareProtocol::webdav, QString("files.local"), 8080, QString("dav/team")},
+        {"Root", ShareProtocol::webdav, QString("root.local"), 80}};
+    QTRY_COMPARE(browser.servers(), resolved);
     browser.stop();
 }
 

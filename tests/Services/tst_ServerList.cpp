@@ -1,4 +1,5 @@
 #include "ServerList.h"
+#include "DiscoveredServerText.h"
 
 #include <QTest>
 
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void resolve_data();
     void resolve();
     void resolveAfterVanishingChangesNothing();
+    void advertisedPath_data();
+    void advertisedPath();
 };
 
 void TestServerList::sortOrder_data()
@@ -137,6 +140,35 @@ void TestServerList::resolveAfterVanishingChangesNothing()
     QList<DiscoveredServer> servers{server("NAS", ShareProtocol::afp)};
     QVERIFY(!ServerList::resolve(servers, ShareProtocol::smb, "NAS", "nas.local.", 445));
     QCOMPARE(servers, QList{server("NAS", ShareProtocol::afp)});
+}
+
+void TestServerList::advertisedPath_data()
+{
+    QTest::addColumn<ShareProtocol>("proto");
+    QTest::addColumn<QList<QByteArray>>("txt");
+    QTest::addColumn<std::optional<QString>>("path");
+
+    const ShareProtocol webdav = ShareProtocol::webdav;
+    QTest::addRow("folder") << webdav << QList<QByteArray>{"u=ann", "path=/dav/team/"} << std::optional<QString>("dav/team");
+    QTest::addRow("key in any case") << webdav << QList<QByteArray>{"PATH=/Dav"} << std::optional<QString>("Dav");
+    QTest::addRow("utf-8") << webdav << QList<QByteArray>{QStringLiteral("path=/Bücher").toUtf8()}
+                           << std::optional<QString>(QStringLiteral("Bücher"));
+    QTest::addRow("root") << webdav << QList<QByteArray>{"path=/"} << std::optional<QString>();
+    QTest::addRow("empty") << webdav << QList<QByteArray>{"path="} << std::optional<QString>();
+    QTest::addRow("key without value") << webdav << QList<QByteArray>{"path"} << std::optional<QString>();
+    QTest::addRow("no path") << webdav << QList<QByteArray>{"u=ann"} << std::optional<QString>();
+    QTest::addRow("other key ending in path") << webdav << QList<QByteArray>{"xpath=/x"} << std::optional<QString>();
+    QTest::addRow("line break") << webdav << QList<QByteArray>{"path=/dav\nsmb://evil/"} << std::optional<QString>();
+    QTest::addRow("not utf-8") << webdav << QList<QByteArray>{"path=/d\xffv"} << std::optional<QString>();
+    QTest::addRow("not webdav") << ShareProtocol(ShareProtocol::smb) << QList<QByteArray>{"path=/x"}
+                                << std::optional<QString>();
+}
+
+void TestServerList::advertisedPath()
+{
+    QFETCH(ShareProtocol, proto);
+    QFETCH(QList<QByteArray>, txt);
+    QTEST(ServerList::advertisedPath(proto, txt), "path");
 }
 
 QTEST_GUILESS_MAIN(TestServerList)

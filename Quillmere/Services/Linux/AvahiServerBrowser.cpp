@@ -2,11 +2,15 @@
 
 #include "ServerList.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,6 +22,8 @@ constexpr int anyProtocol = -1;
 constexpr int callTimeoutMs = 5000;
 constexpr int resolveTimeoutMs = 5000;
 constexpr double browsingSeconds = 6.0;
+constexpr double firstRetrySeconds = 2.0;
+constexpr double lastRetrySeconds = 30.0;
 
 QDBusConnection bus()
 {
@@ -39,6 +45,17 @@ void whenAnswered(const QDBusPendingCall &call, QObject *context, Handler handle
         watcher->deleteLater();
         handler(*watcher);
     });
+}
+
+// A TXT record's entries as avahi sends them (aay), whether or not the type is registered.
+QList<QByteArray> txtEntries(const QVariant &value)
+{
+    QList<QByteArray> entries;
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        value.value<QDBusArgument>() >> entries;
+    else
+        entries = value.value<QList<QByteArray>>();
+    return entries;
 }
 
 } // namespace
@@ -93,7 +110,9 @@ void AvahiServerBrowser::stop()
     ++m_generation;
     m_awaitedBrowsers = 0;
     m_early.clear();
-    m_asked.clear();
+    const QStringList asked = m_resolutions.keys();
+    for (const QString &id : asked)
+        forget(id);
     setBrowsing(false);
 }
 
@@ -195,10 +214,10 @@ void AvahiServerBrowser::apply(const QString &path, const Report &report)
         break;
     }
     if (browser.complete)
-        publish(browser);
+        publish(browser, report.change == Change::added ? report.sighting.name : QString());
 }
 
-void AvahiServerBrowser::publish(Browser &browser)
+void AvahiServerBrowser::publish(const Browser &browser, const QString &announced)
 {
     QStringList names;
     for (const Sighting &sighting : std::as_const(browser.sightings)) {
@@ -206,43 +225,106 @@ void AvahiServerBrowser::publish(Browser &browser)
             names << sighting.name;
     }
     QList<DiscoveredServer> servers = this->servers();
-    QStringList unresolved = ServerList::update(servers, browser.proto, names);
+    ServerList::update(servers, browser.proto, names);
     setServers(servers);
 
-    // A server listed without an address by an earlier start lost its answer when that start
-    // stopped: it is asked for again, like a newcomer, once per start.
-    for (const DiscoveredServer &server : std::as_const(servers)) {
-        if (server.proto == browser.proto && !server.host && !unresolved.contains(server.name))
-            unresolved << server.name;
+    const QStringList asked = m_resolutions.keys();
+    for (const QString &id : asked) {
+        if (std::none_of(servers.cbegin(), servers.cend(), [&id](const DiscoveredServer &s) { return s.id() == id; }))
+            forget(id);
     }
-    for (const QString &name : std::as_const(unresolved)) {
-        const QString key = DiscoveredServer{name, browser.proto, std::nullopt, std::nullopt}.id();
-        const auto sighting =
-            std::find_if(browser.sightings.cbegin(), browser.sightings.cend(),
-                         [&name](const Sighting &candidate) { return ServerList::sameName(candidate.name, name); });
-        if (sighting == browser.sightings.cend() || m_asked.contains(key))
+    // Every server listed without an address is asked about once per start: a newcomer, and
+    // one whose answer an earlier start's stop cut off. A server that failed to resolve is
+    // asked again at once when it is announced anew, and otherwise on its retry schedule.
+    for (const DiscoveredServer &server : std::as_const(servers)) {
+        if (server.proto != browser.proto || server.host)
             continue;
-        m_asked.insert(key);
-        resolve(browser.proto, *sighting);
+        const auto known = m_resolutions.constFind(server.id());
+        const bool reannounced = !announced.isNull() && ServerList::sameName(server.name, announced);
+        if (known == m_resolutions.cend() || (reannounced && !known->answering))
+            resolve(browser, server);
     }
 }
 
-void AvahiServerBrowser::resolve(ShareProtocol proto, const Sighting &sighting)
+void AvahiServerBrowser::resolve(const Browser &browser, const DiscoveredServer &server)
 {
+    const auto sighting =
+        std::find_if(browser.sightings.cbegin(), browser.sightings.cend(),
+                     [&server](const Sighting &candidate) { return ServerList::sameName(candidate.name, server.name); });
+    if (sighting == browser.sightings.cend())
+        return;
+    Resolution &resolution = m_resolutions[server.id()];
+    if (resolution.retry)
+        resolution.retry->cancel();
+    resolution.retry.reset();
+    resolution.answering = true;
+    resolution.ask = ++m_asks;
+
     const QDBusMessage message = serverCall(QStringLiteral("ResolveService"),
-                                            {sighting.interface, sighting.protocol, sighting.name,
-                                             proto.bonjourType(), QStringLiteral("local"), anyProtocol, 0u});
-    const quint64 generation = m_generation;
+                                            {sighting->interface, sighting->protocol, sighting->name,
+                                             browser.proto.bonjourType(), QStringLiteral("local"), anyProtocol, 0u});
     whenAnswered(bus().asyncCall(message, resolveTimeoutMs), this,
-                 [this, generation, proto, name = sighting.name](QDBusPendingCallWatcher &watcher) {
-                     const QDBusMessage reply = watcher.reply();
-                     if (generation != m_generation || reply.type() != QDBusMessage::ReplyMessage)
-                         return;
-                     const QVariantList values = reply.arguments();
-                     if (values.size() < 9)
-                         return;
-                     QList<DiscoveredServer> servers = this->servers();
-                     if (ServerList::resolve(servers, proto, name, values.at(5).toString(), values.at(8).toInt()))
-                         setServers(servers);
+                 [this, id = server.id(), ask = resolution.ask](QDBusPendingCallWatcher &watcher) {
+                     resolved(id, ask, watcher.reply());
                  });
+}
+
+void AvahiServerBrowser::resolved(const QString &id, quint64 ask, const QDBusMessage &reply)
+{
+    if (const auto resolution = m_resolutions.find(id); resolution != m_resolutions.end() && resolution->ask == ask)
+        resolution->answering = false;
+    else
+        return;
+
+    QList<DiscoveredServer> servers = this->servers();
+    const auto server = std::find_if(servers.begin(), servers.end(), [&id](const DiscoveredServer &s) { return s.id() == id; });
+    if (server == servers.end())
+        return;
+    bool located = false;
+    const QVariantList values = reply.arguments();
+    if (reply.type() == QDBusMessage::ReplyMessage && values.size() >= 9) {
+        const std::optional<QString> path =
+            ServerList::advertisedPath(server->proto, values.size() > 9 ? txtEntries(values.at(9)) : QList<QByteArray>());
+        ServerList::resolve(servers, server->proto, server->name, values.at(5).toString(), values.at(8).toInt(), path);
+        located = server->host.has_value();
+        setServers(servers);
+    }
+
+    // Whoever heard of the change may have stopped or restarted the browser.
+    const auto resolution = m_resolutions.find(id);
+    if (resolution == m_resolutions.end() || resolution->ask != ask)
+        return;
+    if (located) {
+        resolution->failures = 0;
+        return;
+    }
+    // Avahi gave up (one lost answer is enough) or named no host: try again later, less
+    // often the longer it fails.
+    ++resolution->failures;
+    const double delay = std::min(lastRetrySeconds, std::ldexp(firstRetrySeconds, resolution->failures - 1));
+    resolution->retry = m_clock->after(delay, this, [this, id, ask] { retry(id, ask); });
+}
+
+void AvahiServerBrowser::retry(const QString &id, quint64 ask)
+{
+    const auto resolution = m_resolutions.constFind(id);
+    if (resolution == m_resolutions.cend() || resolution->ask != ask || resolution->answering)
+        return;
+    const QList<DiscoveredServer> servers = this->servers();
+    const auto server = std::find_if(servers.cbegin(), servers.cend(), [&id](const DiscoveredServer &s) { return s.id() == id; });
+    if (server == servers.cend() || server->host)
+        return;
+    for (const Browser &browser : std::as_const(m_browsers)) {
+        if (browser.proto == server->proto) {
+            resolve(browser, *server);
+            return;
+        }
+    }
+}
+
+void AvahiServerBrowser::forget(const QString &id)
+{
+    const Resolution resolution = m_resolutions.take(id);
+    if (resolution.retry)
+        resolution.retry->cancel();
 }

@@ -5,9 +5,9 @@
 #include "ShareProtocol.h"
 
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -63,12 +63,25 @@ private:
         Sighting sighting;
     };
 
+    // Where this start stands with resolving one listed server.
+    struct Resolution
+    {
+        // The request whose answer counts; an answer to an earlier one is dropped.
+        quint64 ask = 0;
+        bool answering = false;
+        int failures = 0;
+        std::shared_ptr<ClockTimer> retry;
+    };
+
     void subscribe();
     void browserMade(quint64 generation, ShareProtocol proto, const QString &path);
     void receive(const QString &path, const Report &report);
     void apply(const QString &path, const Report &report);
-    void publish(Browser &browser);
-    void resolve(ShareProtocol proto, const Sighting &sighting);
+    void publish(const Browser &browser, const QString &announced);
+    void resolve(const Browser &browser, const DiscoveredServer &server);
+    void resolved(const QString &id, quint64 ask, const QDBusMessage &reply);
+    void retry(const QString &id, quint64 ask);
+    void forget(const QString &id);
     void freeBrowsers();
 
     std::shared_ptr<Clock> m_clock;
@@ -80,6 +93,8 @@ private:
     QHash<QString, Browser> m_browsers;
     // Reports that came before the reply naming their browser.
     QHash<QString, QList<Report>> m_early;
-    // The servers (by id) this start has asked avahi to resolve.
-    QSet<QString> m_asked;
+    // The servers (by id) this start has asked avahi to resolve. A server that leaves the
+    // list is forgotten, so that it is resolved afresh when it is announced again.
+    QHash<QString, Resolution> m_resolutions;
+    quint64 m_asks = 0;
 };

@@ -1,5 +1,9 @@
 #include "ServerList.h"
 
+#include <Text.h>
+
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace {
@@ -68,7 +72,7 @@ QStringList ServerList::update(QList<DiscoveredServer> &servers, ShareProtocol p
 }
 
 bool ServerList::resolve(QList<DiscoveredServer> &servers, ShareProtocol proto, const QString &name,
-                         const QString &host, int port)
+                         const QString &host, int port, const std::optional<QString> &path)
 {
     const auto server = std::find_if(servers.begin(), servers.end(), [&](const DiscoveredServer &candidate) {
         return candidate.proto == proto && sameName(candidate.name, name);
@@ -78,5 +82,25 @@ bool ServerList::resolve(QList<DiscoveredServer> &servers, ShareProtocol proto, 
     const QString bare = host.endsWith(QLatin1Char('.')) ? host.chopped(1) : host;
     server->host = bare.isEmpty() ? std::nullopt : std::optional<QString>(bare);
     server->port = port > 0 ? std::optional<int>(port) : std::nullopt;
+    server->path = path;
     return true;
+}
+
+std::optional<QString> ServerList::advertisedPath(ShareProtocol proto, const QList<QByteArray> &txt)
+{
+    if (proto != ShareProtocol::webdav)
+        return std::nullopt;
+    for (const QByteArray &entry : txt) {
+        const qsizetype equals = entry.indexOf('=');
+        if (equals < 0 || entry.left(equals).toLower() != "path")
+            continue;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString value = utf8.decode(entry.mid(equals + 1));
+        const bool control = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+        const QString folder = Text::trimmedSlashes(value);
+        if (utf8.hasError() || control || folder.isEmpty())
+            return std::nullopt;
+        return folder;
+    }
+    return std::nullopt;
 }

@@ -3,9 +3,12 @@
 #include "DiscoveredServer.h"
 #include "ShareProtocol.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The merge and sort rules of the "On this network" list, kept apart from the discovery
 // service that feeds them.
@@ -26,6 +29,11 @@ QStringList update(QList<DiscoveredServer> &servers, ShareProtocol proto, const 
 // Records where a resolved service lives. The host loses one trailing "."; an empty host
 // and a port of 0 or less count as none. False when the server is no longer listed.
 bool resolve(QList<DiscoveredServer> &servers, ShareProtocol proto, const QString &name, const QString &host,
-             int port);
+             int port, const std::optional<QString> &path = std::nullopt);
+
+// The folder a WebDAV service's TXT record names under "path", without slashes at either
+// end; none for other protocols, and for a value that is empty, "/" alone, not UTF-8 or
+// holds control characters (it is written into the address as it stands).
+std::optional<QString> advertisedPath(ShareProtocol proto, const QList<QByteArray> &txt);
 
 } // namespace ServerList
