@@ -9,6 +9,7 @@
 #include <Confirmation.h>
 #include <ControlSwap.h>
 #include <DemoAnchors.h>
+#include <FocusRing.h>
 #include <Fmt.h>
 #include <LineActionButton.h>
 #include <LineShape.h>

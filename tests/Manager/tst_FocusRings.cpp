@@ -17,6 +17,8 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QPainter>
+#include <QStyle>
 #include <QStyleHints>
 
 #include <cmath>
@@ -274,7 +276,7 @@ private Q_SLOTS:
              {QStringLiteral("RouteChip"), QStringLiteral("QCheckBox"), QStringLiteral("QLineEdit")}},
             {"log", Surface::log, {QStringLiteral("TabStrip"), QStringLiteral("QuietButtonStyle")}},
             {"settings", Surface::settings,
-             {QStringLiteral("FormSwitch"), QStringLiteral("QToolButton"), QStringLiteral("QuietButtonStyle")}},
+             {QStringLiteral("FormSwitch"), QStringLiteral("QToolButton"), QStringLiteral("QComboBox"), QStringLiteral("QPushButton")}},
             {"popover", Surface::popover,
              {QStringLiteral("PopoverButton"), QStringLiteral("LineActionButton"), QStringLiteral("Office")}},
             {"editor", Surface::editor,
@@ -319,8 +321,11 @@ private Q_SLOTS:
             tab();
             QCoreApplication::processEvents();
             const QImage after = look(control);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QVERIFY2(QApplication::focusWidget() == control, "Shift+Tab did not come back");
+            QWidget *next = QApplication::focusWidget();
+            QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY2(QApplication::focusWidget() == control,
+                     qPrintable(QStringLiteral("Shift+Tab from %1 went to %2, not back to %3")
+                                    .arg(describe(next), describe(QApplication::focusWidget()), describe(control))));
             const FocusMark mark = judge(before, focused, after, control->size());
             if (!mark.outline)
                 unmarked.append(describe(control) + QStringLiteral(": ") + mark.describe());
@@ -339,9 +344,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("outline");
         const QColor accent(0x2F80ED);
         QTest::addRow("2 px ring at 3.9:1") << QColor(Qt::white) << accent << 2.0 << true << true;
-        QTest::addRow("ring of the accent at 60%") << QColor(0xEEF2F6) << QColor(0x86B0EE) << 2.0 << true << false;
+        QTest::addRow("ring of the accent at three fifths") << QColor(0xEEF2F6) << QColor(0x86B0EE) << 2.0 << true << false;
         QTest::addRow("one pixel of a side") << QColor(Qt::white) << QColor(Qt::black) << 1.0 << false << false;
-        QTest::addRow("white at 75% on the accent") << accent << QColor(0xCBDFFA) << 2.0 << true << false;
+        QTest::addRow("white at three quarters on the accent") << accent << QColor(0xCBDFFA) << 2.0 << true << false;
     }
 
     void judgeSeesOutlines()
