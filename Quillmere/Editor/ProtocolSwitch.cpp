@@ -2,6 +2,7 @@
 
 #include "AddressParts.h"
 #include "EditorTexts.h"
+#include "FocusRing.h"
 #include "Theme.h"
 #include "ThemedLabel.h"
 
@@ -93,9 +94,6 @@ void ProtocolButton::paintEvent(QPaintEvent *)
         ink.setAlphaF(ink.alphaF() * 0.6f);
     painter.setPen(ink);
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::Radius::tag, Theme::Radius::tag);
-        painter.strokePath(ring, QPen(Theme::blue.opacity(0.6).resolve(this), 1.0));
-    }
+    if (hasFocus())
+        FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::tag, Theme::appearance(this));
 }

@@ -9,6 +9,7 @@
 #include <Confirmation.h>
 #include <ControlSwap.h>
 #include <DemoAnchors.h>
+#include <FocusRing.h>
 #include <Fmt.h>
 #include <LineActionButton.h>
 #include <LineShape.h>
@@ -106,6 +107,11 @@ protected:
         // Symbols::paint keeps the glyph's pixmap: nothing else to cache here.
         Symbols::paint(&painter, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph),
                        QStringLiteral("ellipsis"), Theme::ink2.resolve(this));
+        // Full strength alone is also how the row looks under the pointer.
+        if (hasFocus()) {
+            painter.setOpacity(1.0);
+            FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::control, Theme::appearance(this));
+        }
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "HoldToggle.h"
 
+#include <FocusRing.h>
 #include <Motion.h>
 #include <PaintCache.h>
 #include <Symbols.h>
@@ -119,8 +120,6 @@ void HoldToggle::drawLook(QPainter *painter, Appearance appearance, bool focused
     const double glyph = Symbols::pixelSize(GlyphPoints) * bounce;
     const QRectF glyphRect(tile.center().x() - glyph / 2, tile.center().y() - glyph / 2, glyph, glyph);
     Symbols::paint(painter, glyphRect, Glyph, (m_on ? Theme::blue : Theme::ink3).resolve(appearance));
-    if (focused) {
-        painter->setPen(QPen(Theme::blue.resolve(appearance), 1.5));
-        painter->drawRoundedRect(tile.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    if (focused)
+        FocusRing::paint(painter, tile, radius, appearance);
 }

@@ -6,7 +6,6 @@
 #include "Theme.h"
 
 #include <QAccessible>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -54,8 +53,6 @@ LogRow::LogRow(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Tab reaches the message before its label exists; the label then takes the row's place.
-    setFocusPolicy(Qt::TabFocus);
 }
 
 ThemedLabel *LogRow::messageLabel()
@@ -63,14 +60,15 @@ ThemedLabel *LogRow::messageLabel()
     if (!m_message) {
         m_message = new ThemedLabel(m_event.message, Theme::Typo::small(), Theme::ink2, this);
         m_message->setWordWrap(true);
+        // Selected with the pointer and copied; the keys extend a selection once it has been
+        // clicked. Tab passes the log by: a stop per entry would make a long log a wall to
+        // walk through, and assistive technology reads the entries through their names.
         m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_message->setFocusPolicy(Qt::StrongFocus); // a label selectable by keyboard is not reached by Tab
+        m_message->setFocusPolicy(Qt::ClickFocus);
         m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_message->setContentsMargins(0, 0, 0, 0);
         m_message->setGeometry(messageRect());
         m_message->show();
-        setTabOrder(this, m_message);
-        setFocusPolicy(Qt::NoFocus);
         update();
     }
     return m_message;
@@ -80,11 +78,6 @@ void LogRow::enterEvent(QEnterEvent *event)
 {
     messageLabel();
     QWidget::enterEvent(event);
-}
-
-void LogRow::focusInEvent(QFocusEvent *event)
-{
-    messageLabel()->setFocus(event->reason());
 }
 
 QString LogRow::word(ActivityEvent::Kind kind)

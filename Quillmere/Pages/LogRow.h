@@ -58,7 +58,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
     double messageHeight(int width) const;

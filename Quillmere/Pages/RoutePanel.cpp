@@ -116,6 +116,11 @@ protected:
         }
         if (!isCut()) {
             QLineEdit::paintEvent(event);
+            // Frameless, the field would show its focus by the caret alone.
+            if (hasFocus()) {
+                QPainter painter(this);
+                FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::control, Theme::appearance(this));
+            }
             return;
         }
         QPainter painter(this);

@@ -18,6 +18,7 @@
 #include "QuietButtonStyle.h"
 #include "RollingText.h"
 #include "RouteSwitch.h"
+#include "TabChain.h"
 #include "ShareStore.h"
 #include "SignalLine.h"
 #include "Theme.h"
@@ -344,6 +345,7 @@ void PopoverView::refresh(bool animate)
         syncLines();
         syncVolumes();
         fitList();
+        orderTabs();
     };
     if (countChanged) {
         withMotion(Motion::spring(), sync);
@@ -465,6 +467,21 @@ void PopoverView::syncVolumes()
         m_openButtons.insert(volume.mountPoint, open);
         m_volumeRows->addWidget(row);
     }
+}
+
+// Rows and chips made after the footer would come after it: Tab reads the popover from the
+// top, header, route, lines and the other volumes, then the footer.
+void PopoverView::orderTabs()
+{
+    QList<QWidget *> stops{m_window};
+    stops += TabChain::stops(m_routeRow);
+    for (const QString &key : m_rows->keys())
+        stops += TabChain::stops(m_rows->row(key));
+    stops += TabChain::stops(m_volumes);
+    stops += TabChain::stops(m_empty);
+    for (PopoverButton *button : std::as_const(m_footer))
+        stops.append(button);
+    TabChain::chain(stops);
 }
 
 void PopoverView::fitList()

@@ -82,6 +82,7 @@ private:
     void syncLines();
     void syncVolumes();
     void fitList();
+    void orderTabs();
     void call(std::optional<ManagerPage> page, bool addShare);
 
     ShareStore &m_store;

@@ -8,6 +8,7 @@
 #include "PlainText.h"
 #include "PopoverButton.h"
 #include "ShareStore.h"
+#include "TabChain.h"
 #include "Theme.h"
 
 #include <QAbstractButton>
@@ -182,6 +183,7 @@ void RouteSwitch::rebuild()
 {
     qDeleteAll(m_chipOf);
     m_chipOf.clear();
+    QList<QWidget *> stops{m_edit};
     for (const Profile &route : m_store.profiles()) {
         auto *chip = new Chip(route, m_well);
         demoAnchor(chip, QStringLiteral("route-") + route.name);
@@ -197,7 +199,13 @@ void RouteSwitch::rebuild()
         });
         m_chips->addWidget(chip, 1);
         m_chipOf.insert(route.id, chip);
+        stops.append(chip);
     }
+    // New chips join the window's chain at its end; Tab reads them left to right where the
+    // edit button stood, and the edit button after them.
+    TabChain::chain(stops);
+    if (stops.size() > 1)
+        setTabOrder(stops.last(), m_edit);
     m_chips->activate();
     follow(false);
 }

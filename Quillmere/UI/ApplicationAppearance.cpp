@@ -1,6 +1,7 @@
 #include "ApplicationAppearance.h"
 
 #include "CheckBoxStyle.h"
+#include "FocusRingStyle.h"
 #include "ColorScheme.h"
 #include "ScrollBarStyle.h"
 #include "TextFieldStyle.h"
@@ -40,8 +41,8 @@ Appearance wanted()
 
 void installStyles()
 {
-    if (!qobject_cast<CheckBoxStyle *>(QApplication::style()))
-        QApplication::setStyle(new CheckBoxStyle(new TextFieldStyle(new ScrollBarStyle)));
+    if (!qobject_cast<FocusRingStyle *>(QApplication::style()))
+        QApplication::setStyle(new FocusRingStyle(new CheckBoxStyle(new TextFieldStyle(new ScrollBarStyle))));
 }
 
 void apply()

@@ -11,7 +11,12 @@ constexpr double ringWidth = 2.0;
 
 QColor FocusRing::color(Appearance appearance)
 {
-    return Theme::blue.opacity(0.6).resolve(appearance);
+    return Theme::focus.resolve(appearance);
+}
+
+QColor FocusRing::colorOnAccent(Appearance appearance)
+{
+    return Theme::focusOnAccent.resolve(appearance);
 }
 
 void FocusRing::paint(QPainter *painter, const QRectF &outline, double radius, Appearance appearance)

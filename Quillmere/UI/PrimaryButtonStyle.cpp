@@ -1,5 +1,6 @@
 #include "PrimaryButtonStyle.h"
 
+#include "FocusRing.h"
 #include "Motion.h"
 #include "Theme.h"
 
@@ -58,5 +59,5 @@ void PrimaryButtonStyle::paintButton(QPainter *painter, const QStyleOptionButton
         painter->fillPath(shape, QColor::fromRgbF(1, 1, 1, float(0.1 * hover)));
     }
     paintLabel(painter, option, rect - padding(), Qt::white);
-    paintFocus(painter, option, rect, QColor::fromRgbF(1, 1, 1, 0.75f));
+    paintFocus(painter, option, rect, FocusRing::colorOnAccent(Theme::appearance(widget)));
 }

@@ -61,6 +61,12 @@ inline constexpr ThemeColor sky = ThemeColor::dynamic(0x56CCF2, 0x6FD6F5);
 inline constexpr ThemeColor amber = ThemeColor::dynamic(0xC27A0E, 0xE6A53D);
 inline constexpr ThemeColor red = ThemeColor::dynamic(0xD2403A, 0xF0695F);
 inline constexpr ThemeColor brandBlue = ThemeColor::fixed(0x2F80ED);
+// The keyboard focus ring: the accent, deepened in light so that it stands out at 3:1 from
+// the panel, the paper, the well and the fills a row wears when selected or pointed at.
+inline constexpr ThemeColor focus = ThemeColor::dynamic(0x1A66CC, 0x4C95F2);
+// The ring on a control filled with the accent: the accent would vanish into it, ink and
+// white stand out at 3:1 from the fill and from the page around the control.
+inline constexpr ThemeColor focusOnAccent = ThemeColor::dynamic(0x0F1B2D, 0xFFFFFF);
 inline constexpr ThemeColor brandSky = ThemeColor::fixed(0x56CCF2);
 
 // `blue` to `sky` from `from` to `to`.

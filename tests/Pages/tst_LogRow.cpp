@@ -143,40 +143,43 @@ private Q_SLOTS:
         renderBoth(&row, QStringLiteral("logrow-long"));
     }
 
-    // Tab reaches each message with no pointer over its row, and the keyboard selects it;
-    // Shift+Tab then goes back the way it came.
-    void messageCanBeSelectedFromTheKeyboard()
+    // Tab passes the rows by (a long log would be a wall of stops); a click into a message
+    // gives it the keys, which then select it, and Tab goes on from there.
+    void tabPassesRowsAndAClickSelects()
     {
         QWidget window;
         auto *before = new QLineEdit(&window);
         auto *first = new LogRow(&window);
         auto *second = new LogRow(&window);
+        auto *after = new QLineEdit(&window);
         auto *column = new QVBoxLayout(&window);
         column->addWidget(before);
         column->addWidget(first);
         column->addWidget(second);
+        column->addWidget(after);
         const QString message = QStringLiteral("Lost connection to smb://nas.local/") + QUuid::createUuid().toString();
         first->setEntry(entry(Kind::dropped, QStringLiteral("Projects"), message), true, false);
         second->setEntry(entry(Kind::recovered, QStringLiteral("Projects"), QStringLiteral("Back online")), false, true);
-        window.resize(480, 160);
+        window.resize(480, 200);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The labels exist, as they do once the pointer has been over the rows.
+        ThemedLabel *label = first->messageLabel();
+        second->messageLabel();
         before->setFocus();
 
         QTest::keyClick(before, Qt::Key_Tab);
-        QVERIFY(first->hasMessageLabel());
-        ThemedLabel *label = first->messageLabel();
+        QVERIFY2(after->hasFocus(), qPrintable(QStringLiteral("Tab went to %1").arg(
+                                        QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                                    : QStringLiteral("nothing"))));
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(before->hasFocus());
+
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(4, label->height() / 2));
         QVERIFY(label->hasFocus());
         QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(label->selectedText(), message);
-
-        QTest::keyClick(label, Qt::Key_Tab);
-        QVERIFY(second->hasMessageLabel() && second->messageLabel()->hasFocus());
-        QTest::keyClick(second->messageLabel(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QVERIFY(label->hasFocus());
-        QTest::keyClick(label, Qt::Key_Backtab, Qt::ShiftModifier);
-        QVERIFY(before->hasFocus());
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <ApplicationAppearance.h>
 #include <CheckBoxStyle.h>
+#include <FocusRingStyle.h>
 #include <ScrollBarStyle.h>
 #include <TextFieldStyle.h>
 #include <Theme.h>
@@ -75,9 +76,11 @@ private Q_SLOTS:
 
     void stylesAreTheApplications()
     {
-        auto *style = qobject_cast<CheckBoxStyle *>(QApplication::style());
+        auto *style = qobject_cast<FocusRingStyle *>(QApplication::style());
         QVERIFY(style);
-        auto *fields = qobject_cast<TextFieldStyle *>(style->baseStyle());
+        auto *boxes = qobject_cast<CheckBoxStyle *>(style->baseStyle());
+        QVERIFY(boxes);
+        auto *fields = qobject_cast<TextFieldStyle *>(boxes->baseStyle());
         QVERIFY(fields);
         QVERIFY(qobject_cast<ScrollBarStyle *>(fields->baseStyle()));
         m_desktop->set(Appearance::light);
