@@ -151,6 +151,16 @@ QImage grabWindow(const WindowMatch &which)
     return window ? grab(window->geometry) : QImage();
 }
 
+QImage grabSheet(const QSize &size)
+{
+    const std::optional<XWindow> manager = findWindow(isManagerWindow);
+    if (!manager)
+        return {};
+    QRect area(QPoint(), size);
+    area.moveCenter(manager->geometry.center());
+    return grab(area);
+}
+
 void saveShot(const QImage &image, const QString &shot)
 {
     if (const QByteArray shots = qgetenv("QUILLMERE_TEST_SHOTS"); !shots.isEmpty())

@@ -47,6 +47,9 @@ std::optional<XWindow> findWindow(const WindowMatch &matches);
 // What the screen shows in `area`; in the matching window, or nothing when none is mapped.
 QImage grab(const QRect &area);
 QImage grabWindow(const WindowMatch &which);
+// A sheet lies inside the manager window, centred over its dimmed content: what the screen
+// shows where a sheet of `size` stands, or nothing while the manager window is not mapped.
+QImage grabSheet(const QSize &size);
 // Keeps `image` as live-<shot>.png in $QUILLMERE_TEST_SHOTS, when that is set.
 void saveShot(const QImage &image, const QString &shot);
 

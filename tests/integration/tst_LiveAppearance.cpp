@@ -39,15 +39,16 @@ bool isSettingsWindow(const XWindow &window)
     return window.name == QLatin1String("Settings");
 }
 
-bool isEditor(const XWindow &window)
+using Grabber = std::function<QImage()>;
+
+Grabber windowOf(const WindowMatch &which)
 {
-    return window.geometry.size() == QSize(740, 520);
+    return [which] { return grabWindow(which); };
 }
 
-bool isGuide(const XWindow &window)
-{
-    return window.geometry.size() == QSize(580, 480);
-}
+// The editor and the guide are sheets inside the manager window.
+const Grabber editor = [] { return grabSheet(QSize(740, 520)); };
+const Grabber guide = [] { return grabSheet(QSize(580, 480)); };
 
 // The share of the window drawn on the other appearance's ground: light pixels in a dark
 // window, dark ones in a light window. Text and marks are thin; a ground is an area.
@@ -111,8 +112,11 @@ private:
     QProcess *launch();
     // Every page, the Settings window on each tab, the editor and the guide, on `ground`.
     void tour(Ground ground, const QString &label);
-    // Waits for the window, then checks it shows no large area of the other ground.
-    void look(const WindowMatch &which, Ground ground, const QString &shot);
+    // Waits for the window or sheet, then checks it shows no large area of the other ground.
+    void look(const Grabber &shown, Ground ground, const QString &shot);
+    void look(const WindowMatch &which, Ground ground, const QString &shot) { look(windowOf(which), ground, shot); }
+    // Escape closes the open sheet: what stood where it was changes.
+    void dismissSheet(const Grabber &sheet);
     // Waits for the open window to turn to `ground`.
     bool turns(const WindowMatch &which, Ground ground, const QString &shot);
 
@@ -186,16 +190,16 @@ bool TestLiveAppearance::turns(const WindowMatch &which, Ground ground, const QS
     return turned;
 }
 
-void TestLiveAppearance::look(const WindowMatch &which, Ground ground, const QString &shot)
+void TestLiveAppearance::look(const Grabber &shown, Ground ground, const QString &shot)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(findWindow(which).has_value(), launchMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isNull(), launchMs);
     // The window has changed to what the step shows, and stays so for a moment.
-    QTRY_VERIFY_WITH_TIMEOUT(grabWindow(which) != m_lastLook, launchMs);
-    QImage image = grabWindow(which);
+    QTRY_VERIFY_WITH_TIMEOUT(shown() != m_lastLook, launchMs);
+    QImage image = shown();
     QDeadlineTimer deadline(launchMs);
     while (!deadline.hasExpired()) {
         QTest::qWait(300);
-        const QImage again = grabWindow(which);
+        const QImage again = shown();
         if (again == image)
             break;
         image = again;
@@ -224,18 +228,24 @@ void TestLiveAppearance::tour(Ground ground, const QString &label)
     QVERIFY(closeWindow(isSettingsWindow));
 
     QVERIFY(keys(isManagerWindow, QStringLiteral("ctrl+n")));
-    look(isEditor, ground, QStringLiteral("editor-") + label);
-    QVERIFY(keys(isEditor, QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isEditor), launchMs);
+    look(editor, ground, QStringLiteral("editor-") + label);
+    dismissSheet(editor);
 
     // Help › Welcome to Quillmere…, from the keyboard, once the menu is open.
     const qsizetype windowsBefore = quillmereWindows().size();
     QVERIFY(keys(isManagerWindow, QStringLiteral("alt+h")));
     QTRY_VERIFY_WITH_TIMEOUT(quillmereWindows().size() > windowsBefore, launchMs);
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    look(isGuide, ground, QStringLiteral("guide-") + label);
-    QVERIFY(keys(isGuide, QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(!findWindow(isGuide), launchMs);
+    look(guide, ground, QStringLiteral("guide-") + label);
+    dismissSheet(guide);
+}
+
+void TestLiveAppearance::dismissSheet(const Grabber &sheet)
+{
+    const QImage open = sheet();
+    QVERIFY(keys(isManagerWindow, QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(sheet() != open, launchMs);
+    m_lastLook = {};
 }
 
 void TestLiveAppearance::followsGnomesKey()

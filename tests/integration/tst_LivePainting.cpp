@@ -20,9 +20,10 @@ namespace {
 // times what an idle one does.
 constexpr int launchMs = 60000;
 
-bool isGuide(const XWindow &window)
+// The welcome guide is a sheet inside the manager window.
+QImage grabGuide()
 {
-    return window.geometry.size() == QSize(580, 480);
+    return grabSheet(QSize(580, 480));
 }
 
 // The program's mappings of X shared-memory images: segments the server made (memfd) or
@@ -86,23 +87,31 @@ void TestLivePainting::marchingFramesGoThroughTheSocket()
     const auto stop = qScopeGuard([&app] { stopProcess(app); });
     QVERIFY(app.waitForStarted(launchMs));
 
-    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isGuide).has_value(), launchMs);
-    const QImage first = grabWindow(isGuide);
-    // Each look at the screen runs the X tools; a busy machine may take seconds for one.
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
+    // The guide opens over the window and its line marches on: the picture changes again
+    // and again, not once as a sheet that only appeared would.
+    constexpr int changesWanted = 4;
+    QImage last = grabGuide();
     int grabs = 0;
+    int changes = 0;
     QElapsedTimer clock;
     clock.start();
     const bool marched = QTest::qWaitFor(
         [&] {
             ++grabs;
-            return grabWindow(isGuide) != first;
+            const QImage now = grabGuide();
+            if (now != last)
+                ++changes;
+            last = now;
+            return changes >= changesWanted;
         },
         launchMs);
-    QVERIFY2(marched, qPrintable(QStringLiteral("%1 grabs of the guide (%2x%3) over %4 ms, each the same as the first")
+    QVERIFY2(marched, qPrintable(QStringLiteral("%1 grabs of the guide (%2x%3) over %4 ms, %5 of them changed")
                                      .arg(grabs)
-                                     .arg(first.width())
-                                     .arg(first.height())
-                                     .arg(clock.elapsed())));
+                                     .arg(last.width())
+                                     .arg(last.height())
+                                     .arg(clock.elapsed())
+                                     .arg(changes)));
 
     const QStringList shared = sharedImages(app.processId());
     QVERIFY2(shared.isEmpty(), qPrintable(shared.join(u'\n')));
