@@ -164,8 +164,10 @@ private:
     // How bright the screen is just inside the bottom left corner of `view`, far from any
     // sheet: its content is dimmed while a sheet is open.
     int cornerGray(const View &view);
-    // Types `keys` (wtype's arguments) until the corner of `view` passes `seen`: a first key
-    // from wtype's keyboard can be lost as that keyboard joins the seat.
+    // Types `keys` (wtype's arguments) once; false when wtype says it could not.
+    bool type(const QStringList &keys);
+    // Types `keys` until the corner of `view` passes `seen`: a key can still be lost on a
+    // busy machine.
     bool typeUntil(const QStringList &keys, const View &view, const std::function<bool(int)> &seen, int &gray);
 
     PrivateBus m_bus;
@@ -389,7 +391,7 @@ void tst_WaylandSession::popoverIsAWindowOfItsOwn()
     saveShot(QStringLiteral("sway-popover"));
 
     // Escape closes it, and the manager window has the focus again.
-    QVERIFY(!tool(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Escape")}).contains(QLatin1String("error")));
+    QVERIFY(type({QStringLiteral("-k"), QStringLiteral("Escape")}));
     QVERIFY2(waitFor([&] { return !findView(isPopover); }), qPrintable(describe(views())));
     QVERIFY2(waitFor([&] { return findView(managerFocused).has_value(); }), qPrintable(describe(views())));
 
@@ -419,11 +421,21 @@ int tst_WaylandSession::cornerGray(const View &view)
     return qGray(screen.pixel(corner));
 }
 
+// wtype's keyboard joins the seat for each run and leaves it as wtype exits: keys sent
+// before the program has taken the new keyboard's keymap, or a release still on its way when
+// the keyboard goes, are lost. A pause on either side lets both arrive.
+bool tst_WaylandSession::type(const QStringList &keys)
+{
+    const QStringList paced = QStringList{QStringLiteral("-s"), QStringLiteral("400")} + keys
+        + QStringList{QStringLiteral("-s"), QStringLiteral("400")};
+    return !tool(QStringLiteral("wtype"), paced).contains(QLatin1String("error"));
+}
+
 bool tst_WaylandSession::typeUntil(const QStringList &keys, const View &view, const std::function<bool(int)> &seen,
                                    int &gray)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (tool(QStringLiteral("wtype"), keys).contains(QLatin1String("error")))
+        if (!type(keys))
             return false;
         if (QTest::qWaitFor(
                 [&] {
@@ -440,10 +452,6 @@ void tst_WaylandSession::sheetsLieInsideTheManager()
 {
     if (m_app.state() != QProcess::Running)
         QSKIP("the program did not start");
-    // Held back until it passes every time: on headless sway, once the first run's guide has
-    // closed, Ctrl+N typed into the manager opens no editor, though the same keys work under X11.
-    if (!qEnvironmentVariableIsSet("QUILLMERE_WAYLAND_SHEETS"))
-        QSKIP("Ctrl+N after the guide is not yet reliable on sway; set QUILLMERE_WAYLAND_SHEETS=1 to run it");
     const auto ours = [](const View &view) { return !isPopover(view); };
     std::optional<View> manager = findView(ours);
     QVERIFY2(manager, qPrintable(describe(views())));
