@@ -36,6 +36,8 @@ struct FocusFixture
 
     explicit FocusFixture(int logEntries = 2)
     {
+        // A first run's guide would open over the window as it shows and take the focus.
+        store->settings().setDidShowWelcome(true);
         const ShareSpec projects = makeShare(QStringLiteral("Projects"), QStringLiteral("nas.local"), QStringLiteral("projects"));
         const ShareSpec media = makeShare(QStringLiteral("Media"), QStringLiteral("media.local"), QStringLiteral("media"));
         store->upsert(projects, std::nullopt);
