@@ -6,14 +6,16 @@
 
 # quillmere_add_test(<name> SOURCES <files...> LIBS <targets...> LABELS <labels...>
 #                    [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
-# One QtTest executable registered with ctest.
+# One QtTest executable registered with ctest. A test's time limit only catches a hang: it is
+# many times what the test takes on a quiet machine, since a busy one (two shared cores, the
+# sanitizers) may take several times as long and must still pass.
 function(quillmere_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 120)
+        set(ARG_TIMEOUT 600)
     endif()
     set_tests_properties(${name} PROPERTIES
         LABELS "${ARG_LABELS}"
