@@ -11,6 +11,18 @@ DiscoveredServer server(const QString &name, ShareProtocol proto, std::optional<
     return DiscoveredServer{name, proto, std::move(host), port};
 }
 
+// A list holding `servers`, listed in that order.
+ServerList listOf(const QList<DiscoveredServer> &servers)
+{
+    ServerList list;
+    for (const DiscoveredServer &s : servers) {
+        list.add(s.proto, s.name);
+        if (s.host || s.port)
+            list.resolve(s.proto, s.name, s.host.value_or(QString()), s.port.value_or(0));
+    }
+    return list;
+}
+
 QStringList ids(const QList<DiscoveredServer> &servers)
 {
     QStringList result;
@@ -30,7 +42,9 @@ private Q_SLOTS:
     void sortOrder();
     void updateReplacesOnlyThatProtocol();
     void updateKeepsResolvedServersAndResolvesNewNamesOnce();
-    void canonicallyEquivalentNamesAreOneServer();
+    void lookAlikeNamesAreServersOfTheirOwn_data();
+    void lookAlikeNamesAreServersOfTheirOwn();
+    void removeTakesOnlyThatServer();
     void resolve_data();
     void resolve();
     void resolveAfterVanishingChangesNothing();
@@ -68,43 +82,79 @@ void TestServerList::sortOrder_data()
 void TestServerList::sortOrder()
 {
     QFETCH(QList<DiscoveredServer>, before);
-    ServerList::sort(before);
-    QTEST(ids(before), "after");
+    QTEST(ids(listOf(before).servers()), "after");
 }
 
 void TestServerList::updateReplacesOnlyThatProtocol()
 {
-    QList<DiscoveredServer> servers{server("Alpha", ShareProtocol::smb), server("Alpha", ShareProtocol::afp),
-                                    server("Beta", ShareProtocol::smb), server("Gamma", ShareProtocol::nfs)};
+    ServerList list = listOf({server("Alpha", ShareProtocol::smb), server("Alpha", ShareProtocol::afp),
+                              server("Beta", ShareProtocol::smb), server("Gamma", ShareProtocol::nfs)});
 
-    const QStringList added = ServerList::update(servers, ShareProtocol::smb, {"Beta", "Delta"});
+    const ServerList::Changes changes = list.update(ShareProtocol::smb, {"Beta", "Delta"});
 
-    QCOMPARE(added, QStringList{"Delta"});
-    QCOMPARE(ids(servers), (QStringList{"afp|Alpha", "smb|Beta", "smb|Delta", "nfs|Gamma"}));
+    QCOMPARE(changes.added, QStringList{"Delta"});
+    QCOMPARE(changes.removed, QStringList{"Alpha"});
+    QCOMPARE(ids(list.servers()), (QStringList{"afp|Alpha", "smb|Beta", "smb|Delta", "nfs|Gamma"}));
 
-    ServerList::update(servers, ShareProtocol::smb, {});
-    QCOMPARE(ids(servers), (QStringList{"afp|Alpha", "nfs|Gamma"}));
+    list.update(ShareProtocol::smb, {});
+    QCOMPARE(ids(list.servers()), (QStringList{"afp|Alpha", "nfs|Gamma"}));
 }
 
 void TestServerList::updateKeepsResolvedServersAndResolvesNewNamesOnce()
 {
-    QList<DiscoveredServer> servers{server("Office", ShareProtocol::smb, QString("office.local"), 445)};
+    ServerList list = listOf({server("Office", ShareProtocol::smb, QString("office.local"), 445)});
 
-    const QStringList added = ServerList::update(servers, ShareProtocol::smb, {"Office", "Attic", "Attic"});
+    const ServerList::Changes changes = list.update(ShareProtocol::smb, {"Office", "Attic", "Attic"});
 
-    QCOMPARE(added, QStringList{"Attic"});
-    QCOMPARE(servers, (QList{server("Attic", ShareProtocol::smb),
-                             server("Office", ShareProtocol::smb, QString("office.local"), 445)}));
+    QCOMPARE(changes.added, QStringList{"Attic"});
+    QCOMPARE(list.servers(), (QList{server("Attic", ShareProtocol::smb),
+                                    server("Office", ShareProtocol::smb, QString("office.local"), 445)}));
 }
 
-void TestServerList::canonicallyEquivalentNamesAreOneServer()
+void TestServerList::lookAlikeNamesAreServersOfTheirOwn_data()
 {
-    const QString composedName = QString::fromUcs4(U"Caf\u00E9");
-    const QString decomposedName = QString::fromUcs4(U"Cafe\u0301");
-    QList<DiscoveredServer> servers{server(composedName, ShareProtocol::smb, QString("cafe.local"), 445)};
+    QTest::addColumn<QString>("real");
+    QTest::addColumn<QString>("lookAlike");
 
-    QVERIFY(ServerList::update(servers, ShareProtocol::smb, {decomposedName}).isEmpty());
-    QCOMPARE(servers, QList{server(composedName, ShareProtocol::smb, QString("cafe.local"), 445)});
+    QTest::addRow("composed and decomposed") << QString::fromUcs4(U"Caf\u00E9") << QString::fromUcs4(U"Cafe\u0301");
+    QTest::addRow("decomposed and composed") << QString::fromUcs4(U"Cafe\u0301") << QString::fromUcs4(U"Caf\u00E9");
+    QTest::addRow("letter case") << "Office" << "OFFICE";
+}
+
+// A device that announces a look-alike of a server's name must not take over its row: the
+// real server stays listed, resolved and pickable at its own host.
+void TestServerList::lookAlikeNamesAreServersOfTheirOwn()
+{
+    QFETCH(QString, real);
+    QFETCH(QString, lookAlike);
+    ServerList list;
+    list.update(ShareProtocol::smb, {real});
+    QVERIFY(list.resolve(ShareProtocol::smb, real, "real.local.", 445));
+
+    const ServerList::Changes changes = list.update(ShareProtocol::smb, {real, lookAlike});
+    QCOMPARE(changes.added, QStringList{lookAlike});
+    QVERIFY(list.resolve(ShareProtocol::smb, lookAlike, "evil.local.", 445));
+
+    QCOMPARE(list.servers(), (QList{server(real, ShareProtocol::smb, QString("real.local"), 445),
+                                    server(lookAlike, ShareProtocol::smb, QString("evil.local"), 445)}));
+    QCOMPARE(list.find(ShareProtocol::smb, real)->host, std::optional<QString>("real.local"));
+
+    list.update(ShareProtocol::smb, {lookAlike});
+    QCOMPARE(list.servers(), (QList{server(lookAlike, ShareProtocol::smb, QString("evil.local"), 445)}));
+}
+
+void TestServerList::removeTakesOnlyThatServer()
+{
+    // Equal sort keys: the row found for removal is the one of that name, not a neighbour.
+    ServerList list = listOf({server("nas", ShareProtocol::smb, QString("a.local"), 445), server("NAS", ShareProtocol::smb),
+                              server("Nas", ShareProtocol::smb, QString("c.local"), 445), server("nas", ShareProtocol::afp)});
+
+    QVERIFY(list.remove(ShareProtocol::smb, "NAS"));
+    QVERIFY(!list.remove(ShareProtocol::smb, "NAS"));
+    QVERIFY(list.add(ShareProtocol::smb, "NAS"));
+
+    QCOMPARE(list.servers(), (QList{server("nas", ShareProtocol::afp), server("nas", ShareProtocol::smb, QString("a.local"), 445),
+                                    server("Nas", ShareProtocol::smb, QString("c.local"), 445), server("NAS", ShareProtocol::smb)}));
 }
 
 void TestServerList::resolve_data()
@@ -126,20 +176,20 @@ void TestServerList::resolve()
 {
     QFETCH(QString, host);
     QFETCH(int, port);
-    QList<DiscoveredServer> servers{server("NAS", ShareProtocol::afp), server("NAS", ShareProtocol::smb, QString("old"), 1)};
+    ServerList list = listOf({server("NAS", ShareProtocol::afp), server("NAS", ShareProtocol::smb, QString("old"), 1)});
 
-    QVERIFY(ServerList::resolve(servers, ShareProtocol::smb, "NAS", host, port));
+    QVERIFY(list.resolve(ShareProtocol::smb, "NAS", host, port));
 
-    QCOMPARE(servers.at(0), server("NAS", ShareProtocol::afp));
-    QTEST(servers.at(1).host, "expectedHost");
-    QTEST(servers.at(1).port, "expectedPort");
+    QCOMPARE(list.servers().at(0), server("NAS", ShareProtocol::afp));
+    QTEST(list.servers().at(1).host, "expectedHost");
+    QTEST(list.servers().at(1).port, "expectedPort");
 }
 
 void TestServerList::resolveAfterVanishingChangesNothing()
 {
-    QList<DiscoveredServer> servers{server("NAS", ShareProtocol::afp)};
-    QVERIFY(!ServerList::resolve(servers, ShareProtocol::smb, "NAS", "nas.local.", 445));
-    QCOMPARE(servers, QList{server("NAS", ShareProtocol::afp)});
+    ServerList list = listOf({server("NAS", ShareProtocol::afp)});
+    QVERIFY(!list.resolve(ShareProtocol::smb, "NAS", "nas.local.", 445));
+    QCOMPARE(list.servers(), QList{server("NAS", ShareProtocol::afp)});
 }
 
 void TestServerList::advertisedPath_data()
@@ -160,6 +210,22 @@ void TestServerList::advertisedPath_data()
     QTest::addRow("other key ending in path") << webdav << QList<QByteArray>{"xpath=/x"} << std::optional<QString>();
     QTest::addRow("line break") << webdav << QList<QByteArray>{"path=/dav\nsmb://evil/"} << std::optional<QString>();
     QTest::addRow("not utf-8") << webdav << QList<QByteArray>{"path=/d\xffv"} << std::optional<QString>();
+    // The value is a URL's path: its escapes are decoded before the filter looks at it.
+    QTest::addRow("escaped nul") << webdav << QList<QByteArray>{"path=/dav%00x"} << std::optional<QString>();
+    QTest::addRow("escaped line break") << webdav << QList<QByteArray>{"path=/dav%0asmb://evil/"} << std::optional<QString>();
+    QTest::addRow("escaped unit separator") << webdav << QList<QByteArray>{"path=/dav%1F"} << std::optional<QString>();
+    QTest::addRow("escaped next line") << webdav << QList<QByteArray>{"path=/dav%C2%85"} << std::optional<QString>();
+    QTest::addRow("escaped text decoded") << webdav << QList<QByteArray>{"path=/team%20files/B%C3%BCcher"}
+                                          << std::optional<QString>(QStringLiteral("team files/Bücher"));
+    QTest::addRow("escaped percent") << webdav << QList<QByteArray>{"path=/100%25"} << std::optional<QString>("100%");
+    // What an address would parse away leaves no folder: the typed path stays.
+    QTest::addRow("spaces only") << webdav << QList<QByteArray>{"path=   "} << std::optional<QString>();
+    QTest::addRow("escaped spaces only") << webdav << QList<QByteArray>{"path=/%20%20/"} << std::optional<QString>();
+    QTest::addRow("query only") << webdav << QList<QByteArray>{"path=?x=1"} << std::optional<QString>();
+    QTest::addRow("fragment after slash") << webdav << QList<QByteArray>{"path=/#top"} << std::optional<QString>();
+    QTest::addRow("query after the folder") << webdav << QList<QByteArray>{"path=/dav/team?x=1"}
+                                            << std::optional<QString>("dav/team");
+    QTest::addRow("escaped question mark") << webdav << QList<QByteArray>{"path=/what%3F"} << std::optional<QString>("what?");
     QTest::addRow("not webdav") << ShareProtocol(ShareProtocol::smb) << QList<QByteArray>{"path=/x"}
                                 << std::optional<QString>();
 }

@@ -17,6 +17,10 @@ namespace {
 const QString avahiService = QStringLiteral("org.freedesktop.Avahi");
 const QString serverInterface = QStringLiteral("org.freedesktop.Avahi.Server");
 const QString browserInterface = QStringLiteral("org.freedesktop.Avahi.ServiceBrowser");
+const QString resolverInterface = QStringLiteral("org.freedesktop.Avahi.ServiceResolver");
+// The daemon caps the objects one client may hold (1024 by default); past that a service
+// is resolved once instead of followed.
+const QString tooManyObjects = QStringLiteral("org.freedesktop.Avahi.TooManyObjectsError");
 constexpr int anyInterface = -1;
 constexpr int anyProtocol = -1;
 constexpr int callTimeoutMs = 5000;
@@ -35,6 +39,11 @@ QDBusMessage serverCall(const QString &method, const QVariantList &arguments)
     QDBusMessage message = QDBusMessage::createMethodCall(avahiService, QStringLiteral("/"), serverInterface, method);
     message.setArguments(arguments);
     return message;
+}
+
+void freeObject(const QString &path, const QString &interface)
+{
+    bus().asyncCall(QDBusMessage::createMethodCall(avahiService, path, interface, QStringLiteral("Free")), callTimeoutMs);
 }
 
 template<typename Handler>
@@ -69,6 +78,8 @@ AvahiServerBrowser::AvahiServerBrowser(std::shared_ptr<Clock> clock, QObject *pa
 AvahiServerBrowser::~AvahiServerBrowser()
 {
     freeBrowsers();
+    for (const QString &path : m_resolvers.keys())
+        freeObject(path, resolverInterface);
 }
 
 QList<ShareProtocol> AvahiServerBrowser::browsedProtocols()
@@ -113,21 +124,19 @@ void AvahiServerBrowser::stop()
     const QStringList asked = m_resolutions.keys();
     for (const QString &id : asked)
         forget(id);
+    m_earlyAnswers.clear();
     setBrowsing(false);
 }
 
 void AvahiServerBrowser::freeBrowsers()
 {
-    for (auto it = m_browsers.cbegin(); it != m_browsers.cend(); ++it) {
-        const QDBusMessage message =
-            QDBusMessage::createMethodCall(avahiService, it.key(), browserInterface, QStringLiteral("Free"));
-        bus().asyncCall(message, callTimeoutMs);
-    }
+    for (auto it = m_browsers.cbegin(); it != m_browsers.cend(); ++it)
+        freeObject(it.key(), browserInterface);
     m_browsers.clear();
 }
 
-// Avahi may announce results before the reply that names the browser arrives, so the
-// signals are subscribed for every path up front.
+// Avahi may announce results before the reply that names the browser or resolver arrives,
+// so the signals are subscribed for every path up front.
 void AvahiServerBrowser::subscribe()
 {
     if (m_subscribed)
@@ -143,20 +152,22 @@ void AvahiServerBrowser::subscribe()
                        SLOT(cacheExhausted()));
     connection.connect(avahiService, anyPath, browserInterface, QStringLiteral("AllForNow"), this,
                        SLOT(allForNow()));
+    connection.connect(avahiService, anyPath, resolverInterface, QStringLiteral("Found"), this,
+                       SLOT(resolverFound(QDBusMessage)));
+    connection.connect(avahiService, anyPath, resolverInterface, QStringLiteral("Failure"), this,
+                       SLOT(resolverFailed(QDBusMessage)));
 }
 
 void AvahiServerBrowser::browserMade(quint64 generation, ShareProtocol proto, const QString &path)
 {
     if (generation != m_generation) {
-        if (!path.isEmpty()) {
-            bus().asyncCall(QDBusMessage::createMethodCall(avahiService, path, browserInterface, QStringLiteral("Free")),
-                            callTimeoutMs);
-        }
+        if (!path.isEmpty())
+            freeObject(path, browserInterface);
         return;
     }
     --m_awaitedBrowsers;
     if (!path.isEmpty()) {
-        m_browsers.insert(path, Browser{proto, {}, false});
+        m_browsers.insert(path, Browser{proto, {}, {}, false});
         for (const Report &report : m_early.take(path))
             apply(path, report);
     }
@@ -167,23 +178,23 @@ void AvahiServerBrowser::browserMade(quint64 generation, ShareProtocol proto, co
 void AvahiServerBrowser::itemNew(int interface, int protocol, const QString &name, const QString &, const QString &,
                                  uint)
 {
-    receive(message().path(), Report{Change::added, Sighting{interface, protocol, name}});
+    receive(message().path(), Report{Change::added, name, Sighting{interface, protocol}});
 }
 
 void AvahiServerBrowser::itemRemove(int interface, int protocol, const QString &name, const QString &,
                                     const QString &, uint)
 {
-    receive(message().path(), Report{Change::removed, Sighting{interface, protocol, name}});
+    receive(message().path(), Report{Change::removed, name, Sighting{interface, protocol}});
 }
 
 void AvahiServerBrowser::cacheExhausted()
 {
-    receive(message().path(), Report{Change::complete, {}});
+    receive(message().path(), Report{Change::complete, {}, {}});
 }
 
 void AvahiServerBrowser::allForNow()
 {
-    receive(message().path(), Report{Change::complete, {}});
+    receive(message().path(), Report{Change::complete, {}, {}});
 }
 
 void AvahiServerBrowser::receive(const QString &path, const Report &report)
@@ -197,112 +208,178 @@ void AvahiServerBrowser::receive(const QString &path, const Report &report)
 void AvahiServerBrowser::apply(const QString &path, const Report &report)
 {
     Browser &browser = m_browsers[path];
+    const QString id = DiscoveredServer{report.name, browser.proto, std::nullopt, std::nullopt}.id();
     switch (report.change) {
-    case Change::added:
-        if (browser.sightings.contains(report.sighting))
+    case Change::added: {
+        QList<Sighting> &seen = browser.sightings[report.name];
+        if (seen.contains(report.sighting))
             return;
-        browser.sightings.append(report.sighting);
-        break;
-    case Change::removed:
-        if (!browser.sightings.removeOne(report.sighting))
+        seen.append(report.sighting);
+        if (!browser.complete) {
+            if (seen.size() == 1)
+                browser.arrived << report.name;
             return;
+        }
+        // A newcomer is resolved; a server that failed to resolve is asked again at once
+        // when it is announced anew, and otherwise on its retry schedule.
+        const bool listed = !m_list.add(browser.proto, report.name);
+        const auto known = m_resolutions.constFind(id);
+        if (!listed || known == m_resolutions.cend() || (!known->answering && known->resolver.isEmpty()))
+            resolve(browser, report.name);
         break;
-    case Change::complete:
+    }
+    case Change::removed: {
+        const auto seen = browser.sightings.find(report.name);
+        if (seen == browser.sightings.end() || !seen->removeOne(report.sighting))
+            return;
+        if (!seen->isEmpty())
+            break;
+        browser.sightings.erase(seen);
+        if (!browser.complete) {
+            browser.arrived.removeOne(report.name);
+            return;
+        }
+        m_list.remove(browser.proto, report.name);
+        forget(id);
+        break;
+    }
+    case Change::complete: {
         if (browser.complete)
             return;
         browser.complete = true;
+        const ServerList::Changes changes = m_list.update(browser.proto, std::exchange(browser.arrived, {}));
+        for (const QString &name : changes.removed)
+            forget(DiscoveredServer{name, browser.proto, std::nullopt, std::nullopt}.id());
+        // Every server listed without an address is asked about once per start: a newcomer,
+        // and one whose answer an earlier start's stop cut off.
+        for (const DiscoveredServer &server : m_list.servers()) {
+            if (server.proto == browser.proto && !server.host && !m_resolutions.contains(server.id()))
+                resolve(browser, server.name);
+        }
         break;
     }
-    if (browser.complete)
-        publish(browser, report.change == Change::added ? report.sighting.name : QString());
+    }
+    publish();
 }
 
-void AvahiServerBrowser::publish(const Browser &browser, const QString &announced)
+void AvahiServerBrowser::publish()
 {
-    QStringList names;
-    for (const Sighting &sighting : std::as_const(browser.sightings)) {
-        if (!names.contains(sighting.name))
-            names << sighting.name;
-    }
-    QList<DiscoveredServer> servers = this->servers();
-    ServerList::update(servers, browser.proto, names);
-    setServers(servers);
-
-    const QStringList asked = m_resolutions.keys();
-    for (const QString &id : asked) {
-        if (std::none_of(servers.cbegin(), servers.cend(), [&id](const DiscoveredServer &s) { return s.id() == id; }))
-            forget(id);
-    }
-    // Every server listed without an address is asked about once per start: a newcomer, and
-    // one whose answer an earlier start's stop cut off. A server that failed to resolve is
-    // asked again at once when it is announced anew, and otherwise on its retry schedule.
-    for (const DiscoveredServer &server : std::as_const(servers)) {
-        if (server.proto != browser.proto || server.host)
-            continue;
-        const auto known = m_resolutions.constFind(server.id());
-        const bool reannounced = !announced.isNull() && ServerList::sameName(server.name, announced);
-        if (known == m_resolutions.cend() || (reannounced && !known->answering))
-            resolve(browser, server);
-    }
+    setServers(m_list.servers());
 }
 
-void AvahiServerBrowser::resolve(const Browser &browser, const DiscoveredServer &server)
+void AvahiServerBrowser::resolve(const Browser &browser, const QString &name)
 {
-    const auto sighting =
-        std::find_if(browser.sightings.cbegin(), browser.sightings.cend(),
-                     [&server](const Sighting &candidate) { return ServerList::sameName(candidate.name, server.name); });
-    if (sighting == browser.sightings.cend())
+    const QList<Sighting> seen = browser.sightings.value(name);
+    if (seen.isEmpty())
         return;
-    Resolution &resolution = m_resolutions[server.id()];
+    const QString id = DiscoveredServer{name, browser.proto, std::nullopt, std::nullopt}.id();
+    Resolution &resolution = m_resolutions[id];
+    closeResolver(resolution);
     if (resolution.retry)
         resolution.retry->cancel();
     resolution.retry.reset();
+    resolution.proto = browser.proto;
+    resolution.name = name;
     resolution.answering = true;
     resolution.ask = ++m_asks;
 
-    const QDBusMessage message = serverCall(QStringLiteral("ResolveService"),
-                                            {sighting->interface, sighting->protocol, sighting->name,
-                                             browser.proto.bonjourType(), QStringLiteral("local"), anyProtocol, 0u});
-    whenAnswered(bus().asyncCall(message, resolveTimeoutMs), this,
-                 [this, id = server.id(), ask = resolution.ask](QDBusPendingCallWatcher &watcher) {
-                     resolved(id, ask, watcher.reply());
+    const Sighting sighting = seen.first();
+    const QDBusMessage message = serverCall(QStringLiteral("ServiceResolverNew"),
+                                            {sighting.interface, sighting.protocol, name, browser.proto.bonjourType(),
+                                             QStringLiteral("local"), anyProtocol, 0u});
+    ++m_awaitedResolvers;
+    whenAnswered(bus().asyncCall(message, callTimeoutMs), this,
+                 [this, id, ask = resolution.ask, sighting](QDBusPendingCallWatcher &watcher) {
+                     --m_awaitedResolvers;
+                     const QDBusMessage reply = watcher.reply();
+                     const auto resolution = m_resolutions.find(id);
+                     const bool current = resolution != m_resolutions.end() && resolution->ask == ask;
+                     if (reply.type() == QDBusMessage::ReplyMessage) {
+                         const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+                         if (current && !path.isEmpty()) {
+                             resolution->resolver = path;
+                             m_resolvers.insert(path, id);
+                             for (const QDBusMessage &early : m_earlyAnswers.take(path)) {
+                                 if (early.member() == QLatin1String("Found"))
+                                     resolverFound(early);
+                                 else
+                                     resolverFailed(early);
+                             }
+                         } else if (!path.isEmpty()) {
+                             freeObject(path, resolverInterface);
+                         }
+                     } else if (current && reply.errorName() == tooManyObjects) {
+                         resolveOnce(id, ask, sighting);
+                     } else if (current) {
+                         answered(id, ask, reply);
+                     }
+                     if (m_awaitedResolvers == 0)
+                         m_earlyAnswers.clear();
                  });
 }
 
-void AvahiServerBrowser::resolved(const QString &id, quint64 ask, const QDBusMessage &reply)
+void AvahiServerBrowser::resolveOnce(const QString &id, quint64 ask, const Sighting &sighting)
 {
-    if (const auto resolution = m_resolutions.find(id); resolution != m_resolutions.end() && resolution->ask == ask)
-        resolution->answering = false;
-    else
-        return;
+    const Resolution &resolution = m_resolutions[id];
+    const QDBusMessage message = serverCall(QStringLiteral("ResolveService"),
+                                            {sighting.interface, sighting.protocol, resolution.name,
+                                             resolution.proto.bonjourType(), QStringLiteral("local"), anyProtocol, 0u});
+    whenAnswered(bus().asyncCall(message, resolveTimeoutMs), this, [this, id, ask](QDBusPendingCallWatcher &watcher) {
+        answered(id, ask, watcher.reply());
+    });
+}
 
-    QList<DiscoveredServer> servers = this->servers();
-    const auto server = std::find_if(servers.begin(), servers.end(), [&id](const DiscoveredServer &s) { return s.id() == id; });
-    if (server == servers.end())
-        return;
-    bool located = false;
-    const QVariantList values = reply.arguments();
-    if (reply.type() == QDBusMessage::ReplyMessage && values.size() >= 9) {
-        const std::optional<QString> path =
-            ServerList::advertisedPath(server->proto, values.size() > 9 ? txtEntries(values.at(9)) : QList<QByteArray>());
-        ServerList::resolve(servers, server->proto, server->name, values.at(5).toString(), values.at(8).toInt(), path);
-        located = server->host.has_value();
-        setServers(servers);
-    }
+void AvahiServerBrowser::resolverFound(const QDBusMessage &message)
+{
+    const QString path = message.path();
+    if (const auto id = m_resolvers.constFind(path); id != m_resolvers.cend())
+        answered(*id, m_resolutions.value(*id).ask, message);
+    else if (m_awaitedResolvers > 0)
+        m_earlyAnswers[path].append(message);
+}
 
-    // Whoever heard of the change may have stopped or restarted the browser.
+void AvahiServerBrowser::resolverFailed(const QDBusMessage &message)
+{
+    resolverFound(message);
+}
+
+// An answer to a resolve: a reply, or a signal of an open resolver.
+void AvahiServerBrowser::answered(const QString &id, quint64 ask, const QDBusMessage &answer)
+{
     const auto resolution = m_resolutions.find(id);
     if (resolution == m_resolutions.end() || resolution->ask != ask)
         return;
+    resolution->answering = false;
+    const ShareProtocol proto = resolution->proto;
+    const QString name = resolution->name;
+
+    bool located = false;
+    const QVariantList values = answer.arguments();
+    const bool found = answer.type() == QDBusMessage::ReplyMessage
+        || (answer.type() == QDBusMessage::SignalMessage && answer.member() == QLatin1String("Found"));
+    if (found && values.size() >= 9) {
+        const std::optional<QString> path =
+            ServerList::advertisedPath(proto, values.size() > 9 ? txtEntries(values.at(9)) : QList<QByteArray>());
+        m_list.resolve(proto, name, values.at(5).toString(), values.at(8).toInt(), path);
+        const DiscoveredServer *server = m_list.find(proto, name);
+        located = server && server->host;
+        publish();
+    }
+
+    // Whoever heard of the change may have stopped or restarted the browser.
+    const auto current = m_resolutions.find(id);
+    if (current == m_resolutions.end() || current->ask != ask)
+        return;
     if (located) {
-        resolution->failures = 0;
+        current->failures = 0;
         return;
     }
     // Avahi gave up (one lost answer is enough) or named no host: try again later, less
     // often the longer it fails.
-    ++resolution->failures;
-    const double delay = std::min(lastRetrySeconds, std::ldexp(firstRetrySeconds, resolution->failures - 1));
-    resolution->retry = m_clock->after(delay, this, [this, id, ask] { retry(id, ask); });
+    closeResolver(*current);
+    ++current->failures;
+    const double delay = std::min(lastRetrySeconds, std::ldexp(firstRetrySeconds, current->failures - 1));
+    current->retry = m_clock->after(delay, this, [this, id, ask] { retry(id, ask); });
 }
 
 void AvahiServerBrowser::retry(const QString &id, quint64 ask)
@@ -310,21 +387,26 @@ void AvahiServerBrowser::retry(const QString &id, quint64 ask)
     const auto resolution = m_resolutions.constFind(id);
     if (resolution == m_resolutions.cend() || resolution->ask != ask || resolution->answering)
         return;
-    const QList<DiscoveredServer> servers = this->servers();
-    const auto server = std::find_if(servers.cbegin(), servers.cend(), [&id](const DiscoveredServer &s) { return s.id() == id; });
-    if (server == servers.cend() || server->host)
-        return;
     for (const Browser &browser : std::as_const(m_browsers)) {
-        if (browser.proto == server->proto) {
-            resolve(browser, *server);
+        if (browser.proto == resolution->proto && browser.complete) {
+            resolve(browser, resolution->name);
             return;
         }
     }
 }
 
+void AvahiServerBrowser::closeResolver(Resolution &resolution)
+{
+    if (resolution.resolver.isEmpty())
+        return;
+    m_resolvers.remove(resolution.resolver);
+    freeObject(std::exchange(resolution.resolver, {}), resolverInterface);
+}
+
 void AvahiServerBrowser::forget(const QString &id)
 {
-    const Resolution resolution = m_resolutions.take(id);
+    Resolution resolution = m_resolutions.take(id);
     if (resolution.retry)
         resolution.retry->cancel();
+    closeResolver(resolution);
 }

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ServerBrowser.h"
+#include "ServerList.h"
 #include "ShareProtocol.h"
 
 #include <QDBusContext>
@@ -35,14 +36,15 @@ private Q_SLOTS:
                     uint flags);
     void cacheExhausted();
     void allForNow();
+    void resolverFound(const QDBusMessage &message);
+    void resolverFailed(const QDBusMessage &message);
 
 private:
-    // One advertisement of a service: avahi reports it once per interface and IP protocol.
+    // Where avahi saw a service: it reports each service once per interface and IP protocol.
     struct Sighting
     {
         int interface = -1;
         int protocol = -1;
-        QString name;
         bool operator==(const Sighting &) const = default;
     };
 
@@ -50,7 +52,10 @@ private:
     struct Browser
     {
         ShareProtocol proto;
-        QList<Sighting> sightings;
+        // By the service name exactly as announced.
+        QHash<QString, QList<Sighting>> sightings;
+        // The names in the order they were first seen, until the list is complete.
+        QStringList arrived;
         // Until avahi has handed over what it already knows, a partial list would drop
         // servers that are still advertised (and their resolved addresses).
         bool complete = false;
@@ -60,14 +65,21 @@ private:
     struct Report
     {
         Change change = Change::added;
+        QString name;
         Sighting sighting;
     };
 
-    // Where this start stands with resolving one listed server.
+    // Where this start stands with resolving one listed server. While a resolver is open,
+    // avahi reports every change of where the service lives, also one it republishes at once
+    // on another host or port without withdrawing it first.
     struct Resolution
     {
-        // The request whose answer counts; an answer to an earlier one is dropped.
+        ShareProtocol proto;
+        QString name;
+        // The request whose answers count; an answer to an earlier one is dropped.
         quint64 ask = 0;
+        // The open resolver's object path; empty while none is open.
+        QString resolver;
         bool answering = false;
         int failures = 0;
         std::shared_ptr<ClockTimer> retry;
@@ -77,11 +89,14 @@ private:
     void browserMade(quint64 generation, ShareProtocol proto, const QString &path);
     void receive(const QString &path, const Report &report);
     void apply(const QString &path, const Report &report);
-    void publish(const Browser &browser, const QString &announced);
-    void resolve(const Browser &browser, const DiscoveredServer &server);
-    void resolved(const QString &id, quint64 ask, const QDBusMessage &reply);
+    void publish();
+    void resolve(const Browser &browser, const QString &name);
+    void resolverMade(const QString &id, quint64 ask, const QDBusMessage &reply);
+    void resolveOnce(const QString &id, quint64 ask, const Sighting &sighting);
+    void answered(const QString &id, quint64 ask, const QDBusMessage &answer);
     void retry(const QString &id, quint64 ask);
     void forget(const QString &id);
+    void closeResolver(Resolution &resolution);
     void freeBrowsers();
 
     std::shared_ptr<Clock> m_clock;
@@ -93,8 +108,14 @@ private:
     QHash<QString, Browser> m_browsers;
     // Reports that came before the reply naming their browser.
     QHash<QString, QList<Report>> m_early;
+    ServerList m_list;
     // The servers (by id) this start has asked avahi to resolve. A server that leaves the
     // list is forgotten, so that it is resolved afresh when it is announced again.
     QHash<QString, Resolution> m_resolutions;
+    // The open resolvers' paths, to the id of their server.
+    QHash<QString, QString> m_resolvers;
+    int m_awaitedResolvers = 0;
+    // Answers that came before the reply naming their resolver.
+    QHash<QString, QList<QDBusMessage>> m_earlyAnswers;
     quint64 m_asks = 0;
 };

@@ -2,87 +2,91 @@
 
 #include <Text.h>
 
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
 
-namespace {
-
-QString composed(const QString &text)
+bool ServerList::SortKey::operator<(const SortKey &other) const
 {
-    return text.normalized(QString::NormalizationForm_C);
+    // Scalar values, not UTF-16 units: those would put characters beyond the BMP before
+    // U+E000…U+FFFF.
+    if (name != other.name)
+        return std::lexicographical_compare(name.cbegin(), name.cend(), other.name.cbegin(), other.name.cend());
+    if (proto != other.proto)
+        return proto < other.proto;
+    return order < other.order;
 }
 
-// QString compares UTF-16 code units, which puts characters beyond the BMP before
-// U+E000…U+FFFF; comparing UCS-4 keeps scalar-value order.
-int compareScalars(const QString &a, const QString &b)
+QString ServerList::idOf(ShareProtocol proto, const QString &name)
 {
-    const QList<uint> ua = a.toUcs4();
-    const QList<uint> ub = b.toUcs4();
-    const auto [ia, ib] = std::mismatch(ua.cbegin(), ua.cend(), ub.cbegin(), ub.cend());
-    if (ia == ua.cend())
-        return ib == ub.cend() ? 0 : -1;
-    if (ib == ub.cend())
-        return 1;
-    return *ia < *ib ? -1 : 1;
+    return DiscoveredServer{name, proto, std::nullopt, std::nullopt}.id();
 }
 
-bool listed(const QStringList &names, const QString &name)
+qsizetype ServerList::indexOf(const SortKey &key) const
 {
-    return std::any_of(names.cbegin(), names.cend(),
-                       [&name](const QString &other) { return ServerList::sameName(other, name); });
+    return std::lower_bound(m_keys.cbegin(), m_keys.cend(), key) - m_keys.cbegin();
 }
 
-} // namespace
-
-bool ServerList::sameName(const QString &a, const QString &b)
+bool ServerList::add(ShareProtocol proto, const QString &name)
 {
-    return a == b || composed(a) == composed(b);
-}
-
-void ServerList::sort(QList<DiscoveredServer> &servers)
-{
-    std::stable_sort(servers.begin(), servers.end(), [](const DiscoveredServer &a, const DiscoveredServer &b) {
-        const int byName = compareScalars(composed(a.name.toLower()), composed(b.name.toLower()));
-        if (byName != 0)
-            return byName < 0;
-        return compareScalars(a.proto.rawValue(), b.proto.rawValue()) < 0;
-    });
-}
-
-QStringList ServerList::update(QList<DiscoveredServer> &servers, ShareProtocol proto, const QStringList &names)
-{
-    QStringList known;
-    for (const DiscoveredServer &server : std::as_const(servers)) {
-        if (server.proto == proto)
-            known << server.name;
-    }
-
-    servers.removeIf([&](const DiscoveredServer &server) { return server.proto == proto && !listed(names, server.name); });
-
-    QStringList added;
-    for (const QString &name : names) {
-        if (listed(known, name) || listed(added, name))
-            continue;
-        servers.append(DiscoveredServer{name, proto, std::nullopt, std::nullopt});
-        added << name;
-    }
-    sort(servers);
-    return added;
-}
-
-bool ServerList::resolve(QList<DiscoveredServer> &servers, ShareProtocol proto, const QString &name,
-                         const QString &host, int port, const std::optional<QString> &path)
-{
-    const auto server = std::find_if(servers.begin(), servers.end(), [&](const DiscoveredServer &candidate) {
-        return candidate.proto == proto && sameName(candidate.name, name);
-    });
-    if (server == servers.end())
+    const QString id = idOf(proto, name);
+    if (m_index.contains(id))
         return false;
+    SortKey key{name.toLower().normalized(QString::NormalizationForm_C).toUcs4(), proto.rawValue(), ++m_listed};
+    const qsizetype at = indexOf(key);
+    m_servers.insert(at, DiscoveredServer{name, proto, std::nullopt, std::nullopt});
+    m_keys.insert(at, key);
+    m_index.insert(id, std::move(key));
+    return true;
+}
+
+bool ServerList::remove(ShareProtocol proto, const QString &name)
+{
+    const auto key = m_index.constFind(idOf(proto, name));
+    if (key == m_index.cend())
+        return false;
+    const qsizetype at = indexOf(*key);
+    m_servers.removeAt(at);
+    m_keys.removeAt(at);
+    m_index.erase(key);
+    return true;
+}
+
+ServerList::Changes ServerList::update(ShareProtocol proto, const QStringList &names)
+{
+    Changes changes;
+    const QSet<QString> named(names.cbegin(), names.cend());
+    for (const DiscoveredServer &server : std::as_const(m_servers)) {
+        if (server.proto == proto && !named.contains(server.name))
+            changes.removed << server.name;
+    }
+    for (const QString &name : std::as_const(changes.removed))
+        remove(proto, name);
+    for (const QString &name : names) {
+        if (add(proto, name))
+            changes.added << name;
+    }
+    return changes;
+}
+
+const DiscoveredServer *ServerList::find(ShareProtocol proto, const QString &name) const
+{
+    const auto key = m_index.constFind(idOf(proto, name));
+    return key == m_index.cend() ? nullptr : &m_servers.at(indexOf(*key));
+}
+
+bool ServerList::resolve(ShareProtocol proto, const QString &name, const QString &host, int port,
+                         const std::optional<QString> &path)
+{
+    const auto key = m_index.constFind(idOf(proto, name));
+    if (key == m_index.cend())
+        return false;
+    DiscoveredServer &server = m_servers[indexOf(*key)];
     const QString bare = host.endsWith(QLatin1Char('.')) ? host.chopped(1) : host;
-    server->host = bare.isEmpty() ? std::nullopt : std::optional<QString>(bare);
-    server->port = port > 0 ? std::optional<int>(port) : std::nullopt;
-    server->path = path;
+    server.host = bare.isEmpty() ? std::nullopt : std::optional<QString>(bare);
+    server.port = port > 0 ? std::optional<int>(port) : std::nullopt;
+    server.path = path;
     return true;
 }
 
@@ -95,10 +99,19 @@ std::optional<QString> ServerList::advertisedPath(ShareProtocol proto, const QLi
         if (equals < 0 || entry.left(equals).toLower() != "path")
             continue;
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString value = utf8.decode(entry.mid(equals + 1));
-        const bool control = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
-        const QString folder = Text::trimmedSlashes(value);
-        if (utf8.hasError() || control || folder.isEmpty())
+        QString value = utf8.decode(entry.mid(equals + 1));
+        if (utf8.hasError())
+            return std::nullopt;
+        // An address ends its path at a query or a fragment.
+        value.truncate(std::find_if(value.cbegin(), value.cend(), [](QChar c) { return c == u'?' || c == u'#'; })
+                       - value.cbegin());
+        // The folder is written into the address as text, so what its escapes stand for is
+        // what has to pass.
+        const QString decoded = Text::percentDecoded(value);
+        const bool control =
+            std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+        const QString folder = Text::trimmedSlashes(decoded);
+        if (control || folder.trimmed().isEmpty())
             return std::nullopt;
         return folder;
     }
