@@ -51,6 +51,53 @@ QString decodedPart(const QString &part)
     return Text::withoutInvisibles(Text::percentDecoded(part));
 }
 
+// Whether the parser, reading `c` inside a part of an address, would take it for something else.
+enum class Part { user, host, path };
+
+bool needsEscape(QChar c, Part part, ShareProtocol proto)
+{
+    const char16_t u = c.unicode();
+    // Escapes are decoded, and control characters have no place in the text of a field.
+    if (u == u'%' || c.category() == QChar::Other_Control)
+        return true;
+    // A WebDAV address ends at its query or fragment.
+    if ((u == u'?' || u == u'#') && (proto == ShareProtocol::webdav || proto == ShareProtocol::webdavs))
+        return true;
+    switch (part) {
+    case Part::user:
+        return u == u'/' || u == u':' || u == u'@';
+    case Part::host:
+        return u == u'/' || u == u'@' || u == u'[' || u == u']';
+    case Part::path:
+        return false;
+    }
+    return false;
+}
+
+QString escaped(const QString &text, Part part, ShareProtocol proto)
+{
+    QString result;
+    result.reserve(text.size());
+    // The text is trimmed as a whole, which would take blanks from the end of the path.
+    qsizetype keptEnd = text.size();
+    if (part == Part::path) {
+        while (keptEnd > 0 && text.at(keptEnd - 1).isSpace())
+            --keptEnd;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView character = QStringView(text).sliced(i, width);
+        if (i >= keptEnd || needsEscape(text.at(i), part, proto)) {
+            for (const char byte : character.toUtf8())
+                result += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            result += character;
+        }
+        i += width - 1;
+    }
+    return result;
+}
+
 } // namespace
 
 QString ShareAddress::Problem::message() const
@@ -157,6 +204,27 @@ QString ShareAddress::bracketed(const QString &host)
     if (host.contains(u':') && !host.startsWith(u'['))
         return u'[' + host + u']';
     return host;
+}
+
+std::optional<QString> ShareAddress::compose(ShareProtocol proto, const QString &user, const QString &host,
+                                            std::optional<int> port, const QString &path)
+{
+    QString text = proto.urlScheme() + QStringLiteral("://");
+    const QString kept = proto.supportsUser() ? user : QString();
+    if (!kept.isEmpty())
+        text += escaped(kept, Part::user, proto) + u'@';
+    const QString hostText = escaped(host, Part::host, proto);
+    text += host.contains(u':') ? u'[' + hostText + u']' : hostText;
+    if (port)
+        text += u':' + QString::number(*port);
+    text += u'/' + escaped(path, Part::path, proto);
+
+    // What the escapes cannot carry (a host with blanks at its ends, say) would be read back
+    // as another address.
+    const std::optional<ShareAddress> read = parse(text).address;
+    if (!read || read->host != host || read->port != port || read->user != kept || read->path != path)
+        return std::nullopt;
+    return text;
 }
 
 QString ShareAddress::replacingScheme(const QString &input, ShareProtocol proto)

@@ -44,6 +44,12 @@ struct ShareAddress
     bool isIPv6() const { return host.contains(QLatin1Char(':')); }
 
     static QString bracketed(const QString &host);
+    // The text of the address with these parts, which parse() reads back as them: the user
+    // name, host and path are percent-encoded wherever their characters would otherwise
+    // end or split them. The user is left out for a protocol without users. None when no
+    // text names that host (blanks at its ends, invisible characters).
+    static std::optional<QString> compose(ShareProtocol proto, const QString &user, const QString &host,
+                                          std::optional<int> port, const QString &path);
     static QString replacingScheme(const QString &text, ShareProtocol proto);
 
     bool operator==(const ShareAddress &) const = default;

@@ -98,13 +98,7 @@ std::optional<QString> AddressParts::picking(const DiscoveredServer &server, con
     if (server.path && path != *server.path && !path.startsWith(*server.path + u'/'))
         path = *server.path;
 
-    QString address = server.proto.urlScheme() + QStringLiteral("://");
-    if (!user.isEmpty() && server.proto.supportsUser())
-        address += user + u'@';
-    address += ShareAddress::bracketed(*server.host);
-    if (port)
-        address += u':' + QString::number(*port);
-    return address + u'/' + path;
+    return ShareAddress::compose(server.proto, user, *server.host, port, path);
 }
 
 bool AddressParts::names(const DiscoveredServer &server, const std::optional<ShareAddress> &current)

@@ -51,7 +51,8 @@ struct AddressParts
     // The address a pick of `server` writes into the bar, keeping the user and the path of
     // the address there now; a WebDAV server's advertised folder takes the place of a path
     // that does not lie in it. None while the server has not been resolved: where it lives
-    // is not known yet.
+    // is not known yet, or when no address names its host. The user name and the path are
+    // escaped where they need it, so the address reads back as the picked host.
     static std::optional<QString> picking(const DiscoveredServer &server, const std::optional<ShareAddress> &current);
     // Whether `server` is the one the bar names: its host, protocol and port.
     static bool names(const DiscoveredServer &server, const std::optional<ShareAddress> &current);

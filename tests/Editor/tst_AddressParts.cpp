@@ -14,6 +14,8 @@ private Q_SLOTS:
     void status();
     void picking_data();
     void picking();
+    void pickKeepsWhatWasTyped_data();
+    void pickKeepsWhatWasTyped();
     void namesTheTypedServer_data();
     void namesTheTypedServer();
 };
@@ -162,6 +164,78 @@ void TestAddressParts::picking()
     if (!advertisedPath.isEmpty())
         server.path = advertisedPath;
     QTEST(AddressParts::picking(server, ShareAddress::parse(current).address), "address");
+}
+
+void TestAddressParts::pickKeepsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<ShareProtocol>("proto");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<std::optional<QString>>("address");
+
+    const ShareProtocol smb = ShareProtocol::smb;
+    const ShareProtocol webdav = ShareProtocol::webdav;
+    // User names: decoded, each of these would end the user name or split off a host.
+    QTest::addRow("user with a slash") << "smb://a%2Fb@old/x" << smb << "nas.local"
+                                       << std::optional<QString>("smb://a%2Fb@nas.local/x");
+    QTest::addRow("user with a question mark") << "dav://x%3Fy@old/" << webdav << "box.local"
+                                               << std::optional<QString>("http://x%3Fy@box.local/");
+    QTest::addRow("user with a colon") << "smb://a%3Ab@old/x" << smb << "nas.local"
+                                       << std::optional<QString>("smb://a%3Ab@nas.local/x");
+    QTest::addRow("user with an at sign") << "smb://a%40b@old/x" << smb << "nas.local"
+                                          << std::optional<QString>("smb://a%40b@nas.local/x");
+    QTest::addRow("user with a percent sign") << "smb://a%2541@old/x" << smb << "nas.local"
+                                              << std::optional<QString>("smb://a%2541@nas.local/x");
+    // Only where needed: a hash ends nothing in an SMB address.
+    QTest::addRow("user with a hash, smb") << "smb://a%23b@old/x" << smb << "nas.local"
+                                           << std::optional<QString>("smb://a#b@nas.local/x");
+    // Paths: decoded, these would be decoded again, cut off or trimmed away.
+    QTest::addRow("path with an escape's text") << "smb://old/a%2541" << smb << "nas.local"
+                                                << std::optional<QString>("smb://nas.local/a%2541");
+    QTest::addRow("webdav path with a question mark") << "http://old/what%3Fnow" << webdav << "box.local"
+                                                      << std::optional<QString>("http://box.local/what%3Fnow");
+    QTest::addRow("webdav path with a hash") << "http://old/a%23b" << webdav << "box.local"
+                                             << std::optional<QString>("http://box.local/a%23b");
+    QTest::addRow("path ending in a blank") << "smb://old/team%20" << smb << "nas.local"
+                                            << std::optional<QString>("smb://nas.local/team%20");
+    QTest::addRow("path with a line break") << "smb://old/a%0Ab" << smb << "nas.local"
+                                            << std::optional<QString>("smb://nas.local/a%0Ab");
+    QTest::addRow("path with inner blanks") << "smb://old/My Share/2024" << smb << "nas.local"
+                                            << std::optional<QString>("smb://nas.local/My Share/2024");
+    QTest::addRow("unicode kept as typed") << "smb://%C3%A4nne@old/B%C3%BCcher" << smb << "nas.local"
+                                           << std::optional<QString>(QStringLiteral("smb://änne@nas.local/Bücher"));
+    // Hosts as the network names them.
+    QTest::addRow("host with an at sign") << "smb://ann@old/x" << smb << "ev@il.local"
+                                          << std::optional<QString>("smb://ann@ev%40il.local/x");
+    QTest::addRow("host with a slash") << "" << smb << "a/b.local" << std::optional<QString>("smb://a%2Fb.local/");
+    QTest::addRow("ipv6 host with a zone") << "" << smb << "fe80::1%eth0"
+                                           << std::optional<QString>("smb://[fe80::1%25eth0]/");
+    QTest::addRow("host no address can name") << "smb://ann@old/x" << smb << "nas.local " << std::optional<QString>();
+}
+
+// Whatever the user typed, the picked address reads back as the picked host with the typed
+// user name and path.
+void TestAddressParts::pickKeepsWhatWasTyped()
+{
+    QFETCH(QString, current);
+    QFETCH(ShareProtocol, proto);
+    QFETCH(QString, host);
+    QFETCH(std::optional<QString>, address);
+    const DiscoveredServer server{"Picked", proto, host, proto.defaultPort()};
+    const std::optional<ShareAddress> typed = ShareAddress::parse(current).address;
+
+    const std::optional<QString> picked = AddressParts::picking(server, typed);
+
+    QCOMPARE(picked, address);
+    if (!picked)
+        return;
+    const std::optional<ShareAddress> read = ShareAddress::parse(*picked).address;
+    QVERIFY(read);
+    QCOMPARE(read->host, host);
+    QCOMPARE(read->proto, proto);
+    QCOMPARE(read->user, typed ? typed->user : QString());
+    QCOMPARE(read->path, typed ? typed->path : QString());
+    QVERIFY(!read->hadPassword);
 }
 
 void TestAddressParts::namesTheTypedServer_data()
