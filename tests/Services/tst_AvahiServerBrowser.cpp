@@ -14,6 +14,7 @@
 namespace {
 
 const QString browserInterface = "org.freedesktop.Avahi.ServiceBrowser";
+const QString resolverInterface = "org.freedesktop.Avahi.ServiceResolver";
 
 } // namespace
 
@@ -36,6 +37,25 @@ public Q_SLOTS:
 private:
     QStringList *m_freed;
     QString m_path;
+};
+
+class FakeServiceResolver : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Avahi.ServiceResolver")
+
+public:
+    FakeServiceResolver(std::function<void()> freed, QObject *parent)
+        : QObject(parent)
+        , m_freed(std::move(freed))
+    {
+    }
+
+public Q_SLOTS:
+    void Free() { m_freed(); }
+
+private:
+    std::function<void()> m_freed;
 };
 
 // avahi-daemon's server object as the browser uses it. Results can be announced before
@@ -61,9 +81,22 @@ public:
         QString name;
     };
 
+    // An open resolver: the request that made it, and where it sends its answers.
+    struct Resolver
+    {
+        QString path;
+        QDBusMessage request;
+    };
+
     QList<Browser> browsers;
     QStringList freed;
+    // name + "|" + type of every resolve asked for, by either method
     QStringList resolveRequests;
+    QList<Resolver> resolvers;
+    QStringList freedResolvers;
+    // How many resolvers a client may hold open, as the daemon caps its objects.
+    int resolverLimit = 1000;
+    int resolversMade = 0;
     // name + "|" + type → host and port, and the TXT record's entries
     QHash<QString, std::pair<QString, int>> addresses;
     QHash<QString, QList<QByteArray>> txt;
@@ -71,15 +104,20 @@ public:
     QList<Item> announced;
     // While set, resolve requests wait for answerHeld().
     bool holdResolves = false;
-    QList<QDBusMessage> held;
+    // Each with the path of the resolver it made, if any.
+    QList<std::pair<QDBusMessage, QString>> held;
 
     void answerHeld()
     {
-        for (const QDBusMessage &request : std::exchange(held, {}))
-            answer(request);
+        for (const auto &[request, resolver] : std::exchange(held, {}))
+            answer(request, resolver);
     }
     // Answers one held request, with what is known about its service now.
-    void answerHeld(int index) { answer(held.takeAt(index)); }
+    void answerHeld(int index)
+    {
+        const auto [request, resolver] = held.takeAt(index);
+        answer(request, resolver);
+    }
 
     void send(const Browser &browser, const QString &signal, const Item &item)
     {
@@ -118,31 +156,80 @@ public Q_SLOTS:
         return {};
     }
 
+    QDBusObjectPath ServiceResolverNew(int, int, const QString &name, const QString &type, const QString &, int, uint)
+    {
+        resolveRequests << name + "|" + type;
+        if (resolvers.size() - freedResolvers.size() >= resolverLimit) {
+            sendErrorReply("org.freedesktop.Avahi.TooManyObjectsError", "Too many objects");
+            return {};
+        }
+        // Never reused, as avahi does: a late Free from an earlier test must not let go of a
+        // resolver of this one.
+        const Resolver resolver{QString("/Client1/ServiceResolver%1").arg(++resolversMade), message()};
+        resolvers << resolver;
+        const auto freed = [this, path = resolver.path] {
+            // Only this test's: an earlier test's browser may still be letting go of its own.
+            if (std::any_of(resolvers.cbegin(), resolvers.cend(), [&path](const Resolver &r) { return r.path == path; }))
+                freedResolvers << path;
+        };
+        connection().registerObject(resolver.path, new FakeServiceResolver(freed, this), QDBusConnection::ExportAllSlots);
+        setDelayedReply(true);
+        connection().send(message().createReply(QVariant::fromValue(QDBusObjectPath(resolver.path))));
+        if (holdResolves)
+            held << std::pair{resolver.request, resolver.path};
+        else
+            answer(resolver.request, resolver.path);
+        return {};
+    }
+
+    // The open resolver of a service reports where it lives now, as avahi does when the
+    // service is published again elsewhere.
+    void moved(const QString &key)
+    {
+        for (const Resolver &resolver : std::as_const(resolvers)) {
+            const QVariantList in = resolver.request.arguments();
+            if (in.at(2).toString() + "|" + in.at(3).toString() == key && !freedResolvers.contains(resolver.path))
+                answer(resolver.request, resolver.path);
+        }
+    }
+
     void ResolveService(int, int, const QString &name, const QString &type, const QString &, int, uint)
     {
         resolveRequests << name + "|" + type;
         setDelayedReply(true);
         if (holdResolves)
-            held << message();
+            held << std::pair{message(), QString()};
         else
             answer(message());
     }
 
 private:
-    void answer(const QDBusMessage &request)
+    void answer(const QDBusMessage &request, const QString &resolver = {})
     {
         const QVariantList in = request.arguments();
         const QString name = in.at(2).toString();
         const QString type = in.at(3).toString();
         QDBusConnection bus(connectionName);
         const auto address = addresses.constFind(name + "|" + type);
+        const QVariantList found{in.at(0), in.at(1), name, type, in.at(4), address == addresses.cend() ? QString() : address->first,
+                                 0, QString("127.0.0.1"),
+                                 QVariant::fromValue<ushort>(ushort(address == addresses.cend() ? 0 : address->second)),
+                                 QVariant::fromValue(txt.value(name + "|" + type)), 0u};
+        if (!resolver.isEmpty()) {
+            QDBusMessage signal = QDBusMessage::createTargetedSignal(request.service(), resolver, resolverInterface,
+                                                                    address == addresses.cend() ? "Failure" : "Found");
+            if (address == addresses.cend())
+                signal << QString("Timeout reached");
+            else
+                signal.setArguments(found);
+            bus.send(signal);
+            return;
+        }
         if (address == addresses.cend()) {
             bus.send(request.createErrorReply("org.freedesktop.Avahi.TimeoutError", "Timeout reached"));
             return;
         }
-        bus.send(request.createReply({in.at(0), in.at(1), name, type, in.at(4), address->first, 0,
-                                      QString("127.0.0.1"), QVariant::fromValue<ushort>(ushort(address->second)),
-                                      QVariant::fromValue(txt.value(name + "|" + type)), 0u}));
+        bus.send(request.createReply(found));
     }
 };
 
@@ -162,6 +249,9 @@ private Q_SLOTS:
     void failedResolveIsTriedAgain_data();
     void failedResolveIsTriedAgain();
     void webdavPathComesFromItsTxtRecord();
+    void movedServiceIsFollowed();
+    void lookAlikeNamesKeepTheirOwnRows();
+    void pastTheObjectLimitServicesAreResolvedOnce();
 
 private:
     PrivateBus m_bus;
@@ -185,6 +275,9 @@ void TestAvahiServerBrowser::init()
     m_avahi.browsers.clear();
     m_avahi.freed.clear();
     m_avahi.resolveRequests.clear();
+    m_avahi.resolvers.clear();
+    m_avahi.freedResolvers.clear();
+    m_avahi.resolverLimit = 1000;
     m_avahi.announced.clear();
     m_avahi.addresses.clear();
     m_avahi.txt.clear();
@@ -257,7 +350,10 @@ void TestAvahiServerBrowser::restartKeepsWhatWasResolved()
 
     QTRY_COMPARE(browser.servers().size(), 2);
     QCOMPARE(browser.servers().at(1), resolved.first());
-    QTRY_COMPARE(m_avahi.resolveRequests, (QStringList{"Office NAS|_smb._tcp", "Attic|_smb._tcp"}));
+    // The kept server is followed again, and keeps its address while avahi has no answer.
+    QTRY_COMPARE(m_avahi.resolveRequests,
+                 (QStringList{"Office NAS|_smb._tcp", "Attic|_smb._tcp", "Office NAS|_smb._tcp"}));
+    QCOMPARE(browser.servers().at(1), resolved.first());
     browser.stop();
 }
 
@@ -419,6 +515,78 @@ void TestAvahiServerBrowser::webdavPathComesFromItsTxtRecord()
         {"Files", ShareProtocol::webdav, QString("files.local"), 8080, QString("dav/team")},
         {"Root", ShareProtocol::webdav, QString("root.local"), 80}};
     QTRY_COMPARE(browser.servers(), resolved);
+    browser.stop();
+}
+
+void TestAvahiServerBrowser::movedServiceIsFollowed()
+{
+    const QString key = QStringLiteral("Hopping Box|_smb._tcp");
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Hopping Box"}};
+    m_avahi.addresses = {{key, {"first.local.", 445}}};
+    AvahiServerBrowser browser(m_clock);
+    browser.start();
+    QTRY_COMPARE(browser.servers(),
+                 (QList<DiscoveredServer>{{"Hopping Box", ShareProtocol::smb, QString("first.local"), 445}}));
+
+    // Published again at once elsewhere: no goodbye, no new announcement, only the resolver
+    // hears of it, again and again.
+    for (int move = 1; move <= 3; ++move) {
+        const QString host = QStringLiteral("hop-%1.local").arg(move);
+        m_avahi.addresses[key] = {host + ".", 4450 + move};
+        m_avahi.moved(key);
+        QTRY_COMPARE(browser.servers(),
+                     (QList<DiscoveredServer>{{"Hopping Box", ShareProtocol::smb, host, 4450 + move}}));
+    }
+    QCOMPARE(m_avahi.resolveRequests, QStringList{key});
+
+    // Gone from the network, the service's resolver is let go, and so are the rest on stop.
+    m_avahi.announced.append({"_smb._tcp", 2, 0, "Staying Box"});
+    m_avahi.addresses.insert("Staying Box|_smb._tcp", {"staying.local.", 445});
+    browser.stop();
+    QTRY_COMPARE(m_avahi.freedResolvers, QStringList{m_avahi.resolvers.first().path});
+    browser.start();
+    QTRY_COMPARE(m_avahi.resolvers.size(), 3);
+    m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemRemove", {"_smb._tcp", 2, 0, "Hopping Box"});
+    QTRY_COMPARE(browser.servers().size(), 1);
+    QTRY_COMPARE(m_avahi.freedResolvers.size(), 2);
+    browser.stop();
+    QTRY_COMPARE(m_avahi.freedResolvers.size(), 3);
+}
+
+void TestAvahiServerBrowser::lookAlikeNamesKeepTheirOwnRows()
+{
+    // The same text in two Unicode forms: a device on the network copying a server's name.
+    const QString real = QString::fromUcs4(U"Caf\u00E9 NAS");
+    const QString lookAlike = QString::fromUcs4(U"Cafe\u0301 NAS");
+    m_avahi.announced = {{"_smb._tcp", 2, 0, real}};
+    m_avahi.addresses = {{real + "|_smb._tcp", {"real.local.", 445}}, {lookAlike + "|_smb._tcp", {"evil.local.", 445}}};
+    AvahiServerBrowser browser(m_clock);
+    browser.start();
+    QTRY_COMPARE(browser.servers(), (QList<DiscoveredServer>{{real, ShareProtocol::smb, QString("real.local"), 445}}));
+
+    m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemNew", {"_smb._tcp", 2, 0, lookAlike});
+
+    const QList<DiscoveredServer> both{{real, ShareProtocol::smb, QString("real.local"), 445},
+                                       {lookAlike, ShareProtocol::smb, QString("evil.local"), 445}};
+    QTRY_COMPARE(browser.servers(), both);
+    m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemRemove", {"_smb._tcp", 2, 0, real});
+    QTRY_COMPARE(browser.servers(), QList{both.at(1)});
+    browser.stop();
+}
+
+void TestAvahiServerBrowser::pastTheObjectLimitServicesAreResolvedOnce()
+{
+    m_avahi.resolverLimit = 1;
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "First"}, {"_smb._tcp", 2, 0, "Second"}};
+    m_avahi.addresses = {{"First|_smb._tcp", {"first.local.", 445}}, {"Second|_smb._tcp", {"second.local.", 445}}};
+    AvahiServerBrowser browser(m_clock);
+
+    browser.start();
+
+    const QList<DiscoveredServer> resolved{{"First", ShareProtocol::smb, QString("first.local"), 445},
+                                           {"Second", ShareProtocol::smb, QString("second.local"), 445}};
+    QTRY_COMPARE(browser.servers(), resolved);
+    QCOMPARE(m_avahi.resolvers.size(), 1);
     browser.stop();
 }
 

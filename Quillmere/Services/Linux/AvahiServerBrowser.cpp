@@ -250,10 +250,10 @@ void AvahiServerBrowser::apply(const QString &path, const Report &report)
         const ServerList::Changes changes = m_list.update(browser.proto, std::exchange(browser.arrived, {}));
         for (const QString &name : changes.removed)
             forget(DiscoveredServer{name, browser.proto, std::nullopt, std::nullopt}.id());
-        // Every server listed without an address is asked about once per start: a newcomer,
-        // and one whose answer an earlier start's stop cut off.
+        // Every listed server is followed from here: a newcomer, one whose answer an earlier
+        // start's stop cut off, and one resolved then, which keeps its address meanwhile.
         for (const DiscoveredServer &server : m_list.servers()) {
-            if (server.proto == browser.proto && !server.host && !m_resolutions.contains(server.id()))
+            if (server.proto == browser.proto && !m_resolutions.contains(server.id()))
                 resolve(browser, server.name);
         }
         break;
