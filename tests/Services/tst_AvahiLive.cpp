@@ -30,6 +30,7 @@ private Q_SLOTS:
     void publishedServicesAreListedAndResolved();
     void republishedServerIsResolvedAgain();
     void failedResolveIsTriedAgain();
+    void republishedAtOnceElsewhereIsFollowed();
 
 private:
     AvahiSandbox m_avahi;
@@ -108,6 +109,30 @@ void TestAvahiLive::failedResolveIsTriedAgain()
 
     const DiscoveredServer resolved{"Late Box", ShareProtocol::smb, QString("late-box.local"), 4462};
     QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(resolved), 20000);
+    browser.stop();
+}
+
+void TestAvahiLive::republishedAtOnceElsewhereIsFollowed()
+{
+    // Republished faster than the withdrawal expires, avahi announces neither a removal nor a
+    // new service; only an open resolver hears where it went.
+    const QString name = QStringLiteral("Hopping Box");
+    const QString id = QStringLiteral("smb|") + name;
+    QVERIFY(m_avahi.publishAddress("hop-1.local", "127.0.0.3"));
+    QVERIFY(m_avahi.publishAddress("hop-2.local", "127.0.0.4"));
+    QVERIFY(m_avahi.publish(name, "_smb._tcp", 4450));
+    AvahiServerBrowser browser(std::make_shared<ManualClock>());
+    browser.start();
+    const DiscoveredServer first{name, ShareProtocol::smb, QString("quillmere-test.local"), 4450};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(first), 20000);
+
+    for (int move = 1; move <= 2; ++move) {
+        const QString host = QStringLiteral("hop-%1.local").arg(move);
+        m_avahi.unpublish(name);
+        QVERIFY(m_avahi.publish(name, "_smb._tcp", 4460 + move, host));
+        const DiscoveredServer moved{name, ShareProtocol::smb, host, 4460 + move};
+        QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(moved), 20000);
+    }
     browser.stop();
 }
 
