@@ -332,8 +332,9 @@ void AvahiServerBrowser::resolveOnce(const QString &id, quint64 ask, const Sight
 void AvahiServerBrowser::resolverFound(const QDBusMessage &message)
 {
     const QString path = message.path();
-    if (const auto id = m_resolvers.constFind(path); id != m_resolvers.cend())
-        answered(*id, m_resolutions.value(*id).ask, message);
+    // A copy: the answer may close the resolver and so drop its entry.
+    if (const QString id = m_resolvers.value(path); !id.isNull())
+        answered(id, m_resolutions.value(id).ask, message);
     else if (m_awaitedResolvers > 0)
         m_earlyAnswers[path].append(message);
 }
