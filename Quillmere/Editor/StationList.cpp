@@ -15,6 +15,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVariantAnimation>
@@ -49,7 +50,6 @@ StationList::StationList(QWidget *parent)
     , m_body(new QStackedWidget(this))
     , m_emptyText(new ThemedLabel(EditorTexts::listening, Theme::Typo::small(), Theme::ink3))
     , m_rowsHost(new QWidget)
-    , m_rowsLayout(new QVBoxLayout(m_rowsHost))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -82,9 +82,7 @@ StationList::StationList(QWidget *parent)
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);
 
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch(1);
+    m_rowsHost->installEventFilter(this);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -98,19 +96,62 @@ StationList::StationList(QWidget *parent)
     auto *footnote = new ThemedLabel(EditorTexts::stationsFootnote, Theme::Typo::small(), Theme::ink3, this);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
-    relayout();
+    refreshState();
 }
 
+namespace {
+
+// The same service, whatever is known of it now.
+bool sameService(const DiscoveredServer &a, const DiscoveredServer &b)
+{
+    return a.proto == b.proto && a.name == b.name;
+}
+
+} // namespace
+
+// A crowded network publishes thousands of times, one service at a time, so a publish only
+// touches the rows of the services that changed: a pass of comparisons finds them, and the
+// rows that stayed are neither rebuilt nor re-marked, and moved only when rows above them
+// came or went.
 void StationList::setServers(const QList<DiscoveredServer> &servers)
 {
-    m_servers = servers;
-    relayout();
+    const QList<DiscoveredServer> old = std::exchange(m_servers, servers);
+    const qsizetype oldLast = old.size() - 1;
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(old.size(), servers.size());
+    while (head < shorter && sameService(old.at(head), servers.at(head)))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head
+           && sameService(old.at(old.size() - 1 - tail), servers.at(servers.size() - 1 - tail)))
+        ++tail;
+    const qsizetype oldEnd = old.size() - tail;
+    const qsizetype newEnd = servers.size() - tail;
+    replaceRows(head, oldEnd, newEnd);
+
+    // Rows that stayed are brought up to date where their server changed.
+    for (qsizetype i = 0; i < head; ++i) {
+        if (!(old.at(i) == servers.at(i)))
+            refreshRow(i);
+    }
+    for (qsizetype i = newEnd; i < servers.size(); ++i) {
+        if (!(old.at(i - newEnd + oldEnd) == servers.at(i)))
+            refreshRow(i);
+    }
+    // The last row draws no connector below it.
+    if (oldLast >= 0 && oldLast < servers.size())
+        refreshRow(oldLast);
+    if (!servers.isEmpty())
+        refreshRow(servers.size() - 1);
+    if (head != oldEnd || head != newEnd)
+        placeRows(head);
+    refreshState();
 }
 
 void StationList::setBrowsing(bool browsing)
 {
     m_browsing = browsing;
-    relayout();
+    refreshState();
 }
 
 void StationList::setCurrent(const std::optional<ShareAddress> &address)
@@ -118,7 +159,7 @@ void StationList::setCurrent(const std::optional<ShareAddress> &address)
     if (address == m_current)
         return;
     m_current = address;
-    relayout();
+    refreshMarks();
 }
 
 void StationList::setAwaited(const std::optional<QString> &id)
@@ -126,36 +167,124 @@ void StationList::setAwaited(const std::optional<QString> &id)
     if (id == m_awaited)
         return;
     m_awaited = id;
-    relayout();
+    refreshMarks();
 }
 
-void StationList::relayout()
+void StationList::refreshState()
 {
     m_spinner->setVisible(m_browsing);
     m_emptyText->setText(m_browsing ? EditorTexts::listening : EditorTexts::noServers);
     m_body->setCurrentIndex(m_servers.isEmpty() ? 0 : 1);
-
-    // Rows are kept by server and only reordered, so a row that stays keeps its hover.
-    QHash<QString, StationRow *> kept;
-    for (qsizetype i = 0; i < m_servers.size(); ++i) {
-        const DiscoveredServer &server = m_servers.at(i);
-        StationRow *row = m_rows.take(server.id());
-        if (!row)
-            row = takeRow(server.id());
-        const bool picked = m_awaited ? server.id() == *m_awaited : AddressParts::names(server, m_current);
-        row->setServer(server, i == m_servers.size() - 1, picked);
-        demoAnchor(row, QStringLiteral("station-") + server.name);
-        m_rowsLayout->removeWidget(row);
-        m_rowsLayout->insertWidget(int(i), row);
-        row->show();
-        kept.insert(server.id(), row);
-    }
-    for (auto gone = m_rows.cbegin(); gone != m_rows.cend(); ++gone)
-        leave(gone.key(), gone.value());
-    m_rows = kept;
     // With no server left the empty state replaces the list, rows on their way out included.
     if (m_servers.isEmpty())
         dropLeavingRows();
+}
+
+// Rows old[from, oldEnd) give way to rows for m_servers[from, newEnd): a server listed
+// before keeps its row, wherever it moved to.
+void StationList::replaceRows(qsizetype from, qsizetype oldEnd, qsizetype newEnd)
+{
+    if (from == oldEnd && from == newEnd)
+        return;
+    QHash<QString, StationRow *> former;
+    for (qsizetype i = from; i < oldEnd; ++i) {
+        StationRow *row = m_order.at(i);
+        const QString id = row->server().id();
+        if (m_rows.value(id) == row)
+            m_rows.remove(id);
+        former.insert(id, row);
+    }
+    QList<StationRow *> rows;
+    rows.reserve(newEnd - from);
+    for (qsizetype i = from; i < newEnd; ++i) {
+        const QString id = m_servers.at(i).id();
+        StationRow *row = former.take(id);
+        if (!row)
+            row = takeRow(id);
+        m_rows.insert(id, row);
+        rows.append(row);
+    }
+    m_order.remove(from, oldEnd - from);
+    m_order.insert(from, rows.size(), nullptr);
+    std::copy(rows.cbegin(), rows.cend(), m_order.begin() + from);
+    for (auto gone = former.cbegin(); gone != former.cend(); ++gone)
+        leave(gone.key(), gone.value());
+    for (qsizetype i = from; i < newEnd; ++i) {
+        StationRow *row = m_order.at(i);
+        refreshRow(i);
+        demoAnchor(row, QStringLiteral("station-") + m_servers.at(i).name);
+    }
+    orderFocus(from, newEnd);
+}
+
+void StationList::refreshRow(qsizetype index)
+{
+    const DiscoveredServer &server = m_servers.at(index);
+    m_order.at(index)->setServer(server, index == m_servers.size() - 1, isPicked(server));
+}
+
+void StationList::refreshMarks()
+{
+    for (qsizetype i = 0; i < m_servers.size(); ++i)
+        refreshRow(i);
+}
+
+bool StationList::isPicked(const DiscoveredServer &server) const
+{
+    return m_awaited ? server.id() == *m_awaited : AddressParts::names(server, m_current);
+}
+
+// Every row is as tall as the others: the rows from `from` on go to their places, and the
+// host grows or shrinks to hold them all.
+void StationList::placeRows(qsizetype from)
+{
+    if (m_order.isEmpty()) {
+        m_rowsHost->setMinimumHeight(0);
+        return;
+    }
+    m_rowHeight = m_order.first()->sizeHint().height();
+    const int width = m_rowsHost->width();
+    for (qsizetype i = from; i < m_order.size(); ++i) {
+        StationRow *row = m_order.at(i);
+        const QRect place(0, int(i) * m_rowHeight, width, m_rowHeight);
+        if (row->geometry() != place)
+            row->setGeometry(place);
+        row->show();
+    }
+    m_rowsHost->setMinimumHeight(int(m_order.size()) * m_rowHeight);
+}
+
+// Tab goes through the rows in the order they are shown, however they came: each row of
+// [from, to) goes just before the row below it, or after the one above it at the end.
+void StationList::orderFocus(qsizetype from, qsizetype to)
+{
+    for (qsizetype i = to - 1; i >= from; --i) {
+        StationRow *row = m_order.at(i);
+        if (i + 1 < m_order.size()) {
+            // Focus order is only set after a focusable widget.
+            QWidget *before = m_order.at(i + 1)->previousInFocusChain();
+            while (before != row && before != m_order.at(i + 1) && before->focusPolicy() == Qt::NoFocus)
+                before = before->previousInFocusChain();
+            if (before != row && before != m_order.at(i + 1))
+                QWidget::setTabOrder(before, row);
+        } else if (i > 0) {
+            QWidget::setTabOrder(m_order.at(i - 1), row);
+        }
+    }
+}
+
+bool StationList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Rows take the host's width, and their places follow a change of their height (a new font).
+    if (watched == m_rowsHost && !m_order.isEmpty()) {
+        const bool widthChanged = event->type() == QEvent::Resize
+            && static_cast<QResizeEvent *>(event)->oldSize().width() != m_rowsHost->width();
+        const bool heightChanged = event->type() == QEvent::LayoutRequest
+            && m_order.first()->sizeHint().height() != m_rowHeight;
+        if (widthChanged || heightChanged)
+            placeRows(0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // The row for a server that is (again) listed: the one still fading out for it, brought
@@ -187,9 +316,8 @@ void StationList::leave(const QString &id, StationRow *row)
         row->deleteLater();
         return;
     }
-    // Out of the layout the row fades where it was while the rows below close up; it takes
-    // no clicks, focus or demo pointer on its way out.
-    m_rowsLayout->removeWidget(row);
+    // The row fades where it was while the rows below close up; it takes no clicks, focus or
+    // demo pointer on its way out.
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->setFocusPolicy(Qt::NoFocus);
     row->clearFocus();
@@ -222,17 +350,9 @@ void StationList::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Theme::paper.resolve(this));
 }
 
-QList<StationRow *> StationList::rows() const
-{
-    QList<StationRow *> ordered;
-    for (const DiscoveredServer &server : m_servers)
-        ordered.append(m_rows.value(server.id()));
-    return ordered;
-}
-
 StationRow *StationList::row(const QString &serverName) const
 {
-    for (StationRow *row : rows()) {
+    for (StationRow *row : m_order) {
         if (row->server().name == serverName)
             return row;
     }

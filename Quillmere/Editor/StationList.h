@@ -15,7 +15,6 @@ class BusySpinner;
 class MotionValue;
 class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 class StationRow;
 class ThemedLabel;
 
@@ -36,7 +35,7 @@ public:
     void setAwaited(const std::optional<QString> &id);
 
     // The rows of the servers listed now, in order; rows still fading out are not among them.
-    QList<StationRow *> rows() const;
+    const QList<StationRow *> &rows() const { return m_order; }
     StationRow *row(const QString &serverName) const;
     QList<StationRow *> leavingRows() const { return m_leaving.values(); }
     QString emptyText() const;
@@ -46,16 +45,24 @@ Q_SIGNALS:
     void picked(const DiscoveredServer &server);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void relayout();
+    void refreshState();
+    void replaceRows(qsizetype from, qsizetype oldEnd, qsizetype newEnd);
+    void refreshRow(qsizetype index);
+    void refreshMarks();
+    bool isPicked(const DiscoveredServer &server) const;
+    void placeRows(qsizetype from);
+    void orderFocus(qsizetype from, qsizetype to);
     StationRow *takeRow(const QString &id);
     void leave(const QString &id, StationRow *row);
     void dropLeavingRows();
 
     QList<DiscoveredServer> m_servers;
+    QList<StationRow *> m_order; // m_order[i] shows m_servers[i]
     std::optional<ShareAddress> m_current;
     std::optional<QString> m_awaited;
     bool m_browsing = false;
@@ -63,7 +70,7 @@ private:
     QStackedWidget *m_body;
     ThemedLabel *m_emptyText;
     QWidget *m_rowsHost;
-    QVBoxLayout *m_rowsLayout;
+    int m_rowHeight = 0;
     QHash<QString, StationRow *> m_rows;    // by DiscoveredServer::id
     QHash<QString, StationRow *> m_leaving; // rows fading out, by the id of their server
 };

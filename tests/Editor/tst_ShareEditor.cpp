@@ -149,6 +149,8 @@ private Q_SLOTS:
     void waitingPickIsDropped();
     void stationRowsEnterAndLeave_data();
     void stationRowsEnterAndLeave();
+    void tabFollowsTheStationsShown_data();
+    void tabFollowsTheStationsShown();
     void statusLineFadesWhenTheProblemChanges_data();
     void statusLineFadesWhenTheProblemChanges();
     void demoModeTypesAndListsDemoServers();
@@ -832,6 +834,50 @@ void TestShareEditor::stationRowsEnterAndLeave()
     QVERIFY(!stations->row(QStringLiteral("Atlas"))->presence()->isAnimating());
     runDeferredDeletes();
     QVERIFY(!dune);
+}
+
+void TestShareEditor::tabFollowsTheStationsShown_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addRow("one between") << QStringList{"Atlas", "Cedar"} << QStringList{"Atlas", "Birch", "Cedar"};
+    QTest::addRow("one at the top") << QStringList{"Birch", "Cedar"} << QStringList{"Atlas", "Birch", "Cedar"};
+    QTest::addRow("several above and below") << QStringList{"Cedar"} << QStringList{"Atlas", "Birch", "Cedar", "Dune"};
+    QTest::addRow("one gone, two come") << QStringList{"Birch", "Cedar", "Elm"}
+                                        << QStringList{"Atlas", "Birch", "Dune", "Elm"};
+}
+
+void TestShareEditor::tabFollowsTheStationsShown()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    StationList *stations = editor.stations();
+    const auto publish = [&f](const QStringList &names) {
+        QList<DiscoveredServer> servers;
+        for (const QString &name : names)
+            servers.append(station(name));
+        f.browser->found(servers);
+    };
+    publish(before);
+    QPointer<StationRow> focused = stations->row(before.last());
+    focused->setFocus(Qt::TabFocusReason);
+    publish(after);
+
+    // The row in use keeps the focus while others come and go around it.
+    QCOMPARE(QApplication::focusWidget(), focused.data());
+    const QList<StationRow *> rows = stations->rows();
+    QCOMPARE(rows.size(), after.size());
+    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+        rows.at(i)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rows.at(i), Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == rows.at(i + 1),
+                 qPrintable(QStringLiteral("Tab from %1 went elsewhere").arg(after.at(i))));
+        QTest::keyClick(rows.at(i + 1), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(QApplication::focusWidget() == rows.at(i),
+                 qPrintable(QStringLiteral("Shift+Tab from %1 went elsewhere").arg(after.at(i + 1))));
+    }
 }
 
 void TestShareEditor::statusLineFadesWhenTheProblemChanges_data()
