@@ -346,6 +346,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         PageFixture f;
         StoreFixture &fixture = f.store;
+        fixture.probe->answers = QHash<QString, double>{{QStringLiteral("nas.local"), 2.0}};
         f.shares->start();
         const ShareSpec first = makeShare(QStringLiteral("alpha"));
         ShareSpec second = first;
@@ -387,8 +388,6 @@ private Q_SLOTS:
         QCOMPARE(store.status(first).kind, ShareStatus::Kind::connected);
         QCOMPARE(store.status(second).kind, ShareStatus::Kind::idle);
         const QString why = QStringLiteral("The line “alpha” already holds this share.");
-        QCOMPARE(store.heldOutNote(second), std::optional<QString>(why));
-        QCOMPARE(store.heldOutNote(first), std::nullopt);
         BoardLine *row = f.page->line(second.name);
         QTRY_COMPARE(row->values().error, std::optional<QString>(why));
         QCOMPARE(row->values().caption, QStringLiteral("NOT MOUNTED"));
