@@ -219,9 +219,8 @@ private Q_SLOTS:
         while (!thawAt || at() < *thawAt + 90) {
             fixture.clock->advance(0.5);
             const double now = at();
-            // The server resumes just before a pass, so that the pass finds it at once.
-            const double sinceProbe = store->lastProbe().msecsTo(fixture.clock->current) / 1000.0;
-            if (!thawAt && now >= freezeAt + frozenFor && sinceProbe >= interval - 2)
+            // The server resumes as a pass probes it, so that the pass finds it at once.
+            if (!thawAt && now >= freezeAt + frozenFor && !fixture.probe->calls.isEmpty())
                 thawAt = now;
             const bool queueFull = !thawAt && now >= freezeAt + takesConnectionsFor;
             fixture.probe->answerEach([&](const FakeProbe::Call &call) {
