@@ -349,9 +349,7 @@ private Q_SLOTS:
         fixture.probe->answers = QHash<QString, double>{{QStringLiteral("nas.local"), 2.0}};
         f.shares->start();
         const ShareSpec first = makeShare(QStringLiteral("alpha"));
-        ShareSpec second = first;
-        second.id = QUuid::createUuid();
-        second.name = QStringLiteral("beta");
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("beta"));
         f.shares->upsert(first, std::nullopt);
         f.shares->upsert(second, std::nullopt);
         f.build();

@@ -364,9 +364,7 @@ private Q_SLOTS:
         StoreFixture fixture;
         auto store = fixture.started();
         const ShareSpec holder = makeShare(QStringLiteral("<b>alpha</b>"));
-        ShareSpec rests = holder;
-        rests.id = QUuid::createUuid();
-        rests.name = QStringLiteral("beta");
+        const ShareSpec rests = anotherLineOn(holder, QStringLiteral("beta"));
         store->upsert(holder, std::nullopt);
         store->upsert(rests, std::nullopt);
         PopoverView view(*store, recorder());

@@ -10,15 +10,6 @@ class tst_ShareStoreConnect : public QObject
     Q_OBJECT
 
 private:
-    // A second line on the share of `line`, under another name.
-    static ShareSpec anotherLineOn(const ShareSpec &line, const QString &name)
-    {
-        ShareSpec other = line;
-        other.id = QUuid::createUuid();
-        other.name = name;
-        return other;
-    }
-
     struct Mounted
     {
         StoreFixture fixture;
