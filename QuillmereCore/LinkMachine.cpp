@@ -71,12 +71,11 @@ Actions onServerUnreachable(LinkMachine &m, std::optional<bool> previous)
 
 Actions onServerReachable(LinkMachine &m, std::optional<bool> previous)
 {
-    if (m.isMounted) {
-        if (m.phase != Phase::stale && m.phase != Phase::serverDown)
-            return {};
-        m.phase = Phase::connected;
-        return noteRecovered(m);
-    }
+    // A mounted line is back only once its mount answers a health check: a server that
+    // takes connections again may leave its mounts hanging for a while longer, and a
+    // recovery told now would be followed by a second drop.
+    if (m.isMounted)
+        return {};
     if (!retriesWanted(m))
         return {};
     const bool retryAfterOutage = (m.phase == Phase::waiting || m.phase == Phase::failed) && previous == false;
@@ -167,7 +166,7 @@ Actions onMountStale(LinkMachine &m)
 
 Actions onMountResponsive(LinkMachine &m)
 {
-    if (!m.isMounted || m.phase != Phase::stale)
+    if (!m.isMounted || (m.phase != Phase::stale && m.phase != Phase::serverDown))
         return {};
     if (m.serverIsDown()) {
         m.phase = Phase::serverDown;

@@ -248,7 +248,8 @@ BoardLine::Values BoardLine::valuesOf(const ShareStore &store, const ShareSpec &
         v.hasVolume = runtime->volume.has_value();
         v.busy = runtime->busy;
         const bool shown = v.status.kind != ShareStatus::Kind::connected && v.status.kind != ShareStatus::Kind::connecting;
-        if (runtime->lastError && shown)
+        v.error = store.heldOutNote(spec);
+        if (!v.error && runtime->lastError && shown)
             v.error = runtime->lastError;
         if (runtime->volume && runtime->health && runtime->health->isHealthy() && runtime->health->total > 0) {
             v.total = runtime->health->total;

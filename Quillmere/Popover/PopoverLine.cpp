@@ -57,6 +57,7 @@ PopoverLine::PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverAction
     , m_figure(new RollingText(Theme::systemFont(11, QFont::Medium, true), Theme::ink2, this))
     , m_line(new SignalLine(this))
     , m_host(new ThemeText(store.serverLabel(spec), Theme::systemFont(10, QFont::Normal, true), Theme::ink3, this))
+    , m_note(new ThemeText(QString(), Theme::Typo::small(), Theme::ink3, this))
     , m_spinner(new BusySpinner(this))
     , m_eject(new LineActionButton(QStringLiteral("eject"), QString(), false, this))
     , m_connect(new LineActionButton(QStringLiteral("power"), QString(), true, this))
@@ -87,6 +88,9 @@ PopoverLine::PopoverLine(ShareStore &store, const ShareSpec &spec, PopoverAction
     texts->setSpacing(3);
     texts->addLayout(top);
     texts->addLayout(bottom);
+    m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_note->hide();
+    texts->addWidget(m_note);
 
     m_column->setFixedWidth(ActionWidth);
     m_column->addControl(m_spinner, ControlSwap::Transition::opacity);
@@ -128,6 +132,10 @@ void PopoverLine::sync(bool animate)
     const std::optional<ShareRuntime> runtime = runtimeOf(m_store, m_spec);
     // Another line on the same host but another port makes this one's label name its port.
     m_host->setText(m_store.serverLabel(m_spec));
+    const std::optional<QString> note = m_store.heldOutNote(m_spec);
+    m_note->setText(note.value_or(QString()));
+    m_note->setToolTip(note ? PlainText::tooltip(*note) : QString());
+    m_note->setVisible(note.has_value());
 
     // A new status moves the whole row with the spring: the figure rolls and eases to its
     // colour, the badge and the line cross-fade to their new look. Other changes of the

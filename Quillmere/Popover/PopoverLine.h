@@ -59,6 +59,8 @@ public:
     // The 26-point column that holds the spinner or one of the two buttons.
     ControlSwap *actionColumn() const { return m_column; }
     SignalLine *signalLine() const { return m_line; }
+    // Under the line, only while another line holds this one's share.
+    ThemeText *noteLabel() const { return m_note; }
     // The row's context menu for the line as it is now.
     QMenu *lineMenu(QWidget *parent);
 
@@ -86,6 +88,7 @@ private:
     RollingText *m_figure;
     SignalLine *m_line;
     ThemeText *m_host;
+    ThemeText *m_note; // why the line rests, when another line holds its share
     BusySpinner *m_spinner;
     LineActionButton *m_eject;
     LineActionButton *m_connect;

@@ -41,9 +41,9 @@ void LineNotices::dropped(const QString &name, const QString &host, bool reconne
     m_drops.append({name, host, reconnects});
 }
 
-void LineNotices::recovered(const QString &name, const QString &host)
+void LineNotices::recovered(const QString &name, const QString &host, const QString &server)
 {
-    m_recoveries.append({name, host, false});
+    m_recoveries.append({name, host, false, server});
 }
 
 void LineNotices::needsPassword(const QString &name)
@@ -51,16 +51,31 @@ void LineNotices::needsPassword(const QString &name)
     m_passwords.append({name, {}, false});
 }
 
-QList<LineNotices::Notice> LineNotices::take()
+QList<LineNotices::Notice> LineNotices::take(const Waits &waits)
 {
     QList<Notice> notices;
     if (!m_drops.isEmpty())
         notices.append(dropNotice(std::exchange(m_drops, {})));
-    if (!m_recoveries.isEmpty())
-        notices.append(recoveryNotice(std::exchange(m_recoveries, {})));
+    QList<Line> recoveries;
+    QList<Line> waiting;
+    for (Line &line : m_recoveries)
+        (waits && waits(line.server) ? waiting : recoveries).append(std::move(line));
+    m_recoveries = std::move(waiting);
+    if (!recoveries.isEmpty())
+        notices.append(recoveryNotice(recoveries));
     if (!m_passwords.isEmpty())
         notices.append(passwordNotice(std::exchange(m_passwords, {})));
     return notices;
+}
+
+QStringList LineNotices::waitingServers() const
+{
+    QStringList servers;
+    for (const Line &line : m_recoveries) {
+        if (!servers.contains(line.server))
+            servers.append(line.server);
+    }
+    return servers;
 }
 
 LineNotices::Notice LineNotices::dropNotice(const QList<Line> &lines)

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // The notices of one pass of the engine. What drops in one pass (a server that stops
 // answering, a mount table that loses its volumes) is told in one notice, and so is what
@@ -18,11 +21,17 @@ public:
 
     // `reconnects`: whether Quillmere will mount the line again by itself.
     void dropped(const QString &name, const QString &host, bool reconnects);
-    void recovered(const QString &name, const QString &host);
+    // `server`: the key of the line's server, by which its recovery may wait.
+    void recovered(const QString &name, const QString &host, const QString &server = {});
     void needsPassword(const QString &name);
 
-    // One notice per kind gathered, drops first, and starts afresh.
-    QList<Notice> take();
+    // Whether the recoveries of a server's lines wait for more of its lines.
+    using Waits = std::function<bool(const QString &server)>;
+    // One notice per kind gathered, drops first, and starts afresh, except for recoveries
+    // whose server `waits`: they stay for a later take, in the order they came.
+    QList<Notice> take(const Waits &waits = {});
+    // The servers whose recoveries are still to be told.
+    QStringList waitingServers() const;
 
 private:
     struct Line
@@ -30,6 +39,7 @@ private:
         QString name;
         QString host;
         bool reconnects = false;
+        QString server;
     };
 
     static Notice dropNotice(const QList<Line> &lines);

@@ -101,6 +101,9 @@ public:
     std::optional<ShareSpec> share(const QString &named) const;
     // How the log, the notices and the lines name the server of `spec`.
     QString serverLabel(const ShareSpec &spec) const;
+    // Why the line rests, when it rests because another line holds its share: a note the
+    // board and the popover show beside it, not a failure.
+    std::optional<QString> heldOutNote(const ShareSpec &spec) const;
 
     // Start-up: loads the files, reads the mount table, re-arms the connected lines and
     // attaches the event sources and the two-second loop. Once; never in demo mode.
@@ -255,6 +258,10 @@ private:
     void healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health);
     void holdNotices();
     void releaseNotices();
+    // Recoveries of one server's lines are told together once none of its lines is out.
+    bool recoveriesWait(const QString &serverKey) const;
+    bool hasLinesOut(const QString &serverKey) const;
+    void settleRecoveries();
     void broadcast(const LinkMachine::Event &event);
     // Open while a pass of the engine runs; the notices it gathered are posted when the
     // outermost one closes.
@@ -300,6 +307,10 @@ private:
     QHash<QUuid, int> m_undoneMounts;
     LineNotices m_notices;
     int m_noticePasses = 0;
+    // Servers some of whose lines came back since the last probe pass ended, and servers
+    // whose lines that are back no longer wait for the rest.
+    QSet<QString> m_recoveriesGrew;
+    QSet<QString> m_recoveriesDue;
     QDateTime m_lastProbe;
     std::optional<qint64> m_lastProbeSteadyMs;
     QDateTime m_scheduleOrigin;

@@ -167,6 +167,13 @@ void ShareStore::demoProbe(ShareSpec spec, std::optional<double> latency)
         if (share.serverKey() == key)
             apply(LinkMachine::Event::server(*change), share.id);
     }
+    // A demo server that answers again answers for its volumes too: no health check runs
+    // in the demo to tell its lines so.
+    for (const ShareSpec &share : shares) {
+        const ShareRuntime *runtime = runtimeOf(share.id);
+        if (*change && share.serverKey() == key && runtime && runtime->volume)
+            apply(LinkMachine::Event::mountResponsive(), share.id);
+    }
 }
 
 void ShareStore::demoMounted(ShareSpec spec, double totalTB, double freeTB)

@@ -61,7 +61,11 @@ void ShareStore::releaseNotices()
 {
     if (--m_noticePasses > 0)
         return;
-    const QList<LineNotices::Notice> notices = m_notices.take();
+    const QList<LineNotices::Notice> notices =
+        m_notices.take([this](const QString &server) { return recoveriesWait(server); });
+    const QStringList waiting = m_notices.waitingServers();
+    for (auto it = m_recoveriesDue.begin(); it != m_recoveriesDue.end();)
+        it = waiting.contains(*it) ? std::next(it) : m_recoveriesDue.erase(it);
     for (const LineNotices::Notice &notice : notices)
         services().notifier->post(notice.title, notice.body);
 }
@@ -95,11 +99,52 @@ void ShareStore::apply(LinkMachine::Event event, QUuid id)
         case LinkMachine::Action::notifyRecovered:
             log(ActivityEvent::Kind::recovered, spec->name, QStringLiteral("Back online"));
             saveEvents();
-            if (notifyRecoveries())
-                m_notices.recovered(spec->name, serverLabel(*spec));
+            if (notifyRecoveries()) {
+                m_notices.recovered(spec->name, serverLabel(*spec), spec->serverKey());
+                m_recoveriesGrew.insert(spec->serverKey());
+            }
             break;
         }
     }
+}
+
+// After a hang, a server's mounts answer again one by one, some a pass or two after the
+// others: the lines that are back wait for the rest, so that the outage ends in one
+// notice. They wait only while each probe pass brings more of them back.
+bool ShareStore::recoveriesWait(const QString &serverKey) const
+{
+    return !m_recoveriesDue.contains(serverKey) && hasLinesOut(serverKey);
+}
+
+bool ShareStore::hasLinesOut(const QString &serverKey) const
+{
+    for (const ShareSpec &spec : m_shares) {
+        const auto runtime = m_runtime.constFind(spec.id);
+        if (runtime == m_runtime.constEnd() || !runtime->machine.dropped || spec.serverKey() != serverKey)
+            continue;
+        switch (runtime->machine.phase) {
+        case LinkMachine::Phase::stale:
+        case LinkMachine::Phase::serverDown:
+        case LinkMachine::Phase::waiting:
+        case LinkMachine::Phase::mounting:
+            return true;
+        case LinkMachine::Phase::idle:
+        case LinkMachine::Phase::connected:
+        case LinkMachine::Phase::failed:
+            break;
+        }
+    }
+    return false;
+}
+
+void ShareStore::settleRecoveries()
+{
+    const QStringList waiting = m_notices.waitingServers();
+    for (const QString &server : waiting) {
+        if (!m_recoveriesGrew.contains(server))
+            m_recoveriesDue.insert(server);
+    }
+    m_recoveriesGrew.clear();
 }
 
 void ShareStore::performMount(const ShareSpec &spec)
@@ -292,7 +337,7 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     // holds that mount, this line is a second one for the same share and holds nothing.
     if (const std::optional<ShareSpec> holder =
             outcome.mountPoint ? lineHolding(*outcome.mountPoint, id, volumes) : std::nullopt) {
-        log(ActivityEvent::Kind::failed, name, heldOutText(*holder));
+        log(ActivityEvent::Kind::info, name, heldOutText(*holder));
         saveEvents();
         holdOut(id, *holder);
         return;
@@ -511,22 +556,32 @@ void ShareStore::holdOut(const QUuid &id, const ShareSpec &holder)
     m_heldOutBy.insert(id, holder.id);
     if (const std::optional<ShareSpec> spec = specWithID(id))
         markConnected(*spec, false);
-    setLastError(id, heldOutText(holder));
+    // What went wrong before is no longer why the line rests.
+    setLastError(id, std::nullopt);
     apply(LinkMachine::Event::userUnmount(), id);
 }
 
 void ShareStore::releaseHeldOut()
 {
-    const QHash<QUuid, QUuid> heldOut = m_heldOutBy;
-    for (auto it = heldOut.cbegin(); it != heldOut.cend(); ++it) {
+    for (auto it = m_heldOutBy.begin(); it != m_heldOutBy.end();) {
         const ShareRuntime *holder = runtimeOf(it.value());
         if (holder && holder->volume)
-            continue;
-        m_heldOutBy.remove(it.key());
-        const ShareRuntime *runtime = runtimeOf(it.key());
-        if (runtime && runtime->machine.phase == LinkMachine::Phase::idle)
-            setLastError(it.key(), std::nullopt);
+            ++it;
+        else
+            it = m_heldOutBy.erase(it);
     }
+}
+
+// However the line came to rest (its own connect, Connect All, a start, an outage of the
+// share's server), the line that holds the share is found again from what the lines hold.
+std::optional<QString> ShareStore::heldOutNote(const ShareSpec &spec) const
+{
+    const auto runtime = m_runtime.constFind(spec.id);
+    if (runtime == m_runtime.constEnd() || runtime->volume || runtime->machine.phase != LinkMachine::Phase::idle)
+        return std::nullopt;
+    if (const std::optional<ShareSpec> holder = holderOf(spec))
+        return heldOutText(*holder);
+    return std::nullopt;
 }
 
 void ShareStore::mount(ShareSpec spec)
@@ -705,6 +760,7 @@ void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::functi
     holdNotices();
     notices.reset();
     checkHealth([this, done = std::move(done)] {
+        settleRecoveries();
         releaseNotices();
         if (done)
             done();

@@ -330,6 +330,72 @@ private Q_SLOTS:
         QTRY_COMPARE(f.page->line(alpha.name)->hostText(), QStringLiteral("127.0.0.1"));
     }
 
+    // Two lines on one share. However the second came to rest, its row says which line
+    // holds the share, as a note: the line is no line in trouble and its log has no failure.
+    void aLineHeldOutSaysWhy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("Connect All") << QStringLiteral("connect all");
+        QTest::addRow("its own Connect") << QStringLiteral("own connect");
+        QTest::addRow("an outage and its return") << QStringLiteral("outage");
+        QTest::addRow("a relaunch") << QStringLiteral("relaunch");
+    }
+
+    void aLineHeldOutSaysWhy()
+    {
+        QFETCH(QString, how);
+        PageFixture f;
+        StoreFixture &fixture = f.store;
+        fixture.probe->answers = QHash<QString, double>{{QStringLiteral("nas.local"), 2.0}};
+        f.shares->start();
+        const ShareSpec first = makeShare(QStringLiteral("alpha"));
+        const ShareSpec second = anotherLineOn(first, QStringLiteral("beta"));
+        f.shares->upsert(first, std::nullopt);
+        f.shares->upsert(second, std::nullopt);
+        f.build();
+        const QString mountPoint = QStringLiteral("/media/team");
+        const auto firstMounts = [&] {
+            QCOMPARE(fixture.mounter->mounts.size(), 1);
+            QCOMPARE(fixture.mounter->mounts.first().spec.id, first.id);
+            fixture.mountTable->volumes = {volumeFor(first, mountPoint)};
+            fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
+        };
+
+        if (how == u"connect all") {
+            f.shares->mountAll();
+            firstMounts();
+        } else {
+            f.shares->mount(first);
+            firstMounts();
+            f.shares->mount(second);
+            fixture.mounter->completeMount(MountOutcome::mounted(mountPoint));
+        }
+        if (how == u"outage") {
+            // The share leaves the table, the first line retries, and the share is back.
+            fixture.mountTable->publish({});
+            fixture.clock->advance(6);
+            firstMounts();
+        } else if (how == u"relaunch") {
+            f.page.reset();
+            f.shares = fixture.make();
+            f.shares->start();
+            f.build();
+        }
+
+        ShareStore &store = *f.shares;
+        QCOMPARE(store.status(first).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store.status(second).kind, ShareStatus::Kind::idle);
+        const QString why = QStringLiteral("The line “alpha” already holds this share.");
+        BoardLine *row = f.page->line(second.name);
+        QTRY_COMPARE(row->values().error, std::optional<QString>(why));
+        QCOMPARE(row->values().caption, QStringLiteral("NOT MOUNTED"));
+        QCOMPARE(f.page->line(first.name)->values().error, std::nullopt);
+        QCOMPARE(store.attentionCount(), 0);
+        for (const ActivityEvent &event : store.events())
+            QVERIFY2(event.shareName != second.name || event.kind != ActivityEvent::Kind::failed,
+                     qPrintable(event.message));
+    }
+
     void keepConnectedSwitch()
     {
         PageFixture f;

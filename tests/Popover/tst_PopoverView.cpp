@@ -357,6 +357,38 @@ private Q_SLOTS:
                             [&](ThemeText *t) { return t->text() == QStringLiteral("<img src=x>.local"); }));
     }
 
+    // Two lines on one share: the one that rests says under its line which line holds the
+    // share, the holder's name as written, until that line lets the share go.
+    void aLineHeldOutSaysWhy()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        const ShareSpec holder = makeShare(QStringLiteral("<b>alpha</b>"));
+        const ShareSpec rests = anotherLineOn(holder, QStringLiteral("beta"));
+        store->upsert(holder, std::nullopt);
+        store->upsert(rests, std::nullopt);
+        PopoverView view(*store, recorder());
+        view.show();
+        QVERIFY(view.line(rests.id)->noteLabel()->isHidden());
+
+        store->mountAll();
+        fixture.mountTable->volumes = {volumeFor(holder, QStringLiteral("/media/team"))};
+        fixture.mounter->completeMount(MountOutcome::mounted(QStringLiteral("/media/team")));
+        const QString why = QStringLiteral("The line “<b>alpha</b>” already holds this share.");
+        ThemeText *note = view.line(rests.id)->noteLabel();
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), why);
+        QTextDocument help;
+        help.setHtml(note->toolTip());
+        QCOMPARE(help.toPlainText(), why);
+        QVERIFY(view.line(holder.id)->noteLabel()->isHidden());
+
+        store->unmount(holder, false);
+        fixture.mountTable->volumes = {};
+        fixture.mounter->completeUnmount();
+        QVERIFY(note->isHidden());
+    }
+
     void hiddenPopoverCatchesUpWhenShown()
     {
         StoreFixture fixture;

@@ -112,8 +112,9 @@ private Q_SLOTS:
     void retriesBackOffAndUserMountStartsOver();
     void armedLineMountsAtItsDueTick();
     void oneOutageGivesOneNoticePair();
+    void aServerBackBeforeItsMountIsOneOutage();
     void noRecoveryWithoutDrop();
-    void volumeAppearingWhileServerDownConnectsWhenServerReturns();
+    void volumeAppearingWhileServerDownConnectsWhenItAnswers();
     void volumeMountedElsewhereAfterEjectLeavesWithoutNotice();
     void setKeepConnected_data();
     void setKeepConnected();
@@ -182,12 +183,14 @@ void tst_LinkMachine::transitions_data()
         << machine({.phase = Phase::failed, .server = false, .detached = true}) << none;
 
     // server(reachable: true)
-    QTest::addRow("stale line recovers with its server")
+    // A mounted line is back only when its mount answers, not when its server does.
+    QTest::addRow("stale line waits for its mount when its server returns")
         << machine({.phase = Phase::stale, .mounted = true, .server = false, .dropped = true}) << Event::server(true)
-        << machine({.phase = Phase::connected, .mounted = true, .server = true}) << recovered;
-    QTest::addRow("server-down line never reported recovers silently")
-        << machine({.phase = Phase::serverDown, .mounted = true, .server = false}) << Event::server(true)
-        << machine({.phase = Phase::connected, .mounted = true, .server = true}) << none;
+        << machine({.phase = Phase::stale, .mounted = true, .server = true, .dropped = true}) << none;
+    QTest::addRow("mounted server-down line waits for its mount when its server returns")
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true})
+        << Event::server(true)
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = true, .dropped = true}) << none;
     QTest::addRow("connected line only notes the server")
         << machine({.phase = Phase::connected, .mounted = true}) << Event::server(true)
         << machine({.phase = Phase::connected, .mounted = true, .server = true}) << none;
@@ -286,6 +289,17 @@ void tst_LinkMachine::transitions_data()
     QTest::addRow("responsive stale line recovers")
         << machine({.phase = Phase::stale, .mounted = true, .dropped = true}) << Event::mountResponsive()
         << machine({.phase = Phase::connected, .mounted = true}) << recovered;
+    QTest::addRow("responsive server-down line whose server is back recovers")
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = true, .dropped = true})
+        << Event::mountResponsive() << machine({.phase = Phase::connected, .mounted = true, .server = true})
+        << recovered;
+    QTest::addRow("responsive server-down line never reported connects silently")
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = true}) << Event::mountResponsive()
+        << machine({.phase = Phase::connected, .mounted = true, .server = true}) << none;
+    QTest::addRow("responsive line whose server is still down keeps waiting")
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true})
+        << Event::mountResponsive()
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true}) << none;
 
     // wake and networkChanged
     QTest::addRow("wake while mounting only resets the count")
@@ -430,6 +444,27 @@ void tst_LinkMachine::oneOutageGivesOneNoticePair()
     QVERIFY(!m.dropped);
 }
 
+// The server takes connections again before its mount answers: the checks that still time
+// out belong to the same outage, and the line is back once its mount answers.
+void tst_LinkMachine::aServerBackBeforeItsMountIsOneOutage()
+{
+    LinkMachine m = machine({.phase = Phase::connected, .mounted = true, .server = true});
+    const QList<QPair<Event, Phase>> steps{
+        {Event::server(false), Phase::serverDown}, {Event::server(true), Phase::serverDown},
+        {Event::mountStale(), Phase::stale},       {Event::mountStale(), Phase::stale},
+        {Event::server(true), Phase::stale},       {Event::mountResponsive(), Phase::connected},
+    };
+    QList<QList<Action>> batches;
+    for (const auto &[event, phase] : steps) {
+        batches << m.handle(event, t0);
+        QCOMPARE(m.phase, phase);
+    }
+    QCOMPARE(batches.first(), QList<Action>{Action::notifyDropped});
+    QCOMPARE(batches.last(), QList<Action>{Action::notifyRecovered});
+    QCOMPARE(count(batches, Action::notifyDropped), 1);
+    QCOMPARE(count(batches, Action::notifyRecovered), 1);
+}
+
 void tst_LinkMachine::noRecoveryWithoutDrop()
 {
     // An eject between drop and recovery: the outage is closed by the user, not by the line.
@@ -441,7 +476,7 @@ void tst_LinkMachine::noRecoveryWithoutDrop()
     QCOMPARE(m.phase, Phase::connected);
 }
 
-void tst_LinkMachine::volumeAppearingWhileServerDownConnectsWhenServerReturns()
+void tst_LinkMachine::volumeAppearingWhileServerDownConnectsWhenItAnswers()
 {
     LinkMachine m(false, Backoff{});
     QVERIFY(m.handle(Event::server(false), t0).isEmpty());
@@ -450,6 +485,8 @@ void tst_LinkMachine::volumeAppearingWhileServerDownConnectsWhenServerReturns()
     QCOMPARE(lineContinuity(m.phase), LineContinuity::broken);
 
     QVERIFY(m.handle(Event::server(true), t0).isEmpty());
+    QCOMPARE(m.phase, Phase::serverDown);
+    QVERIFY(m.handle(Event::mountResponsive(), t0).isEmpty());
     QCOMPARE(m.phase, Phase::connected);
     QVERIFY(m.isMounted);
 }

@@ -424,6 +424,15 @@ inline ShareSpec makeShare(const QString &name, const QString &host = QStringLit
     return ShareSpec::make(QUuid::createUuid(), name, proto, host, std::nullopt, path, user, false, keepConnected);
 }
 
+// A second line on the share of `line`, under another name.
+inline ShareSpec anotherLineOn(const ShareSpec &line, const QString &name)
+{
+    ShareSpec other = line;
+    other.id = QUuid::createUuid();
+    other.name = name;
+    return other;
+}
+
 // A volume that MountMatcher assigns to the share.
 inline MountedVolume volumeFor(const ShareSpec &spec, const QString &mountPoint)
 {

@@ -10,15 +10,6 @@ class tst_ShareStoreConnect : public QObject
     Q_OBJECT
 
 private:
-    // A second line on the share of `line`, under another name.
-    static ShareSpec anotherLineOn(const ShareSpec &line, const QString &name)
-    {
-        ShareSpec other = line;
-        other.id = QUuid::createUuid();
-        other.name = name;
-        return other;
-    }
-
     struct Mounted
     {
         StoreFixture fixture;
@@ -92,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(!store->isMounted(second));
         const QString heldOut = QStringLiteral("The line “Projects” already holds this share.");
         QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
-        QCOMPARE(store->runtime().value(second.id).lastError, heldOut);
+        QCOMPARE(store->heldOutNote(second), std::optional<QString>(heldOut));
         QVERIFY(messages(*store).contains(heldOut));
         QCOMPARE(store->connectedCount(), 1);
         QCOMPARE(store->attentionCount(), 0);
@@ -146,7 +137,7 @@ private Q_SLOTS:
         store->mount(second);
         finishMount();
         QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
-        QCOMPARE(store->runtime().value(second.id).lastError, QStringLiteral("The line “alpha” already holds this share."));
+        QCOMPARE(store->heldOutNote(second), std::optional<QString>(QStringLiteral("The line “alpha” already holds this share.")));
         QCOMPARE(connected(), QStringList{JsonFields::uuidText(first.id)});
 
         store->unmount(first, false);
@@ -154,6 +145,7 @@ private Q_SLOTS:
         fixture.mounter->completeUnmount();
         QCOMPARE(store->status(first).kind, ShareStatus::Kind::idle);
         QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->heldOutNote(second), std::nullopt);
         QCOMPARE(store->runtime().value(second.id).lastError, std::nullopt);
 
         store->mount(second);
@@ -180,8 +172,8 @@ private Q_SLOTS:
 
     // Two lines on one share. Connect All connects the share once; neither it nor the
     // server's outage and return nor a wake tries the line whose share the other holds.
-    // That line logs no failure of its own and is no line in trouble; only the user's own
-    // connect of it asks the platform, and hears why it got nothing.
+    // That line logs no failure of its own, is no line in trouble and says throughout which
+    // line holds its share; only the user's own connect of it asks the platform.
     void aShareHeldByAnotherLineIsLeftAlone_data()
     {
         QTest::addColumn<QString>("how");
@@ -211,8 +203,10 @@ private Q_SLOTS:
             store->probeAll();
             fixture.probe->answerAll(answering ? QHash<QString, double>{{host, 2.0}} : QHash<QString, double>{});
             while (!fixture.staleCheck->calls.isEmpty())
-                fixture.staleCheck->answer(std::nullopt);
+                fixture.staleCheck->answer(answering ? std::optional<VolumeHealth>(VolumeHealth::healthy(1000, 400))
+                                                     : std::nullopt);
         };
+        const std::optional<QString> why = QStringLiteral("The line “alpha” already holds this share.");
         const auto failuresOfSecond = [&] {
             int failures = 0;
             for (const ActivityEvent &event : store->events())
@@ -234,10 +228,10 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(fixture.mounter->mounts.isEmpty(), "the second line was tried");
-        const int failures = how == u"by hand" ? 1 : 0;
-        QCOMPARE(failuresOfSecond(), failures);
+        QCOMPARE(failuresOfSecond(), 0);
         QCOMPARE(store->status(first).kind, ShareStatus::Kind::connected);
         QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->heldOutNote(second), why);
         QCOMPARE(store->attentionCount(), 0);
 
         // The server goes away and comes back, and the computer wakes.
@@ -246,6 +240,7 @@ private Q_SLOTS:
         probePass(false);
         QCOMPARE(store->status(first).kind, ShareStatus::Kind::serverDown);
         QCOMPARE(store->attentionCount(), 1);
+        QCOMPARE(store->heldOutNote(second), why);
         probePass(true);
         fixture.events->handlers.woke();
         fixture.probe->answerAll({{host, 2.0}});
@@ -259,9 +254,10 @@ private Q_SLOTS:
         }
         for (const FakeMounter::MountCall &call : std::as_const(fixture.mounter->mounts))
             QVERIFY2(call.spec.id != second.id, "the second line was tried after the outage");
-        QCOMPARE(failuresOfSecond(), failures);
+        QCOMPARE(failuresOfSecond(), 0);
         QCOMPARE(store->status(first).kind, ShareStatus::Kind::connected);
         QCOMPARE(store->status(second).kind, ShareStatus::Kind::idle);
+        QCOMPARE(store->heldOutNote(second), why);
         QCOMPARE(store->attentionCount(), 0);
     }
 

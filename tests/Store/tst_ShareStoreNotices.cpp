@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 struct Line
@@ -40,8 +42,8 @@ class tst_ShareStoreNotices : public QObject
         return specs;
     }
 
-    // One probe pass in which every server of the lines answers, or none does; the health
-    // checks end without an answer.
+    // One probe pass in which every server of the lines answers and so do their mounts, or
+    // none does and the health checks end without an answer.
     static void probePass(StoreFixture &fixture, ShareStore &store, bool answering, const QList<Line> &lines)
     {
         QHash<QString, double> answers;
@@ -52,7 +54,8 @@ class tst_ShareStoreNotices : public QObject
         store.probeAll();
         fixture.probe->answerAll(answers);
         while (!fixture.staleCheck->calls.isEmpty())
-            fixture.staleCheck->answer(std::nullopt);
+            fixture.staleCheck->answer(answering ? std::optional<VolumeHealth>(VolumeHealth::healthy(1000, 400))
+                                                 : std::nullopt);
     }
 
 private Q_SLOTS:
@@ -166,6 +169,103 @@ private Q_SLOTS:
             QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
     }
 
+    // A server that hangs for two minutes: at first it still takes connections, then its
+    // queue is full and probes time out. Once it takes them again, each of its mounts keeps
+    // timing out for a few seconds more. The store's own loop runs it all, at the shortest
+    // and at the default probe interval: one notice for the outage, one for its end, each
+    // line logged once each way, and the other server's line never touched.
+    void aServerBackBeforeItsMountsIsOneOutage_data()
+    {
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<QList<int>>("mountLag"); // per line, after the server answers again
+        QTest::addRow("every 5 s, mounts 6 s late") << 5.0 << QList<int>{6, 6, 6};
+        QTest::addRow("every 15 s, mounts 6 s late") << 15.0 << QList<int>{6, 6, 6};
+        QTest::addRow("every 5 s, mounts 3 to 14 s late") << 5.0 << QList<int>{3, 9, 14};
+        QTest::addRow("every 15 s, mounts 3 to 20 s late") << 15.0 << QList<int>{3, 9, 20};
+    }
+
+    void aServerBackBeforeItsMountsIsOneOutage()
+    {
+        QFETCH(double, interval);
+        QFETCH(QList<int>, mountLag);
+        const QString nas = QStringLiteral("nas.local");
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(interval);
+        QList<Line> lines;
+        QHash<QString, int> lagOf; // by mount point
+        for (int i = 0; i < mountLag.size(); ++i) {
+            lines.append({QStringLiteral("N%1").arg(i), nas});
+            lagOf.insert(QStringLiteral("/media/N%1").arg(i), mountLag.at(i));
+        }
+        lines.append({QStringLiteral("D"), QStringLiteral("den.local")});
+        const QList<ShareSpec> specs = mountLines(fixture, *store, lines);
+
+        constexpr double freezeAt = 10;
+        constexpr double takesConnectionsFor = 20;
+        constexpr double frozenFor = 120;
+        constexpr double checkTimeout = 4;
+        std::optional<double> thawAt;
+        const QDateTime origin = fixture.clock->current;
+        const auto at = [&] { return origin.msecsTo(fixture.clock->current) / 1000.0; };
+        // When the mount at `path` answers again; before the freeze it answers.
+        const auto hungUntil = [&](const QString &path) {
+            const auto lag = lagOf.constFind(path);
+            if (lag == lagOf.constEnd())
+                return -1.0;
+            return thawAt ? *thawAt + *lag : std::numeric_limits<double>::infinity();
+        };
+        QList<double> askedAt; // of each waiting check, in the fake's order
+        while (!thawAt || at() < *thawAt + 90) {
+            fixture.clock->advance(0.5);
+            const double now = at();
+            // The server resumes as a pass probes it, so that the pass finds it at once.
+            if (!thawAt && now >= freezeAt + frozenFor && !fixture.probe->calls.isEmpty())
+                thawAt = now;
+            const bool queueFull = !thawAt && now >= freezeAt + takesConnectionsFor;
+            fixture.probe->answerEach([&](const FakeProbe::Call &call) {
+                return call.host == nas && queueFull ? std::nullopt : std::optional<double>(2.0);
+            });
+            while (askedAt.size() < fixture.staleCheck->calls.size())
+                askedAt.append(now);
+            for (qsizetype i = 0; i < fixture.staleCheck->calls.size();) {
+                const QString path = fixture.staleCheck->calls.at(i).path;
+                const double asked = askedAt.at(i);
+                const double resumes = hungUntil(path);
+                const bool hung = asked >= freezeAt && asked < resumes;
+                std::optional<VolumeHealth> answer;
+                if (!hung || (now >= resumes && resumes < asked + checkTimeout))
+                    answer = VolumeHealth::healthy(1000, 400);
+                else if (now >= asked + checkTimeout)
+                    answer = VolumeHealth::stale();
+                if (!answer) {
+                    ++i;
+                    continue;
+                }
+                askedAt.removeAt(i);
+                QVERIFY(fixture.staleCheck->answer(path, answer));
+            }
+        }
+
+        QCOMPARE(fixture.notifier->posted,
+                 (Posts{{"3 lines disconnected", "Quillmere will reconnect them when nas.local is back."},
+                        {"3 lines are back", "Reconnected to nas.local."}}));
+        for (const ShareSpec &spec : specs) {
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+            int drops = 0;
+            int recoveries = 0;
+            for (const ActivityEvent &event : store->events()) {
+                drops += event.shareName == spec.name && event.kind == ActivityEvent::Kind::dropped;
+                recoveries += event.shareName == spec.name && event.kind == ActivityEvent::Kind::recovered;
+            }
+            const int expected = spec.host == nas ? 1 : 0;
+            QCOMPARE(drops, expected);
+            QCOMPARE(recoveries, expected);
+        }
+        QVERIFY2(messages(*store).contains(QStringLiteral("nas.local stopped answering")),
+                 "the frozen server was never marked down");
+    }
+
     // Volumes that leave the mount table together, and come back together.
     void aMountTableChangeIsOneNotice()
     {
@@ -245,7 +345,8 @@ private Q_SLOTS:
                 return call.port == gonePort && !goneAnswers ? std::nullopt : std::optional<double>(2.0);
             });
             while (!fixture.staleCheck->calls.isEmpty())
-                fixture.staleCheck->answer(std::nullopt);
+                fixture.staleCheck->answer(goneAnswers ? std::optional<VolumeHealth>(VolumeHealth::healthy(1000, 400))
+                                                       : std::nullopt);
         };
 
         pass(true);

@@ -84,10 +84,16 @@ private Q_SLOTS:
         QVERIFY(messages(*store).contains(QStringLiteral("nas.local stopped answering")));
         QCOMPARE(store->gapStamp(a), QStringLiteral("▼ ") + Fmt::clock(fixture.clock->current));
 
+        // The server answers again; its lines are back once their mounts answer.
         pass(fixture, *store, {{QStringLiteral("nas.local"), 2.0}});
-        QCOMPARE(store->status(a).kind, ShareStatus::Kind::connected);
-        QCOMPARE(messages(*store).filter(QStringLiteral("Back online")).size(), 2);
         QVERIFY(messages(*store).contains(QStringLiteral("nas.local is reachable again")));
+        QCOMPARE(store->status(a).kind, ShareStatus::Kind::serverDown);
+        QCOMPARE(messages(*store).filter(QStringLiteral("Back online")).size(), 0);
+        for (int i = 0; i < 2; ++i)
+            fixture.staleCheck->answer(VolumeHealth::healthy(1000, 400));
+        QCOMPARE(store->status(a).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->status(b).kind, ShareStatus::Kind::connected);
+        QCOMPARE(messages(*store).filter(QStringLiteral("Back online")).size(), 2);
     }
 
     void aNewServerThatNeverAnsweredIsLoggedAtOnceWithOneFailure()

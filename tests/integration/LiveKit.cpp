@@ -29,6 +29,11 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 
 namespace Live {
 
@@ -123,6 +128,29 @@ std::optional<int> run(const QString &program, const QStringList &arguments, con
     if (process.exitStatus() != QProcess::NormalExit)
         return std::nullopt;
     return process.exitCode();
+}
+
+QList<int> crowd(const QString &host, int port, int count)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
+    QList<int> sockets;
+    for (int i = 0; i < count; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (socket < 0)
+            break;
+        ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        sockets.append(socket);
+    }
+    return sockets;
+}
+
+void disperse(const QList<int> &sockets)
+{
+    for (const int socket : sockets)
+        ::close(socket);
 }
 
 bool serverCommand(const QString &command, const QString &server)

@@ -51,6 +51,10 @@ bool writeHome(const QString &home, const QList<ShareSpec> &lines);
 // Runs scripts/test-servers COMMAND DIR SERVER (kill, freeze, thaw, restart) without
 // blocking the event loop. False when it failed or took longer than a minute.
 bool serverCommand(const QString &command, const QString &server);
+// Connections to host:port left waiting, as the clients of a server that takes none would
+// be: once the server's queue is full, it takes no new connection. Their descriptors.
+QList<int> crowd(const QString &host, int port, int count);
+void disperse(const QList<int> &sockets);
 // Gives the test account a new password on the SMB server, as its owner would change it.
 bool setSmbPassword(const QString &password);
 

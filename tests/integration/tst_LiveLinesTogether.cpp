@@ -204,14 +204,17 @@ void TestLiveLinesTogether::aSecondLineOnOneShareLeavesTheFirstTrue()
     QTRY_VERIFY_WITH_TIMEOUT(live.volume(first), shortMs);
     live->mount(second);
     const QString heldOut = QStringLiteral("The line “alpha” already holds this share.");
-    QTRY_COMPARE_WITH_TIMEOUT(live->runtime().value(second.id).lastError, std::optional<QString>(heldOut), mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live->heldOutNote(second), std::optional<QString>(heldOut), mountMs);
     QCOMPARE(live.status(second), ShareStatus::Kind::idle);
+    for (const ActivityEvent &event : live.entries(ActivityEvent::Kind::failed, second.name))
+        QFAIL(qPrintable(QStringLiteral("logged as a failure: ") + event.message));
     QCOMPARE(live->attentionCount(), 0);
     QVERIFY(!live.connectedSharesHas(second));
 
     live->unmount(first, false);
     QTRY_VERIFY_WITH_TIMEOUT(!live.volume(first), mountMs);
     QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::idle, shortMs);
+    QCOMPARE(live->heldOutNote(second), std::nullopt);
     QCOMPARE(live->runtime().value(second.id).lastError, std::nullopt);
 
     live->mount(second);
@@ -229,6 +232,7 @@ void TestLiveLinesTogether::aSecondLineOnOneShareLeavesTheFirstTrue()
     QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::connected, shortMs);
     QVERIFY(!live.volume(first));
     QCOMPARE(live.status(first), ShareStatus::Kind::idle);
+    QCOMPARE(live->heldOutNote(first), std::optional<QString>(QStringLiteral("The line “alpha again” already holds this share.")));
 }
 
 QTEST_MAIN(TestLiveLinesTogether)

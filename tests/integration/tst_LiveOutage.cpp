@@ -1,5 +1,6 @@
 #include "LiveKit.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 // A mounted, kept SMB line while its server dies and comes back, and while it hangs
@@ -30,6 +31,7 @@ private Q_SLOTS:
 
     void killedServerDropsAndComesBack();
     void frozenServerGoesStaleAndBack();
+    void aFrozenServerHoldsUpNoOtherServer_data();
     void aFrozenServerHoldsUpNoOtherServer();
 
 private:
@@ -177,12 +179,24 @@ void TestLiveOutage::frozenServerGoesStaleAndBack()
 
 // Two lines on each of two servers; one server hangs. Its lines' checks wait for it, but
 // the other server's lines are asked beside them, through their own backends, and stay
-// connected; the hang is one notice and its end another.
+// connected; the hang is one notice and its end another, at the shortest probe interval
+// and at the default one. While it hangs, many clients wait in its queue, as the backends
+// of many lines would, until it takes no more connections and counts as down; it then
+// answers probes again a moment before its mounts answer.
+void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addRow("every 5 s") << 5;
+    QTest::addRow("every 15 s") << 15;
+}
+
 void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
 {
+    QFETCH(int, interval);
     if (Live::env("QUILLMERE_TEST_SMB2_URL").isEmpty())
         QSKIP("needs the second SMB server (live-run --servers smb,smb2)");
     LiveStore live;
+    live->settings().setProbeInterval(interval);
     live->start();
     const QList<ShareSpec> frozen{
         Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true),
@@ -220,31 +234,48 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
     QCOMPARE(notifications.received.first().summary, QStringLiteral("2 lines disconnected"));
     QCOMPARE(notifications.received.first().body, QStringLiteral("Quillmere will reconnect them when 127.0.0.1 is back."));
 
-    // Hung it stays for a few more passes, with no further notice, and the other server's
-    // lines keep answering.
+    // Hung it stays, with no further notice, until its queue is full and it counts as
+    // down; the other server's lines keep answering.
+    const QList<int> crowd = Live::crowd(host, Live::env("QUILLMERE_TEST_SMB_PORT").toInt(), 200);
+    const auto closeCrowd = qScopeGuard([&] { Live::disperse(crowd); });
+    QTRY_VERIFY_WITH_TIMEOUT(!live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty(), 3 * downMs);
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 3, 3 * downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, 3 * downMs);
+    // A hang as long as a user's server may have, on demand (QUILLMERE_TEST_FREEZE_SECONDS).
+    const qint64 freezeMs = Live::env("QUILLMERE_TEST_FREEZE_SECONDS").toLongLong() * 1000;
+    QTest::qWait(int(std::max<qint64>(0, freezeMs - clock.elapsed())));
     QCOMPARE(notifications.received.size(), 1);
     for (const ShareSpec &spec : frozen)
-        QCOMPARE(live.status(spec), ShareStatus::Kind::stale);
+        QVERIFY(live.status(spec) == ShareStatus::Kind::stale || live.status(spec) == ShareStatus::Kind::serverDown);
+    const qint64 frozenMs = clock.elapsed();
 
     clock.restart();
     QVERIFY(Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb")));
     QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::connected), downMs);
     const qint64 thawToConnected = clock.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 2, shortMs);
-    QCOMPARE(notifications.received.last().summary, QStringLiteral("2 lines are back"));
-    QCOMPARE(notifications.received.last().body, QStringLiteral("Reconnected to 127.0.0.1."));
 
     const int later = live.probePasses();
     QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= later + 2, 2 * downMs);
     disconnect(watching);
-    QVERIFY2(notifications.received.size() == 2,
-             qPrintable(QStringLiteral("late notice: ") + notifications.received.last().summary));
+    // What the user was told and what the log holds, oldest first, for the record.
+    for (const FakeNotifications::Notification &notice : std::as_const(notifications.received))
+        qInfo("notice: %s | %s", qPrintable(notice.summary), qPrintable(notice.body));
+    for (auto event = live->events().crbegin(); event != live->events().crend(); ++event)
+        qInfo("log: %s %s: %s", qPrintable(event->date.toString(Qt::ISODateWithMs)),
+              qPrintable(event->shareName.value_or(QStringLiteral("-"))), qPrintable(event->message));
+    QCOMPARE(notifications.received.size(), 2);
+    QCOMPARE(notifications.received.last().summary, QStringLiteral("2 lines are back"));
+    QCOMPARE(notifications.received.last().body, QStringLiteral("Reconnected to 127.0.0.1."));
     QVERIFY2(answeringSeen.isEmpty(), qPrintable(answeringSeen.join(QStringLiteral(", "))));
     for (const ShareSpec &spec : answering)
         QCOMPARE(live.entries(ActivityEvent::Kind::dropped, spec.name).size(), 0);
-    qInfo("freeze to both lines stale: %lld ms; thaw to both connected: %lld ms", freezeToStale, thawToConnected);
+    for (const ShareSpec &spec : frozen) {
+        QCOMPARE(live.entries(ActivityEvent::Kind::dropped, spec.name).size(), 1);
+        QCOMPARE(live.entries(ActivityEvent::Kind::recovered, spec.name).size(), 1);
+    }
+    qInfo("every %d s: freeze to both lines stale: %lld ms; frozen for %lld ms; thaw to both connected: %lld ms",
+          interval, freezeToStale, frozenMs, thawToConnected);
 }
 
 QTEST_MAIN(TestLiveOutage)
