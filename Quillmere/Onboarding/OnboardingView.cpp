@@ -1,5 +1,6 @@
 #include "OnboardingView.h"
 
+#include "FocusRing.h"
 #include "Keycap.h"
 #include "LabelSwap.h"
 #include "Kicker.h"
@@ -8,6 +9,7 @@
 #include "PageDots.h"
 #include "ShareStore.h"
 #include "SheetButton.h"
+#include "TabChain.h"
 #include "Theme.h"
 #include "ThemedLabel.h"
 #include "ThemedPalette.h"
@@ -32,7 +34,9 @@ constexpr int guideWidth = 580;
 constexpr int guideHeight = 480;
 constexpr int heroHeight = 150;
 
-// A borderless text button in secondary ink that never takes focus.
+// A borderless text button in secondary ink. Tab reaches it like every other button, so
+// that a keyboard user can leave the guide at any page; the focus ring then outlines it,
+// with room between the ring and the text.
 class TextButton : public QAbstractButton
 {
 public:
@@ -40,14 +44,14 @@ public:
         : QAbstractButton(parent)
     {
         setText(text);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
 
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(Theme::Typo::body());
-        return {int(std::ceil(metrics.horizontalAdvance(text()) + 8)), int(std::ceil(metrics.height() + 8))};
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + 16)), int(std::ceil(metrics.height() + 8))};
     }
 
 protected:
@@ -60,6 +64,8 @@ protected:
         painter.setFont(Theme::Typo::body());
         painter.setPen(ink);
         painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (hasFocus())
+            FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::control, Theme::appearance(this));
     }
 };
 
@@ -164,6 +170,7 @@ OnboardingView::OnboardingView(ShareStore &store, int startPage, QWidget *parent
     m_current = content(m_page);
     m_current->setParent(m_pageHost);
     m_current->show();
+    orderTabs();
 
     // The last page offers the first line only while there is none, whatever adds one
     // meanwhile (the tray's Save, another window).
@@ -345,6 +352,13 @@ void OnboardingView::refreshFooter()
         m_primary->setText(m_store.shares().isEmpty() ? OnboardingTexts::addFirstLine : OnboardingTexts::done);
 }
 
+// A page is made after the footer, so its controls would come after the footer's: Tab
+// reads the page first, then Skip, Back and the primary button.
+void OnboardingView::orderTabs()
+{
+    TabChain::chain(TabChain::stops(m_current) + QList<QWidget *>{m_skip, m_back, m_primary});
+}
+
 void OnboardingView::go(int target)
 {
     target = std::clamp(target, 0, int(pages().size()) - 1);
@@ -360,6 +374,7 @@ void OnboardingView::go(int target)
     m_current = content(m_page);
     m_current->setParent(m_pageHost);
     m_current->show();
+    orderTabs();
     refreshFooter();
     if (!isVisible()) {
         m_transition->finished();

@@ -66,6 +66,7 @@ private:
     void refreshNotificationRow();
     QWidget *buildFooter();
     void refreshFooter();
+    void orderTabs();
     void finishLastPage();
     void placePages(double progress);
 

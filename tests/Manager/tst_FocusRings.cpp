@@ -10,6 +10,7 @@
 #include <ApplicationAppearance.h>
 #include <LogRow.h>
 #include <ManagerWindow.h>
+#include <OnboardingView.h>
 #include <PopoverLine.h>
 #include <PopoverView.h>
 #include <RouteSwitch.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-enum class Surface { lines, routes, log, settings, popover, editor };
+enum class Surface { lines, routes, log, settings, popover, editor, guide, guideLastPage };
 
 // A store with what each surface shows: lines on two servers, two routes (one active) and
 // a few log entries.
@@ -191,6 +192,7 @@ struct Shown
     std::unique_ptr<ManagerWindow> manager;
     std::unique_ptr<PopoverView> popover;
     std::unique_ptr<ShareEditor> editor;
+    std::unique_ptr<OnboardingView> guide;
     QWidget *root = nullptr;
 
     Shown(FocusFixture &f, Surface surface)
@@ -219,6 +221,12 @@ struct Shown
             editor->show();
             root = editor.get();
             break;
+        case Surface::guide:
+        case Surface::guideLastPage:
+            guide = std::make_unique<OnboardingView>(*f.store, surface == Surface::guide ? 0 : 3);
+            guide->show();
+            root = guide.get();
+            break;
         }
     }
 };
@@ -235,11 +243,13 @@ bool activate(Shown &shown)
     return QApplication::focusWidget() != nullptr;
 }
 
-// Whether `control` is of `kind`: its class, its button style or its accessible name.
+// Whether `control` is of `kind`: its class, its button style, its accessible name or a
+// button's text.
 bool isKind(const QWidget *control, const QString &kind)
 {
-    return control->inherits(kind.toLatin1().constData()) || (qobject_cast<const QAbstractButton *>(control)
-                                                               && control->style()->inherits(kind.toLatin1().constData()))
+    const auto *button = qobject_cast<const QAbstractButton *>(control);
+    return control->inherits(kind.toLatin1().constData())
+           || (button && (control->style()->inherits(kind.toLatin1().constData()) || button->text() == kind))
            || control->accessibleName() == kind;
 }
 
@@ -282,8 +292,11 @@ private Q_SLOTS:
             {"popover", Surface::popover,
              {QStringLiteral("PopoverButton"), QStringLiteral("LineActionButton"), QStringLiteral("Office")}},
             {"editor", Surface::editor,
-             {QStringLiteral("QLineEdit"), QStringLiteral("QCheckBox"), QStringLiteral("PrimaryButtonStyle"),
-              QStringLiteral("QuietButtonStyle")}}};
+             {QStringLiteral("Address"), QStringLiteral("QLineEdit"), QStringLiteral("QCheckBox"),
+              QStringLiteral("PrimaryButtonStyle"), QStringLiteral("QuietButtonStyle")}},
+            {"guide", Surface::guide, {QStringLiteral("Skip"), QStringLiteral("Continue")}},
+            {"guide, last page", Surface::guideLastPage,
+             {QStringLiteral("Check Notifications"), QStringLiteral("Back"), QStringLiteral("Done")}}};
         for (const auto &[name, surface, kinds] : surfaces) {
             QTest::addRow("%s, light", name) << surface << Appearance::light << kinds;
             QTest::addRow("%s, dark", name) << surface << Appearance::dark << kinds;
