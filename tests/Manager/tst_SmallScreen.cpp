@@ -177,7 +177,7 @@ private Q_SLOTS:
                                   << QStringList{QStringLiteral("QComboBox"), QStringLiteral("QPushButton \"Show Again\"")};
         QTest::addRow("editor sheet") << QStringLiteral("editor")
                                       << QStringList{QStringLiteral("QPushButton \"Cancel\""),
-                                                     QStringLiteral("QPushButton \"Save & Connect\"")};
+                                                     QStringLiteral("QPushButton \"Save && Connect\"")};
         QTest::addRow("welcome guide") << QStringLiteral("guide")
                                        << QStringList{QStringLiteral("QAbstractButton \"Skip\""),
                                                       QStringLiteral("QPushButton \"Continue\"")};
