@@ -9,7 +9,6 @@
 #include "PageDots.h"
 #include "ShareStore.h"
 #include "SheetButton.h"
-#include "TabChain.h"
 #include "Theme.h"
 #include "ThemedLabel.h"
 #include "ThemedPalette.h"
@@ -170,7 +169,6 @@ OnboardingView::OnboardingView(ShareStore &store, int startPage, QWidget *parent
     m_current = content(m_page);
     m_current->setParent(m_pageHost);
     m_current->show();
-    orderTabs();
 
     // The last page offers the first line only while there is none, whatever adds one
     // meanwhile (the tray's Save, another window).
@@ -352,13 +350,6 @@ void OnboardingView::refreshFooter()
         m_primary->setText(m_store.shares().isEmpty() ? OnboardingTexts::addFirstLine : OnboardingTexts::done);
 }
 
-// A page is made after the footer, so its controls would come after the footer's: Tab
-// reads the page first, then Skip, Back and the primary button.
-void OnboardingView::orderTabs()
-{
-    TabChain::chain(TabChain::stops(m_current) + QList<QWidget *>{m_skip, m_back, m_primary});
-}
-
 void OnboardingView::go(int target)
 {
     target = std::clamp(target, 0, int(pages().size()) - 1);
@@ -374,7 +365,6 @@ void OnboardingView::go(int target)
     m_current = content(m_page);
     m_current->setParent(m_pageHost);
     m_current->show();
-    orderTabs();
     refreshFooter();
     if (!isVisible()) {
         m_transition->finished();

@@ -66,7 +66,6 @@ private:
     void refreshNotificationRow();
     QWidget *buildFooter();
     void refreshFooter();
-    void orderTabs();
     void finishLastPage();
     void placePages(double progress);
 
