@@ -98,13 +98,14 @@ struct Lap
     QStringList hidden;
 };
 
-// Tab (or Shift+Tab) from where the focus is until it comes round to a stop it passed,
-// noting every stop and each one that lands out of sight, the one it comes round to included.
+// Tab (or Shift+Tab) twice round from where the focus is, noting the stops of a round and
+// each stop that lands out of sight. The second round matters: it comes into a page that
+// the first one left scrolled to its end.
 Lap lap(bool forward)
 {
     Lap lap;
     QList<QWidget *> passed;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 400; ++i) {
         QWidget *focus = QApplication::focusWidget();
         if (!focus) {
             lap.hidden.append(QStringLiteral("the focus went nowhere"));
@@ -116,10 +117,11 @@ Lap lap(bool forward)
             continue;
         if (const QString where = outOfSight(now); !where.isEmpty())
             lap.hidden.append(describe(now) + QStringLiteral(" ") + where);
-        if (passed.contains(now))
+        if (passed.count(now) == 2)
             break;
+        if (!passed.contains(now))
+            lap.stops.append(describe(now));
         passed.append(now);
-        lap.stops.append(describe(now));
     }
     return lap;
 }
