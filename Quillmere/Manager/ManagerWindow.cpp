@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -56,12 +57,12 @@ QRect fitted(QRect client, const QMargins &decorations, const QRect &available)
     return client;
 }
 
+// Asked of the platform window each time: a widget's own frame geometry keeps what it
+// learnt before the window manager framed the window.
 QMargins decorationsOf(const QWidget *window)
 {
-    const QRect client = window->geometry();
-    const QRect frame = window->frameGeometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 QPointer<ManagerWindow> &sharedWindow()
@@ -297,7 +298,6 @@ void ManagerWindow::showEvent(QShowEvent *event)
 void ManagerWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    fitOnceFramed();
     if (isVisible() && keepsFrame())
         m_frameDebounce->start();
 }
@@ -305,13 +305,19 @@ void ManagerWindow::moveEvent(QMoveEvent *event)
 void ManagerWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    fitOnceFramed();
     if (isVisible() && keepsFrame())
         m_frameDebounce->start();
 }
 
-// The window manager frames the window after it is shown and then moves it: the first
-// move or resize that comes with the decorations fits the window to its screen again.
+void ManagerWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        fitOnceFramed();
+}
+
+// The window manager frames the window after it is shown, and tells nobody; by the time it
+// activates the window the decorations are known, and the window is fitted again with them.
 void ManagerWindow::fitOnceFramed()
 {
     if (m_fitPending && isVisible() && !decorationsOf(this).isNull())

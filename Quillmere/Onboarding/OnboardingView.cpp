@@ -397,6 +397,16 @@ void OnboardingView::placePages(double progress)
     }
 }
 
+void OnboardingView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The guide opens on its way forward: Space as well as Return goes on, and Skip, now a
+    // Tab stop before it, is only a Shift+Tab away.
+    const QWidget *focus = focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        m_primary->setFocus(Qt::OtherFocusReason);
+}
+
 void OnboardingView::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
