@@ -1,7 +1,7 @@
 #include "AddressBar.h"
 
 #include "EditorTexts.h"
-#include "Motion.h"
+#include "FocusRing.h"
 #include "SymbolButton.h"
 #include "SymbolGlyph.h"
 #include "Theme.h"
@@ -12,13 +12,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
+
+namespace {
+constexpr double wellRadius = 8;
+} // namespace
 
 AddressBar::AddressBar(QWidget *parent)
     : QWidget(parent)
     , m_field(new QLineEdit(this))
     , m_clear(new SymbolButton(QStringLiteral("xmark.circle.fill"), 12, Theme::ink3, this))
-    , m_focusAnimation(new QVariantAnimation(this))
 {
     setFixedHeight(40);
     setAttribute(Qt::WA_Hover);
@@ -54,10 +56,6 @@ AddressBar::AddressBar(QWidget *parent)
         syncClearButton();
         Q_EMIT textEdited(QString());
     });
-    connect(m_focusAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_focus = value.toDouble();
-        update();
-    });
     syncClearButton();
 }
 
@@ -81,23 +79,8 @@ void AddressBar::syncClearButton()
 bool AddressBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        focusChanged(event->type() == QEvent::FocusIn);
-    return QWidget::eventFilter(watched, event);
-}
-
-void AddressBar::focusChanged(bool focused)
-{
-    const double target = focused ? 1.0 : 0.0;
-    m_focusAnimation->stop();
-    if (!isVisible()) {
-        m_focus = target;
         update();
-        return;
-    }
-    Motion::configure(m_focusAnimation, Motion::effective(Motion::snappy()));
-    m_focusAnimation->setStartValue(m_focus);
-    m_focusAnimation->setEndValue(target);
-    m_focusAnimation->start();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AddressBar::paintEvent(QPaintEvent *)
@@ -106,15 +89,13 @@ void AddressBar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     QPainterPath well;
-    well.addRoundedRect(box, 8, 8);
+    well.addRoundedRect(box, wellRadius, wellRadius);
     painter.fillPath(well, Theme::well.resolve(this));
 
-    const double width = 1.0 + 0.5 * m_focus;
-    const QColor color = Theme::mix(Theme::rule.resolve(this), Theme::blue.opacity(0.8).resolve(this), m_focus);
-    const double inset = width / 2;
     QPainterPath border;
-    border.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), 8 - inset, 8 - inset);
-    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter.strokePath(border, pen);
+    border.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), wellRadius - 0.5, wellRadius - 0.5);
+    painter.strokePath(border, QPen(Theme::rule.resolve(this), 1.0));
+    // The field inside draws no frame of its own: the ring goes round the whole well.
+    if (m_field->hasFocus())
+        FocusRing::paint(&painter, box, wellRadius, Theme::appearance(this));
 }

@@ -4,11 +4,10 @@
 
 class QAbstractButton;
 class QLineEdit;
-class QVariantAnimation;
 
 // The field the address is typed or pasted into: a link symbol, the monospaced field and,
-// while there is text, a button that clears it. The well's border turns blue while the
-// field has focus. Return is left to the dialog's default button.
+// while there is text, a button that clears it. While the field has the focus the well
+// shows the focus ring every field shows. Return is left to the dialog's default button.
 class AddressBar : public QWidget
 {
     Q_OBJECT
@@ -31,11 +30,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void focusChanged(bool focused);
     void syncClearButton();
 
     QLineEdit *m_field;
     QAbstractButton *m_clear;
-    QVariantAnimation *m_focusAnimation;
-    double m_focus = 0; // 0 unfocused … 1 focused
 };

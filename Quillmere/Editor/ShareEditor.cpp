@@ -15,6 +15,7 @@
 #include "ProtocolSwitch.h"
 #include "SheetButton.h"
 #include "SheetHost.h"
+#include "ScrollToFocus.h"
 #include "ShareStore.h"
 #include "SignalLine.h"
 #include "StationList.h"
@@ -120,6 +121,7 @@ QWidget *ShareEditor::buildForm()
     // Tab goes from field to field, and the list follows them; a stop on the list itself
     // would show nothing.
     scroll->setFocusPolicy(Qt::NoFocus);
+    ScrollToFocus::follow(scroll);
     column->addWidget(scroll, 1);
 
     column->addWidget(new Hairline(Qt::Horizontal, form));

@@ -8,6 +8,7 @@
 #include "MotionValue.h"
 #include "PlainText.h"
 #include "RouteDiagramPlaceholder.h"
+#include "ScrollToFocus.h"
 #include "Theme.h"
 #include "ThemedLabel.h"
 
@@ -89,6 +90,7 @@ StationList::StationList(QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_rowsHost);
     scroll->viewport()->setAutoFillBackground(false);
+    ScrollToFocus::follow(scroll);
     m_rowsHost->setAutoFillBackground(false);
     m_body->addWidget(scroll);
     column->addWidget(m_body, 1);

@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -38,6 +39,30 @@ bool landsOnAScreen(const QRect &frame)
     return std::any_of(screens.cbegin(), screens.cend(), [&](const QScreen *screen) {
         return screen->availableGeometry().intersected(topEdge).width() >= grip;
     });
+}
+
+// Where `client` goes on `available` with `decorations` round it: no larger than the area,
+// and moved inside it when it had to shrink (a frame made for a larger screen, or a
+// scale factor that leaves fewer logical pixels). One that fits stays where it is.
+QRect fitted(QRect client, const QMargins &decorations, const QRect &available)
+{
+    const QSize room = available.size().shrunkBy(decorations);
+    const QSize size = client.size().boundedTo(room);
+    if (size == client.size())
+        return client;
+    client.setSize(size);
+    const QRect inside = available - decorations;
+    client.moveLeft(std::clamp(client.left(), inside.left(), inside.right() + 1 - size.width()));
+    client.moveTop(std::clamp(client.top(), inside.top(), inside.bottom() + 1 - size.height()));
+    return client;
+}
+
+// Asked of the platform window each time: a widget's own frame geometry keeps what it
+// learnt before the window manager framed the window.
+QMargins decorationsOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 QPointer<ManagerWindow> &sharedWindow()
@@ -161,6 +186,7 @@ void ManagerWindow::present(std::optional<ManagerPage> page, bool addShare, cons
     if (!m_frameRestored) {
         m_frameRestored = true;
         restoreFrame();
+        m_fitPending = true;
     }
     QMainWindow::show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -179,15 +205,39 @@ bool ManagerWindow::keepsFrame() const
 
 void ManagerWindow::restoreFrame()
 {
-    QRect frame(QPoint(0, 0), defaultSize);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        frame.moveCenter(screen->availableGeometry().center());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    std::optional<QRect> frame;
     if (keepsFrame()) {
-        if (const std::optional<QRect> saved = savedFrame(m_settingsFile); saved && landsOnAScreen(*saved))
-            frame = *saved;
+        if (const std::optional<QRect> saved = savedFrame(m_settingsFile); saved && landsOnAScreen(*saved)) {
+            frame = saved;
+            if (const QScreen *under = QGuiApplication::screenAt(saved->center()))
+                screen = under;
+        }
     }
-    frame.setSize(frame.size().expandedTo(minimumClientSize));
-    setGeometry(frame);
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), defaultSize);
+    if (!frame) {
+        frame = QRect(QPoint(0, 0), defaultSize.boundedTo(available.size()));
+        frame->moveCenter(available.center());
+    }
+    setMinimumSize(minimumClientSize.boundedTo(available.size()));
+    frame->setSize(frame->size().expandedTo(minimumSize()));
+    // The decorations are not known before the window manager has framed the window:
+    // showEvent() fits it again once they are.
+    setGeometry(fitted(*frame, {}, available));
+}
+
+void ManagerWindow::fitToScreen()
+{
+    m_fitPending = false;
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins decorations = decorationsOf(this);
+    setMinimumSize(minimumClientSize.boundedTo(available.size().shrunkBy(decorations)));
+    const QRect client = fitted(geometry(), decorations, available);
+    if (client != geometry())
+        setGeometry(client);
 }
 
 std::optional<QRect> ManagerWindow::savedFrame(const QString &settingsFile)
@@ -233,6 +283,7 @@ void ManagerWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return; // the window manager's own show (a restore), not a new appearance
+    fitOnceFramed();
     // Requests made while the window was hidden open now that it is shown.
     editorChanged();
     welcomeChanged();
@@ -256,6 +307,21 @@ void ManagerWindow::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     if (isVisible() && keepsFrame())
         m_frameDebounce->start();
+}
+
+void ManagerWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        fitOnceFramed();
+}
+
+// The window manager frames the window after it is shown, and tells nobody; by the time it
+// activates the window the decorations are known, and the window is fitted again with them.
+void ManagerWindow::fitOnceFramed()
+{
+    if (m_fitPending && isVisible() && !decorationsOf(this).isNull())
+        fitToScreen();
 }
 
 void ManagerWindow::editorChanged()

@@ -22,7 +22,9 @@ class ShareStore;
 //
 // Its frame (client geometry) is kept under "QuillmereManager" in the settings file,
 // written on close and after a move or resize has settled; never in demo or snapshot mode.
-// It is restored only where it lands on a connected screen.
+// It is restored only where it lands on a connected screen. Neither the window nor its
+// minimum size is ever larger than its screen's available area: the pages and the sheets
+// scroll in what is left.
 class ManagerWindow : public QMainWindow
 {
     Q_OBJECT
@@ -79,10 +81,15 @@ protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenus();
     void restoreFrame();
+    // Bounds the window and its minimum size by its screen's available area, decorations
+    // included.
+    void fitToScreen();
+    void fitOnceFramed();
     void saveFrame();
     bool keepsFrame() const;
     void editorChanged();
@@ -94,6 +101,7 @@ private:
     SheetHost *m_sheets;
     QTimer *m_frameDebounce;
     bool m_frameRestored = false;
+    bool m_fitPending = false;
     QHash<QString, QAction *> m_actions;
     SheetBuilders m_builders;
 };

@@ -1,5 +1,6 @@
 #include "OnboardingView.h"
 
+#include "FocusRing.h"
 #include "Keycap.h"
 #include "LabelSwap.h"
 #include "Kicker.h"
@@ -32,7 +33,9 @@ constexpr int guideWidth = 580;
 constexpr int guideHeight = 480;
 constexpr int heroHeight = 150;
 
-// A borderless text button in secondary ink that never takes focus.
+// A borderless text button in secondary ink. Tab reaches it like every other button, so
+// that a keyboard user can leave the guide at any page; the focus ring then outlines it,
+// with room between the ring and the text.
 class TextButton : public QAbstractButton
 {
 public:
@@ -40,14 +43,14 @@ public:
         : QAbstractButton(parent)
     {
         setText(text);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
 
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(Theme::Typo::body());
-        return {int(std::ceil(metrics.horizontalAdvance(text()) + 8)), int(std::ceil(metrics.height() + 8))};
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + 16)), int(std::ceil(metrics.height() + 8))};
     }
 
 protected:
@@ -60,6 +63,8 @@ protected:
         painter.setFont(Theme::Typo::body());
         painter.setPen(ink);
         painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (hasFocus())
+            FocusRing::paint(&painter, QRectF(rect()), Theme::Radius::control, Theme::appearance(this));
     }
 };
 
@@ -390,6 +395,16 @@ void OnboardingView::placePages(double progress)
         if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_leaving->graphicsEffect()))
             fade->setOpacity(std::clamp(1.0 - progress, 0.0, 1.0));
     }
+}
+
+void OnboardingView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The guide opens on its way forward: Space as well as Return goes on, and Skip, now a
+    // Tab stop before it, is only a Shift+Tab away.
+    const QWidget *focus = focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        m_primary->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingView::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #include "PageScrollArea.h"
 
+#include <ScrollToFocus.h>
+
 PageScrollArea::PageScrollArea(QWidget *parent)
     : QScrollArea(parent)
 {
@@ -10,6 +12,7 @@ PageScrollArea::PageScrollArea(QWidget *parent)
     // Tab goes to the controls on the page, and the page follows them; a stop on the
     // scroller itself would show nothing.
     setFocusPolicy(Qt::NoFocus);
+    ScrollToFocus::follow(this);
 }
 
 void PageScrollArea::setContent(QWidget *content)

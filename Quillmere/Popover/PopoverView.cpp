@@ -18,6 +18,7 @@
 #include "QuietButtonStyle.h"
 #include "RollingText.h"
 #include "RouteSwitch.h"
+#include "ScrollToFocus.h"
 #include "TabChain.h"
 #include "ShareStore.h"
 #include "SignalLine.h"
@@ -81,6 +82,7 @@ PopoverView::PopoverView(ShareStore &store, PopoverActions actions, QWidget *par
     // Tab goes to the rows' buttons, and the list follows them; a stop on the list itself
     // would show nothing.
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    ScrollToFocus::follow(m_scroll);
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);
     auto *listLayout = new QVBoxLayout(m_list);

@@ -1,5 +1,6 @@
 #include "SheetOverlay.h"
 
+#include "ScrollToFocus.h"
 #include "Theme.h"
 
 #include <QEvent>
@@ -30,6 +31,8 @@ SheetOverlay::SheetOverlay(QWidget *window)
     // Only the scrim is painted here: the scroll area and its stage let it show through.
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // A sheet larger than its window: Tab down to its buttons brings them into view.
+    ScrollToFocus::follow(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_layout->setContentsMargins(margin, margin, margin, margin);
     m_scroll->setWidget(m_stage);

@@ -10,6 +10,7 @@
 #include <ApplicationAppearance.h>
 #include <LogRow.h>
 #include <ManagerWindow.h>
+#include <OnboardingView.h>
 #include <PopoverLine.h>
 #include <PopoverView.h>
 #include <RouteSwitch.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-enum class Surface { lines, routes, log, settings, popover, editor };
+enum class Surface { lines, routes, log, settings, popover, editor, guide, guideLastPage };
 
 // A store with what each surface shows: lines on two servers, two routes (one active) and
 // a few log entries.
@@ -191,6 +192,7 @@ struct Shown
     std::unique_ptr<ManagerWindow> manager;
     std::unique_ptr<PopoverView> popover;
     std::unique_ptr<ShareEditor> editor;
+    std::unique_ptr<OnboardingView> guide;
     QWidget *root = nullptr;
 
     Shown(FocusFixture &f, Surface surface)
@@ -219,6 +221,12 @@ struct Shown
             editor->show();
             root = editor.get();
             break;
+        case Surface::guide:
+        case Surface::guideLastPage:
+            guide = std::make_unique<OnboardingView>(*f.store, surface == Surface::guide ? 0 : 3);
+            guide->show();
+            root = guide.get();
+            break;
         }
     }
 };
@@ -235,11 +243,13 @@ bool activate(Shown &shown)
     return QApplication::focusWidget() != nullptr;
 }
 
-// Whether `control` is of `kind`: its class, its button style or its accessible name.
+// Whether `control` is of `kind`: its class, its button style, its accessible name or a
+// button's text.
 bool isKind(const QWidget *control, const QString &kind)
 {
-    return control->inherits(kind.toLatin1().constData()) || (qobject_cast<const QAbstractButton *>(control)
-                                                               && control->style()->inherits(kind.toLatin1().constData()))
+    const auto *button = qobject_cast<const QAbstractButton *>(control);
+    return control->inherits(kind.toLatin1().constData())
+           || (button && (control->style()->inherits(kind.toLatin1().constData()) || button->text() == kind))
            || control->accessibleName() == kind;
 }
 
@@ -282,8 +292,11 @@ private Q_SLOTS:
             {"popover", Surface::popover,
              {QStringLiteral("PopoverButton"), QStringLiteral("LineActionButton"), QStringLiteral("Office")}},
             {"editor", Surface::editor,
-             {QStringLiteral("QLineEdit"), QStringLiteral("QCheckBox"), QStringLiteral("PrimaryButtonStyle"),
-              QStringLiteral("QuietButtonStyle")}}};
+             {QStringLiteral("Address"), QStringLiteral("QLineEdit"), QStringLiteral("QCheckBox"),
+              QStringLiteral("PrimaryButtonStyle"), QStringLiteral("QuietButtonStyle")}},
+            {"guide", Surface::guide, {QStringLiteral("Skip"), QStringLiteral("Continue")}},
+            {"guide, last page", Surface::guideLastPage,
+             {QStringLiteral("Check Notifications"), QStringLiteral("Back"), QStringLiteral("Done")}}};
         for (const auto &[name, surface, kinds] : surfaces) {
             QTest::addRow("%s, light", name) << surface << Appearance::light << kinds;
             QTest::addRow("%s, dark", name) << surface << Appearance::dark << kinds;
@@ -426,6 +439,61 @@ private Q_SLOTS:
         QCOMPARE(walked, wanted);
         tab();
         QCOMPARE(QApplication::focusWidget(), popover.windowButton());
+    }
+
+    // The Address field wears the ring the editor's other fields wear, and it stands at 3:1
+    // from the well it encloses and from the sheet around it: a border that only turns a
+    // lighter blue passes the judge above yet fades into the well.
+    void addressFieldShowsTheFieldsRing_data()
+    {
+        QTest::addColumn<Appearance>("appearance");
+        QTest::addRow("light") << Appearance::light;
+        QTest::addRow("dark") << Appearance::dark;
+    }
+
+    void addressFieldShowsTheFieldsRing()
+    {
+        QFETCH(Appearance, appearance);
+        ApplicationAppearance::fix(appearance);
+        FocusFixture f;
+        Shown shown(f, Surface::editor);
+        QVERIFY(activate(shown));
+        QLineEdit *address = shown.editor->addressBar()->field();
+        QLineEdit *name = nullptr;
+        for (QLineEdit *field : shown.editor->findChildren<QLineEdit *>()) {
+            if (field->accessibleName() == QStringLiteral("Name"))
+                name = field;
+        }
+        QVERIFY(name);
+        // A field's ring along the middle of its top edge, as its parent shows it: the ring's
+        // colour one pixel in, the fill just inside the ring and the sheet just outside.
+        struct Edge
+        {
+            QRgb ring, fill, around;
+        };
+        const auto edge = [](QWidget *box, QWidget *field) {
+            field->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage picture = look(box).convertToFormat(QImage::Format_RGB32);
+            const QRect shown = box->geometry().adjusted(-lookMargin, -lookMargin, lookMargin, lookMargin)
+                                & box->parentWidget()->rect();
+            const QPoint top = box->geometry().topLeft() - shown.topLeft() + QPoint(box->width() / 2, 0);
+            const auto at = [&](QPoint point) { return picture.valid(point) ? picture.pixel(point) : QRgb(0); };
+            return Edge{at(top + QPoint(0, 1)), at(top + QPoint(0, 4)), at(top - QPoint(0, 3))};
+        };
+        const Edge named = edge(name, name);
+        const Edge addressed = edge(shown.editor->addressBar(), address);
+        const auto text = [](QRgb rgb) { return QColor(rgb).name(); };
+        QVERIFY2(contrast(addressed.ring, named.ring) < 1.1,
+                 qPrintable(text(addressed.ring) + QStringLiteral(" where the Name field shows ") + text(named.ring)));
+        QVERIFY2(contrast(addressed.ring, addressed.fill) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on the well's %2: %3:1")
+                                .arg(text(addressed.ring), text(addressed.fill))
+                                .arg(contrast(addressed.ring, addressed.fill), 0, 'f', 2)));
+        QVERIFY2(contrast(addressed.ring, addressed.around) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on the sheet's %2: %3:1")
+                                .arg(text(addressed.ring), text(addressed.around))
+                                .arg(contrast(addressed.ring, addressed.around), 0, 'f', 2)));
     }
 
     // The Signal Log with a long log: Tab goes round the page without a stop per entry.

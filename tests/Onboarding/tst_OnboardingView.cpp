@@ -88,6 +88,8 @@ private Q_SLOTS:
     void shouldShow();
     void footerFollowsThePage();
     void returnMovesOnAndFinishes();
+    void tabGoesRoundEveryControlInReadingOrder_data();
+    void tabGoesRoundEveryControlInReadingOrder();
     void everyWayOutMarksTheGuideSeen_data();
     void everyWayOutMarksTheGuideSeen();
     void demoDataLeavesTheSettingAlone();
@@ -144,7 +146,6 @@ void TestOnboardingView::footerFollowsThePage()
     QVERIFY(!guide.backButton()->isVisible());
     QCOMPARE(guide.primaryButton()->text(), QStringLiteral("Continue"));
     QVERIFY(guide.primaryButton()->isDefault());
-    QCOMPARE(guide.skipButton()->focusPolicy(), Qt::NoFocus);
 
     QTest::mouseClick(guide.primaryButton(), Qt::LeftButton);
     QCOMPARE(guide.page(), 1);
@@ -180,6 +181,61 @@ void TestOnboardingView::returnMovesOnAndFinishes()
     QTest::keyClick(&guide, Qt::Key_Return);
     QVERIFY(!guide.isVisible());
     QVERIFY(f.seen());
+}
+
+// Every control of a page is a Tab stop, in the order a user reads them: the page's own
+// controls, then Skip, Back and the primary button. A page made by paging comes after the
+// footer in the window's chain, so pages opened at start and pages paged to both count.
+void TestOnboardingView::tabGoesRoundEveryControlInReadingOrder_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("paged");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList first{QStringLiteral("Skip"), QStringLiteral("Continue")};
+    const QStringList middle{QStringLiteral("Skip"), QStringLiteral("Back"), QStringLiteral("Continue")};
+    const QStringList last{QStringLiteral("Check Notifications"), QStringLiteral("Back"),
+                           QStringLiteral("Add Your First Line")};
+    for (const bool paged : {false, true}) {
+        const char *how = paged ? "paged to" : "opened at";
+        QTest::addRow("first page, %s", how) << 0 << paged << first;
+        QTest::addRow("second page, %s", how) << 1 << paged << middle;
+        QTest::addRow("third page, %s", how) << 2 << paged << middle;
+        QTest::addRow("last page, %s", how) << 3 << paged << last;
+    }
+}
+
+void TestOnboardingView::tabGoesRoundEveryControlInReadingOrder()
+{
+    QFETCH(int, page);
+    QFETCH(bool, paged);
+    QFETCH(QStringList, expected);
+    GuideFixture f;
+    OnboardingView &guide = f.open(paged ? (page == 0 ? 3 : 0) : page);
+    if (paged) {
+        guide.go(page);
+        // The page it left is gone once the change has run.
+        QTRY_VERIFY(!guide.currentPage()->graphicsEffect());
+    }
+    const auto name = [](QWidget *widget) {
+        const auto *button = qobject_cast<QAbstractButton *>(widget);
+        return button ? button->text() : QString::fromLatin1(widget ? widget->metaObject()->className() : "nothing");
+    };
+    const auto lap = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QStringList stops;
+        for (int i = 0; i < 2 * int(expected.size()); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            stops.append(name(QApplication::focusWidget()));
+        }
+        return stops;
+    };
+    guide.primaryButton()->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), guide.primaryButton());
+    // Twice round from the primary button, which ends each round.
+    QCOMPARE(lap(Qt::Key_Tab, Qt::NoModifier), expected + expected);
+    QStringList backwards = expected;
+    backwards.move(backwards.size() - 1, 0);
+    std::reverse(backwards.begin(), backwards.end());
+    QCOMPARE(lap(Qt::Key_Backtab, Qt::ShiftModifier), backwards + backwards);
 }
 
 void TestOnboardingView::everyWayOutMarksTheGuideSeen_data()
