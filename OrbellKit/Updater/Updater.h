@@ -85,8 +85,9 @@ public:
 
     // The shell script that swaps the staged folder in once the process has ended.
     static QString installScript();
-    // Removes what an interrupted install left beside the application folder; nothing (and
-    // false) while an install script still runs.
+    // Removes what an interrupted install left beside the application folder, as far as it
+    // is this user's; nothing (and false) while an install script still runs, or where
+    // others may write beside the folder.
     static bool removeInstallLeftovers(const QString &bundlePath);
     // A program started from a copy that an interrupted install kept beside its
     // application folder ("<folder>.orbell-new" or ".orbell-old") while that folder is

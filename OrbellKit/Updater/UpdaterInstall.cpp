@@ -225,10 +225,9 @@ bool Updater::removeInstallLeftovers(const QString &bundlePath)
     // The application reopened while its install still copies: the copy is not a leftover.
     if (!OwnedTree::isPrivateParent(bundlePath) || installRunning(bundlePath))
         return false;
-    bool removed = true;
     for (const QString &suffix : {newSuffix, oldSuffix, installingSuffix})
-        removed = OwnedTree::remove(bundlePath + suffix) && removed;
-    return removed;
+        OwnedTree::remove(bundlePath + suffix);
+    return true;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QLabel>
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void settingsSwitchWritesTheSetting();
     void checkNowStartsAUserCheck();
     void windowHostKeepsOneWindowPerId();
+    void aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom_data();
     void aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom();
     void kitStartAndCommand();
     void renderShots();
@@ -573,12 +575,29 @@ void tst_UpdateViews::windowHostKeepsOneWindowPerId()
     QVERIFY(!first);
 }
 
-// No feed, no check: every control that would do nothing gives way to one sentence.
+void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom_data()
+{
+    QTest::addColumn<bool>("withFeed");
+    QTest::addRow("no feed") << false;
+    // Others may change what stands beside the app folder there.
+    QTest::addRow("a feed, in a folder that everyone may write") << true;
+}
+
+// No feed or no safe place, no check: every control that would do nothing gives way to one
+// sentence.
 void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom()
 {
-    const QString &source = updateSource;
-    auto updater = makeUpdater(true, true, {}, QString());
-    QVERIFY(!updater->feedURL());
+    QFETCH(bool, withFeed);
+    QString source = updateSource;
+    if (withFeed) {
+        const QString parent = m_dir.filePath(QString::number(m_count + 1));
+        QVERIFY(QDir().mkpath(parent));
+        QVERIFY(QFile::setPermissions(parent, QFileDevice::Permissions(0x7777)));
+        source = UpdateError::sharedFolder(QStringLiteral("Quillmere"), parent);
+    }
+    auto updater = withFeed ? makeUpdater() : makeUpdater(true, true, {}, QString());
+    QCOMPARE(bool(updater->feedURL()), withFeed);
+    QVERIFY(!updater->updatesItself());
 
     UpdateSettingsView settings(*updater);
     QVERIFY(labelTexts(&settings).contains(source));

@@ -689,14 +689,23 @@ void tst_Updater::canInstallInPlace_data()
     QTest::addRow("read-only file system") << "/proc/self" << false;
     QTest::addRow("missing folder") << "/nonexistent/Quillmere.AppDir" << false;
     QTest::addRow("home folder") << "HOME" << true;
+    // Others may put a folder or a link of theirs beside the app folder there.
+    QTest::addRow("folder the group may write") << "0775" << false;
+    QTest::addRow("shared sticky folder") << "1777" << false;
 }
 
 void tst_Updater::canInstallInPlace()
 {
     QFETCH(QString, path);
     QFETCH(bool, possible);
-    if (path == u"HOME")
+    if (path == u"HOME") {
         path = makeAppDir(m_dir->path(), QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
+    } else if (path.startsWith(u'0') || path.startsWith(u'1')) {
+        const QString folder = m_dir->filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), path.toUInt(nullptr, 8)) == 0);
+        path = makeAppDir(folder, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
+    }
     QCOMPARE(Updater::canInstallInPlace(path.isEmpty() ? std::nullopt : std::optional<QString>(path)), possible);
 }
 
