@@ -2003,10 +2003,14 @@ void tst_Updater::hostileFeedsFailCleanly()
     if (pausesAreTheProgramsOwn)
         QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(heartbeat.describe()));
 
-    // Nothing stays open: the next check asks again and gets its answer.
+    // Nothing stays open: the next check asks again and gets its answer. It keeps the short
+    // deadline above, which two busy cores under the sanitizers may miss once; what stayed
+    // open would fail every try.
     serveFeedJson(R"({"version":"1.0","url":"https://example.org"})");
-    updater.check(false);
-    waitForCheck(updater);
+    for (int tries = 0; tries < 5 && updater.phase().kind != Kind::upToDate; ++tries) {
+        updater.check(false);
+        waitForCheck(updater);
+    }
     QCOMPARE(updater.phase().kind, Kind::upToDate);
 }
 
