@@ -119,13 +119,21 @@ bool remove(const QString &path)
     return removeAt(parent.get(), name);
 }
 
-bool isPrivateParent(const QString &path)
+Parent parentOf(const QString &path)
 {
     const Descriptor parent(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info;
-    return parent.get() >= 0 && ::fstat(parent.get(), &info) == 0 && info.st_uid == ::geteuid()
-        && !(info.st_mode & (S_IWGRP | S_IWOTH));
+    if (parent.get() < 0 || ::fstat(parent.get(), &info) != 0)
+        return Parent::Missing;
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return Parent::Shared;
+    return info.st_uid == ::geteuid() ? Parent::Private : Parent::Foreign;
+}
+
+bool isPrivateParent(const QString &path)
+{
+    return parentOf(path) == Parent::Private;
 }
 
 bool isOwnFolder(const QString &path)

@@ -14,8 +14,15 @@ bool remove(const QString &path);
 // The same for the entry `name` of the open folder `folder`.
 bool removeAt(int folder, const QByteArray &name);
 
-// Whether the folder that holds `path` belongs to this user and nobody else may write to
-// it: only there can nobody else put a link or a folder of theirs beside `path`.
+// Who may change the folder that holds `path`. Only in a private one can nobody else put
+// a link or a folder of theirs beside `path`.
+enum class Parent {
+    Private, // this user's, and nobody else may write to it
+    Shared, // the group or everyone may write to it
+    Foreign, // another user's, which nobody else may write to
+    Missing,
+};
+Parent parentOf(const QString &path);
 bool isPrivateParent(const QString &path);
 // Whether the entry at `path` (not followed when it is a link) is this user's own folder.
 bool isOwnFolder(const QString &path);

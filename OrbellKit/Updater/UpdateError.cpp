@@ -61,6 +61,12 @@ QString UpdateError::sharedFolder(const QString &appName, const QString &folder)
         .arg(appName, folder);
 }
 
+QString UpdateError::foreignFolder(const QString &appName, const QString &folder)
+{
+    return QStringLiteral("This copy of %1 doesn’t update itself, because the folder “%2” that holds it isn’t yours.")
+        .arg(appName, folder);
+}
+
 QString UpdateError::notInstalledPrefix()
 {
     return QStringLiteral("The update couldn’t be installed: ");

@@ -83,8 +83,20 @@ Updater::Updater(UpdaterEnvironment environment, QObject *parent)
     m_automaticallyDownloads = storedBoolean(settings().value(autoUpdateKey), true);
     // Beside an app folder in a folder that others may change, any name may be another
     // user's by the time it is used: nothing there is removed, renamed or installed.
-    if (m_feedURL && bundle && !m_env.developerMode && !OwnedTree::isPrivateParent(bundle->path()))
-        m_notUpdatingReason = UpdateError::sharedFolder(m_appName, QFileInfo(bundle->path()).absolutePath());
+    if (m_feedURL && bundle && !m_env.developerMode) {
+        const QString folder = QFileInfo(bundle->path()).absolutePath();
+        switch (OwnedTree::parentOf(bundle->path())) {
+        case OwnedTree::Parent::Private:
+            break;
+        case OwnedTree::Parent::Foreign:
+            m_notUpdatingReason = UpdateError::foreignFolder(m_appName, folder);
+            break;
+        case OwnedTree::Parent::Shared:
+        case OwnedTree::Parent::Missing:
+            m_notUpdatingReason = UpdateError::sharedFolder(m_appName, folder);
+            break;
+        }
+    }
     m_network->setAutoDeleteReplies(true);
     m_timer.setInterval(m_env.checkInterval);
     connect(&m_timer, &QTimer::timeout, this, [this] { check(false); });

@@ -11,6 +11,8 @@
 #include "Updater.h"
 #include "WindowHost.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -577,23 +579,33 @@ void tst_UpdateViews::windowHostKeepsOneWindowPerId()
 
 void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom_data()
 {
-    QTest::addColumn<bool>("withFeed");
-    QTest::addRow("no feed") << false;
+    QTest::addColumn<QString>("folder");
+    QTest::addRow("no feed") << QString();
     // Others may change what stands beside the app folder there.
-    QTest::addRow("a feed, in a folder that everyone may write") << true;
+    QTest::addRow("a feed, in a folder that everyone may write") << "shared";
+    // Nobody else may write there, but its owner may, and the folder is not this user's.
+    QTest::addRow("a feed, in another user's folder") << "foreign";
 }
 
 // No feed or no safe place, no check: every control that would do nothing gives way to one
 // sentence.
 void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom()
 {
-    QFETCH(bool, withFeed);
+    QFETCH(QString, folder);
+    const bool withFeed = !folder.isEmpty();
     QString source = updateSource;
     if (withFeed) {
         const QString parent = m_dir.filePath(QString::number(m_count + 1));
         QVERIFY(QDir().mkpath(parent));
-        QVERIFY(QFile::setPermissions(parent, QFileDevice::Permissions(0x7777)));
-        source = UpdateError::sharedFolder(QStringLiteral("Quillmere"), parent);
+        if (folder == QLatin1String("shared")) {
+            QVERIFY(QFile::setPermissions(parent, QFileDevice::Permissions(0x7777)));
+            source = UpdateError::sharedFolder(QStringLiteral("Quillmere"), parent);
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("a folder of another user's needs root");
+            QCOMPARE(::chown(QFile::encodeName(parent).constData(), 65534, 65534), 0);
+            source = UpdateError::foreignFolder(QStringLiteral("Quillmere"), parent);
+        }
     }
     auto updater = withFeed ? makeUpdater() : makeUpdater(true, true, {}, QString());
     QCOMPARE(bool(updater->feedURL()), withFeed);
