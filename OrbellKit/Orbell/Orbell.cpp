@@ -45,8 +45,8 @@ Updater &updater()
 void checkForUpdates()
 {
     QTimer::singleShot(0, &updater(), [] {
-        // A copy with no feed cannot check: its window says where its updates come from.
-        if (updater().feedURL())
+        // A copy that does not update itself cannot check: its window says why.
+        if (updater().updatesItself())
             updater().check(true);
         else
             UpdateView::showWindow(updater());

@@ -55,6 +55,18 @@ QString UpdateError::tookTooLong()
     return QStringLiteral("The server took too long to send it.");
 }
 
+QString UpdateError::sharedFolder(const QString &appName, const QString &folder)
+{
+    return QStringLiteral("This copy of %1 doesn’t update itself, because others can change the folder “%2” that holds it.")
+        .arg(appName, folder);
+}
+
+QString UpdateError::foreignFolder(const QString &appName, const QString &folder)
+{
+    return QStringLiteral("This copy of %1 doesn’t update itself, because the folder “%2” that holds it isn’t yours.")
+        .arg(appName, folder);
+}
+
 QString UpdateError::notInstalledPrefix()
 {
     return QStringLiteral("The update couldn’t be installed: ");

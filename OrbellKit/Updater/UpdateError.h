@@ -25,6 +25,9 @@ struct UpdateError
     static QString damaged();
     // Follows `downloadFailedPrefix` when a download overran its deadline.
     static QString tookTooLong();
+    // A copy whose folder `folder` others may change does not update itself.
+    static QString sharedFolder(const QString &appName, const QString &folder);
+    static QString foreignFolder(const QString &appName, const QString &folder);
     // An install that could not take place: what stood in the way, where.
     static QString notInstalledPrefix();
     static QString notInstalledInTheWay(const QString &path);

@@ -1,12 +1,17 @@
 #include "UpdateStager.h"
 
 #include "AppBundle.h"
+#include "OwnedTree.h"
 #include "UpdateFeed.h"
 #include "ZipUnpacker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace UpdateStager {
 
@@ -17,20 +22,12 @@ UpdateError fileError(const QString &description)
     return {UpdateError::downloadFailedPrefix() + description};
 }
 
-// Removes everything in `root` but the archive; links are removed, never followed.
-void clearAllBut(const QString &root, const QString &archivePath)
+void clearAll(const QString &root)
 {
-    const QString archive = QFileInfo(archivePath).absoluteFilePath();
     const QFileInfoList entries = QDir(root).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.absoluteFilePath() == archive)
-            continue;
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.absoluteFilePath()).removeRecursively();
-        else
-            QFile::remove(entry.absoluteFilePath());
-    }
+    for (const QFileInfo &entry : entries)
+        OwnedTree::remove(entry.absoluteFilePath());
 }
 
 } // namespace
@@ -42,22 +39,31 @@ bool isInside(const QString &path, const QString &root)
     return !resolvedRoot.isEmpty() && resolved.startsWith(resolvedRoot + u'/');
 }
 
-Result stage(const QString &archivePath, const QString &version, const QString &root)
+int createArchive(const QString &root)
 {
-    if (!UpdateFeed::isSafeVersion(version)) {
-        QFile::remove(archivePath);
+    const QByteArray folder = QFile::encodeName(root);
+    const int anonymous = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (anonymous >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return anonymous;
+    // A file system without unnamed files: a fresh name, made here alone, gone at once.
+    QByteArray name = folder + "/update-XXXXXX.zip";
+    const int named = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.constData());
+    return named;
+}
+
+Result stage(int archive, const QString &version, const QString &root)
+{
+    if (!UpdateFeed::isSafeVersion(version))
         return UpdateError{UpdateError::notUnpacked()};
-    }
 
-    clearAllBut(root, archivePath);
+    clearAll(root);
     const QString unpackFolder = root + u'/' + version;
-    if (!QDir().mkpath(unpackFolder)) {
-        QFile::remove(archivePath);
+    if (!QDir().mkpath(unpackFolder))
         return fileError(QStringLiteral("The folder “%1” couldn’t be created.").arg(unpackFolder));
-    }
 
-    const bool unpacked = ZipUnpacker::unpack(archivePath, unpackFolder);
-    QFile::remove(archivePath);
+    const bool unpacked = ZipUnpacker::unpack(archive, unpackFolder);
     if (!unpacked)
         return UpdateError{UpdateError::notUnpacked()};
 

@@ -1,5 +1,6 @@
 #include "Updater.h"
 
+#include "OwnedTree.h"
 #include "UpdateLogic.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,22 @@ Updater::Updater(UpdaterEnvironment environment, QObject *parent)
     m_appName = infoText(bundle, QStringLiteral("CFBundleName"),
                          m_env.fallbackName.isEmpty() ? QStringLiteral("App") : m_env.fallbackName);
     m_automaticallyDownloads = storedBoolean(settings().value(autoUpdateKey), true);
+    // Beside an app folder in a folder that others may change, any name may be another
+    // user's by the time it is used: nothing there is removed, renamed or installed.
+    if (m_feedURL && bundle && !m_env.developerMode) {
+        const QString folder = QFileInfo(bundle->path()).absolutePath();
+        switch (OwnedTree::parentOf(bundle->path())) {
+        case OwnedTree::Parent::Private:
+            break;
+        case OwnedTree::Parent::Foreign:
+            m_notUpdatingReason = UpdateError::foreignFolder(m_appName, folder);
+            break;
+        case OwnedTree::Parent::Shared:
+        case OwnedTree::Parent::Missing:
+            m_notUpdatingReason = UpdateError::sharedFolder(m_appName, folder);
+            break;
+        }
+    }
     m_network->setAutoDeleteReplies(true);
     m_timer.setInterval(m_env.checkInterval);
     connect(&m_timer, &QTimer::timeout, this, [this] { check(false); });
@@ -130,7 +147,7 @@ void Updater::requestWindow()
 
 void Updater::start()
 {
-    if (m_started)
+    if (m_started || m_notUpdatingReason)
         return;
     const bool cleared = m_env.bundle && !m_env.developerMode && canInstallInPlace()
         && removeInstallLeftovers(m_env.bundle->path());
@@ -152,7 +169,7 @@ void Updater::start()
 
 void Updater::check(bool userInitiated)
 {
-    if (!m_feedURL || m_env.developerMode)
+    if (!updatesItself() || m_env.developerMode)
         return;
     if (m_phase.kind == Phase::Kind::downloading || m_downloading)
         return;
@@ -277,7 +294,7 @@ bool Updater::shouldAnnounce(const UpdateFeed &feed)
 bool Updater::canInstallInPlace() const
 {
     // A kept copy is no application folder in its place.
-    if (m_env.takenAppFolder)
+    if (m_env.takenAppFolder || m_notUpdatingReason)
         return false;
     if (m_env.bundle && m_env.installableAt)
         return m_env.installableAt(m_env.bundle->path());
@@ -299,5 +316,6 @@ bool Updater::canInstallInPlace(const std::optional<QString> &bundlePath)
             return false;
     }
     const QString parent = QFileInfo(path).absolutePath();
-    return !onReadOnlyFileSystem(path) && writable(parent) && writable(path);
+    return !onReadOnlyFileSystem(path) && writable(parent) && writable(path) && OwnedTree::isPrivateParent(path)
+        && OwnedTree::isOwnFolder(path);
 }

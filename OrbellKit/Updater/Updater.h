@@ -1,6 +1,5 @@
 #pragma once
 
-#include "SignatureCheck.h"
 #include "UpdateError.h"
 #include "UpdateFeed.h"
 #include "UpdaterEnvironment.h"
@@ -54,6 +53,11 @@ public:
     std::optional<QString> stagedApp() const { return m_stagedApp; }
     bool relaunchAfterInstall() const { return m_relaunchAfterInstall; }
     QString stagingRoot() const;
+    // Whether this copy checks for updates and installs them itself: it has a feed, and the
+    // folder that holds it is this user's alone.
+    bool updatesItself() const { return m_feedURL && !m_notUpdatingReason; }
+    // Why a copy with a feed does not update itself, in one sentence.
+    std::optional<QString> notUpdatingReason() const { return m_notUpdatingReason; }
 
     // Clears what an interrupted (not a running) install left beside the application
     // folder and, while no other instance runs, in the staging folder; shows why an install
@@ -81,8 +85,9 @@ public:
 
     // The shell script that swaps the staged folder in once the process has ended.
     static QString installScript();
-    // Removes what an interrupted install left beside the application folder; nothing (and
-    // false) while an install script still runs.
+    // Removes what an interrupted install left beside the application folder, as far as it
+    // is this user's; nothing (and false) while an install script still runs, or where
+    // others may write beside the folder.
     static bool removeInstallLeftovers(const QString &bundlePath);
     // A program started from a copy that an interrupted install kept beside its
     // application folder ("<folder>.orbell-new" or ".orbell-old") while that folder is
@@ -124,8 +129,7 @@ private:
     // Every started instance holds the lock beside the staging folder, shared: true when
     // this start found no other instance, which may have an update staged there.
     bool holdStagingLock();
-    // Clears the staging folder off the main thread, but for an archive a download may be
-    // writing.
+    // Clears the staging folder off the main thread; a download's archive there has no name.
     void clearStagingLater();
 
     void setPhase(const Phase &phase);
@@ -161,6 +165,7 @@ private:
     QString m_currentVersion;
     QString m_appName;
     std::optional<QString> m_stagedApp;
+    std::optional<QString> m_notUpdatingReason;
     bool m_relaunchAfterInstall = false;
     bool m_started = false;
     bool m_installLaunched = false;
@@ -175,11 +180,10 @@ private:
     bool m_checkForUser = false;
     QByteArray m_feedBody;
     bool m_feedTooLarge = false;
-    // A download (fetch or staging) is under way; the archive goes to a file in the staging
-    // folder and through the signature check as it arrives.
+    // A download (fetch or staging) is under way; the archive goes to a file of its own,
+    // with no name, in the staging folder as it arrives.
     bool m_downloading = false;
     std::unique_ptr<QFile> m_archiveFile;
-    std::unique_ptr<SignatureCheck> m_signature;
     qint64 m_received = 0;
     qint64 m_lastReported = 0;
     std::unique_ptr<QSettings> m_settings;

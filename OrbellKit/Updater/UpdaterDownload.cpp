@@ -2,6 +2,8 @@
 #include "Updater.h"
 
 #include "AppBundle.h"
+#include "OwnedTree.h"
+#include "SignatureCheck.h"
 #include "UpdateLogic.h"
 #include "UpdateStager.h"
 
@@ -13,7 +15,10 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +38,26 @@ bool isExecutableFile(const QString &path, bool elf)
         return true;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF", 4);
+}
+
+// Whether the signature holds for the `length` bytes the open file `archive` holds, read
+// from the file itself: what is unpacked next is exactly what was checked.
+bool storedArchiveIsSigned(int archive, qint64 length, const QString &signature, const QString &publicKey)
+{
+    struct stat info;
+    if (::fstat(archive, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != length)
+        return false;
+    SignatureCheck check(signature, publicKey);
+    char piece[readPiece];
+    qint64 offset = 0;
+    while (offset < length) {
+        const ssize_t read = ::pread(archive, piece, sizeof piece, offset);
+        if (read <= 0)
+            return false;
+        check.add(piece, read);
+        offset += read;
+    }
+    return check.isValid();
 }
 
 } // namespace
@@ -59,24 +84,27 @@ void Updater::download(const UpdateFeed &feed)
     }
     if (!openArchiveFile())
         return;
-    m_signature = std::make_unique<SignatureCheck>(feed.download->edSignature, *m_publicKey);
     fetchArchive(feed, url);
 }
 
 bool Updater::openArchiveFile()
 {
-    // The archive is written into the staging folder as it arrives; what an earlier
-    // download left there (perhaps a whole staged application) goes when the archive is
-    // staged, off the main thread.
+    // The archive is written into the staging folder as it arrives, into a file of this
+    // download's own that no other process can open by name; what an earlier download left
+    // there (perhaps a whole staged application) goes when the archive is staged, off the
+    // main thread.
     const QString root = stagingRoot();
     if (!QDir().mkpath(root)) {
         failDownload(UpdateError::downloadFailedPrefix()
                      + QStringLiteral("The folder “%1” couldn’t be created.").arg(root));
         return false;
     }
-    m_archiveFile = std::make_unique<QFile>(UpdateStager::archivePath(root));
-    if (!m_archiveFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        failDownload(UpdateError::downloadFailedPrefix() + m_archiveFile->errorString() + u'.');
+    const int archive = UpdateStager::createArchive(root);
+    m_archiveFile = std::make_unique<QFile>();
+    if (archive < 0 || !m_archiveFile->open(archive, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (archive >= 0)
+            ::close(archive);
+        failDownload(UpdateError::downloadFailedPrefix() + QString::fromLocal8Bit(std::strerror(errno)) + u'.');
         return false;
     }
     return true;
@@ -87,8 +115,7 @@ void Updater::failDownload(const QString &message)
     // Nothing of a failed download stays: no file, no staging folder, no buffer. What the
     // staging unpacked, it removed itself off the main thread.
     m_archiveFile.reset();
-    m_signature.reset();
-    QDir(stagingRoot()).removeRecursively();
+    OwnedTree::remove(stagingRoot());
     m_downloading = false;
     setPhase(Phase::failed(message));
     Q_EMIT downloadFinished();
@@ -167,7 +194,6 @@ bool Updater::takeArchive(const UpdateFeed &feed, QNetworkReply *reply)
             failDownload(UpdateError::downloadFailedPrefix() + m_archiveFile->errorString() + u'.');
             return false;
         }
-        m_signature->add(piece, read);
     }
     return true;
 }
@@ -196,28 +222,32 @@ void Updater::archiveArrived(const UpdateFeed &feed, QNetworkReply *reply)
         failDownload(UpdateError::downloadFailedPrefix() + m_archiveFile->errorString() + u'.');
         return;
     }
-    m_archiveFile.reset();
     stageArchive(feed);
 }
 
 void Updater::stageArchive(const UpdateFeed &feed)
 {
-    // The signature's last step, the unpacking, the checks of what was unpacked and, when
-    // any of them fails, the removal of what was written (perhaps many thousand files) run
-    // off the main thread.
-    std::shared_ptr<SignatureCheck> check = std::move(m_signature);
+    // The signature check over the stored archive, the unpacking from that same open file,
+    // the checks of what was unpacked and, when any of them fails, the removal of what was
+    // written (perhaps many thousand files) run off the main thread.
+    std::shared_ptr<QFile> archive = std::move(m_archiveFile);
     const Expected expected{feed.version, stagingRoot(),
                             m_env.bundle ? m_env.bundle->identifier() : std::nullopt, m_env.executableName};
-    auto work = [check, expected]() -> UpdateStager::Result {
+    auto work = [archive, expected, signature = feed.download->edSignature, key = m_publicKey.value_or(QString()),
+                 length = feed.download->length, beforeUnpack = m_env.beforeUnpack]() -> UpdateStager::Result {
         UpdateStager::Result result = UpdateError{UpdateError::signatureMismatch()};
-        if (check->isValid())
-            result = UpdateStager::stage(UpdateStager::archivePath(expected.root), expected.version, expected.root);
+        const bool valid = storedArchiveIsSigned(archive->handle(), length, signature, key);
+        if (beforeUnpack)
+            beforeUnpack(expected.root);
+        if (valid)
+            result = UpdateStager::stage(archive->handle(), expected.version, expected.root);
+        archive->close();
         if (const auto *staged = std::get_if<QString>(&result)) {
             if (const auto problem = validate(*staged, expected))
                 result = *problem;
         }
         if (std::holds_alternative<UpdateError>(result))
-            QDir(expected.root).removeRecursively();
+            OwnedTree::remove(expected.root);
         return result;
     };
     auto *watcher = new QFutureWatcher<UpdateStager::Result>(this);

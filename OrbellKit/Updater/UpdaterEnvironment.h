@@ -46,6 +46,9 @@ struct UpdaterEnvironment
     // folder (`bundle` is that copy), and something else took the folder's place: the
     // folder's path. Such a copy says where both copies are and installs nothing.
     std::optional<QString> takenAppFolder;
+    // Runs off the main thread between the signature check of a downloaded archive and its
+    // unpacking, with the staging folder; tests change what lies there meanwhile.
+    std::function<void(const QString &stagingRoot)> beforeUnpack;
 
     // The variables that switch a developer mode on; their mere presence counts.
     static bool developerModeRequested();

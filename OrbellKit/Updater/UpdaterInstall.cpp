@@ -1,6 +1,7 @@
 // Installing a staged release when the application quits.
 #include "Updater.h"
 
+#include "OwnedTree.h"
 #include "UpdateStager.h"
 
 #include <QDir>
@@ -28,6 +29,13 @@ const QString oldSuffix = QStringLiteral(".orbell-old");
 // wrote it.
 const QString reportName = QStringLiteral("install-failed");
 
+// Beside the staging folder: every instance holds it shared, and so does an install
+// script until it is done with the staged copy.
+QString stagingLock(const QString &stagingRoot)
+{
+    return stagingRoot + QStringLiteral(".lock");
+}
+
 // The developer modes' variables must not reach the new version.
 QProcessEnvironment environmentForInstall()
 {
@@ -46,14 +54,22 @@ bool isLinkOrEntry(const QString &path)
     return info.isSymLink() || info.exists();
 }
 
-// Removes a file, a link (never what it points to) or a whole folder.
-void removeEntry(const QString &path)
+// The first `limit` bytes of the file `name` of the open folder `folder` (or, without a
+// folder, at the path `name`) when it is a regular file of this user's, never read through
+// a link.
+std::optional<QByteArray> readOwnFile(int folder, const QByteArray &name, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.read(limit);
 }
 
 // Whether process `pid` is this user's install script (see `installOnQuit`) of
@@ -81,16 +97,18 @@ bool isInstallScriptOf(qint64 pid, const QString &bundlePath)
 // Whether the install script whose marker stands beside `bundlePath` still runs.
 bool installRunning(const QString &bundlePath)
 {
-    const QString marker = bundlePath + installingSuffix;
-    const QFileInfo info(marker);
-    if (info.isSymLink())
-        return false;
-    QFile file(info.isDir() ? marker + QStringLiteral("/pid") : marker);
-    if (!QFileInfo(file.fileName()).isFile() || QFileInfo(file.fileName()).isSymLink()
-        || !file.open(QIODevice::ReadOnly))
-        return false;
+    // Only this user's own marker counts: another user's tells nothing of this install.
+    const QByteArray marker = QFile::encodeName(bundlePath + installingSuffix);
+    const int folder = ::open(marker.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    const bool ownFolder = folder >= 0 && ::fstat(folder, &info) == 0 && info.st_uid == ::geteuid();
+    const auto text = folder < 0 ? readOwnFile(AT_FDCWD, marker, 32)
+        : ownFolder               ? readOwnFile(folder, "pid", 32)
+                                  : std::nullopt;
+    if (folder >= 0)
+        ::close(folder);
     bool ok = false;
-    const qint64 pid = file.read(32).trimmed().toLongLong(&ok);
+    const qint64 pid = text ? text->trimmed().toLongLong(&ok) : 0;
     return ok && pid > 0 && isInstallScriptOf(pid, bundlePath);
 }
 
@@ -122,6 +140,13 @@ NEW="$DEST.orbell-new"
 OLD="$DEST.orbell-old"
 UNPACK=$(dirname -- "$SRC")
 VERSION=${UNPACK##*/}
+LOCK="$7"
+# The staging lock, shared, for as long as this script needs the staged copy: no start of
+# any copy clears staging under it.
+if [ -n "$LOCK" ] && [ -f "$LOCK" ] && [ ! -L "$LOCK" ] && [ -O "$LOCK" ]; then
+    exec 9<"$LOCK"
+    flock -s -w 30 9
+fi
 report() {
     rm -f -- "$REPORT"
     (set -C; printf '%s\000%s\000%s\000' "$1" "$VERSION" "$2" > "$REPORT") 2>/dev/null
@@ -186,6 +211,7 @@ if [ -z "$LEAVE" ]; then
 fi
 rm -rf -- "$UNPACK"
 rm -rf -- "$MARK"
+exec 9<&-
 # Only an app this script put in place (or left in place) starts.
 if [ "$RELAUNCH" = 1 ] && [ -z "$LEAVE" ]; then
     setsid -f -- "$DEST/AppRun" </dev/null >/dev/null 2>&1
@@ -197,10 +223,10 @@ exit 0
 bool Updater::removeInstallLeftovers(const QString &bundlePath)
 {
     // The application reopened while its install still copies: the copy is not a leftover.
-    if (installRunning(bundlePath))
+    if (!OwnedTree::isPrivateParent(bundlePath) || installRunning(bundlePath))
         return false;
     for (const QString &suffix : {newSuffix, oldSuffix, installingSuffix})
-        removeEntry(bundlePath + suffix);
+        OwnedTree::remove(bundlePath + suffix);
     return true;
 }
 
@@ -214,8 +240,8 @@ std::optional<QString> appFolderOfKeptCopy(const QString &keptCopy)
         if (!keptCopy.endsWith(AppBundle::suffix + suffix))
             continue;
         const QString bundlePath = keptCopy.chopped(suffix.size());
-        const QFileInfo copy(keptCopy);
-        if (!copy.isDir() || copy.isSymLink() || installRunning(bundlePath))
+        // Beside it, in a folder only this user may change, only this user's copy.
+        if (!OwnedTree::isPrivateParent(keptCopy) || !OwnedTree::isOwnFolder(keptCopy) || installRunning(bundlePath))
             return std::nullopt;
         return bundlePath;
     }
@@ -240,8 +266,9 @@ std::optional<QString> Updater::appFolderTaken(const QString &keptCopy)
     const auto bundlePath = appFolderOfKeptCopy(keptCopy);
     if (!bundlePath || !isLinkOrEntry(*bundlePath))
         return std::nullopt;
-    // An application folder stands there: the copy is one the install had yet to remove.
-    if (!QFileInfo(*bundlePath).isSymLink() && AppBundle::at(*bundlePath))
+    // This user's application folder stands there: the copy is one the install had yet to
+    // remove. Another user's is no app of ours, whatever it holds.
+    if (OwnedTree::isOwnFolder(*bundlePath) && AppBundle::at(*bundlePath))
         return std::nullopt;
     return bundlePath;
 }
@@ -249,15 +276,8 @@ std::optional<QString> Updater::appFolderTaken(const QString &keptCopy)
 std::optional<Updater::InstallReport> Updater::takeInstallReport(const QString &stagingRoot)
 {
     const QString path = stagingRoot + u'/' + reportName;
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile()) {
-        QFile::remove(path);
-        return std::nullopt;
-    }
-    QFile file(path);
-    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
-    file.close();
-    QFile::remove(path);
+    const QByteArray text = readOwnFile(AT_FDCWD, QFile::encodeName(path), 4096).value_or(QByteArray());
+    OwnedTree::remove(path);
     const QList<QByteArray> fields = text.split('\0');
     if (fields.size() < 3)
         return std::nullopt;
@@ -319,9 +339,15 @@ bool Updater::reportAppFolderTaken()
 
 bool Updater::holdStagingLock()
 {
-    const QString path = stagingRoot() + QStringLiteral(".lock");
+    const QString path = stagingLock(stagingRoot());
     QDir().mkpath(QFileInfo(path).path());
     m_stagingLock = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat info;
+    if (m_stagingLock >= 0 && (::fstat(m_stagingLock, &info) != 0 || info.st_uid != ::geteuid())) {
+        // Another user's lock guards nothing of this user's.
+        ::close(m_stagingLock);
+        m_stagingLock = -1;
+    }
     if (m_stagingLock < 0)
         return false;
     const bool alone = ::flock(m_stagingLock, LOCK_EX | LOCK_NB) == 0;
@@ -331,21 +357,17 @@ bool Updater::holdStagingLock()
 
 void Updater::clearStagingLater()
 {
-    const QString root = stagingRoot();
-    const QString archive = QFileInfo(UpdateStager::archivePath(root)).fileName();
-    const QFileInfoList entries = QDir(root).entryInfoList(
+    const QFileInfoList entries = QDir(stagingRoot()).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QStringList doomed;
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName() != archive)
-            doomed.append(entry.absoluteFilePath());
-    }
+    for (const QFileInfo &entry : entries)
+        doomed.append(entry.absoluteFilePath());
     if (doomed.isEmpty())
         return;
     // A staged copy may hold many thousand files.
     QThreadPool::globalInstance()->start([doomed] {
         for (const QString &path : doomed)
-            removeEntry(path);
+            OwnedTree::remove(path);
     });
 }
 
@@ -361,7 +383,7 @@ void Updater::installOnQuit()
     script.setArguments({QStringLiteral("-c"), installScript(), QStringLiteral("orbell-update"),
                          QString::number(m_env.processId), *m_stagedApp, m_env.bundle->path(),
                          m_relaunchAfterInstall ? QStringLiteral("1") : QStringLiteral("0"), m_env.exchangeTool,
-                         stagingRoot() + u'/' + reportName});
+                         stagingRoot() + u'/' + reportName, stagingLock(stagingRoot())});
     script.setProcessEnvironment(environmentForInstall());
     script.setStandardOutputFile(QProcess::nullDevice());
     script.setStandardErrorFile(QProcess::nullDevice());

@@ -159,9 +159,19 @@ bool ZipUnpacker::linkStaysInside(const QString &entry, const QString &target)
 
 bool ZipUnpacker::unpack(const QString &zipPath, const QString &folder, Limits limits)
 {
+    const int archive = ::open(QFile::encodeName(zipPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (archive < 0)
+        return false;
+    const bool unpacked = unpack(archive, folder, limits);
+    ::close(archive);
+    return unpacked;
+}
+
+bool ZipUnpacker::unpack(int archive, const QString &folder, Limits limits)
+{
     Archive reader(archive_read_new(), &archive_read_free);
     archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(zipPath).constData(), 65536) != ARCHIVE_OK)
+    if (::lseek(archive, 0, SEEK_SET) != 0 || archive_read_open_fd(reader.get(), archive, 65536) != ARCHIVE_OK)
         return false;
 
     qint64 budget = limits.maxBytes;

@@ -18,6 +18,10 @@ public:
     // rule above or exceeds the limits; whatever was written stays inside `folder`.
     static bool unpack(const QString &zipPath, const QString &folder, Limits limits);
     static bool unpack(const QString &zipPath, const QString &folder) { return unpack(zipPath, folder, Limits{}); }
+    // The archive in the open file `archive`, read from its start; the descriptor stays
+    // open.
+    static bool unpack(int archive, const QString &folder, Limits limits);
+    static bool unpack(int archive, const QString &folder) { return unpack(archive, folder, Limits{}); }
 
     // An entry's name as a clean relative path ("a/b"), or empty when it is unsafe.
     static QString cleanEntryName(const QString &name);

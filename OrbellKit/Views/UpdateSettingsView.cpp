@@ -98,9 +98,9 @@ UpdateSettingsView::UpdateSettingsView(Updater &updater, QWidget *parent)
     outer->addWidget(panel);
     outer->addStretch();
 
-    // A copy with no feed updates through whatever installed it: the section says so in
-    // place of a switch and a button that could do nothing.
-    if (!m_updater.feedURL()) {
+    // A copy that does not update itself says why in place of a switch and a button that
+    // could do nothing.
+    if (!m_updater.updatesItself()) {
         for (QWidget *control : {static_cast<QWidget *>(m_automatic), static_cast<QWidget *>(statusSeparator),
                                  static_cast<QWidget *>(m_status), static_cast<QWidget *>(checkNow)})
             control->hide();
@@ -145,7 +145,7 @@ void UpdateSettingsView::refresh()
     m_version->setText(m_updater.currentVersion());
     const QSignalBlocker blocker(m_automatic);
     m_automatic->setChecked(m_updater.automaticallyDownloads());
-    m_caption->setText(m_updater.feedURL()
+    m_caption->setText(m_updater.updatesItself()
                            ? tr("New versions download in the background and install when you quit %1.")
                                  .arg(m_updater.appName())
                            : UpdateView::updateSource(m_updater));

@@ -80,7 +80,7 @@ void UpdateView::showWindow(Updater &updater)
 
 QString UpdateView::title(const Updater &updater)
 {
-    if (!updater.feedURL())
+    if (!updater.updatesItself())
         return updater.appName() + u' ' + updater.currentVersion();
     const auto &phase = updater.phase();
     const QString release = updater.appName() + u' ' + phase.feed.version;
@@ -104,6 +104,8 @@ QString UpdateView::title(const Updater &updater)
 
 QString UpdateView::updateSource(const Updater &updater)
 {
+    if (const auto reason = updater.notUpdatingReason())
+        return *reason;
     return tr("This copy of %1 gets its updates from where you installed it, such as your system’s package manager.")
         .arg(updater.appName());
 }
@@ -154,7 +156,7 @@ void UpdateView::rebuild()
     m_phaseWidgets.clear();
     m_shown = m_updater.phase();
     m_built = true;
-    if (!m_updater.feedURL()) {
+    if (!m_updater.updatesItself()) {
         auto *label = centred(KitStyle::label(updateSource(m_updater), KitStyle::font(13)));
         KitStyle::makeSecondary(label);
         addDetail(label);

@@ -29,7 +29,7 @@ public:
     // The title for the updater's current phase.
     static QString title(const Updater &updater);
     // Where a copy with no update feed gets its updates (a build from source, a package),
-    // in one sentence: it cannot check for them itself.
+    // or why a copy with one does not update itself, in one sentence.
     static QString updateSource(const Updater &updater);
 
 protected:

@@ -11,11 +11,14 @@
 #include "Updater.h"
 #include "WindowHost.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QLabel>
@@ -122,6 +125,7 @@ private Q_SLOTS:
     void settingsSwitchWritesTheSetting();
     void checkNowStartsAUserCheck();
     void windowHostKeepsOneWindowPerId();
+    void aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom_data();
     void aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom();
     void kitStartAndCommand();
     void renderShots();
@@ -573,12 +577,39 @@ void tst_UpdateViews::windowHostKeepsOneWindowPerId()
     QVERIFY(!first);
 }
 
-// No feed, no check: every control that would do nothing gives way to one sentence.
+void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addRow("no feed") << QString();
+    // Others may change what stands beside the app folder there.
+    QTest::addRow("a feed, in a folder that everyone may write") << "shared";
+    // Nobody else may write there, but its owner may, and the folder is not this user's.
+    QTest::addRow("a feed, in another user's folder") << "foreign";
+}
+
+// No feed or no safe place, no check: every control that would do nothing gives way to one
+// sentence.
 void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom()
 {
-    const QString &source = updateSource;
-    auto updater = makeUpdater(true, true, {}, QString());
-    QVERIFY(!updater->feedURL());
+    QFETCH(QString, folder);
+    const bool withFeed = !folder.isEmpty();
+    QString source = updateSource;
+    if (withFeed) {
+        const QString parent = m_dir.filePath(QString::number(m_count + 1));
+        QVERIFY(QDir().mkpath(parent));
+        if (folder == QLatin1String("shared")) {
+            QVERIFY(QFile::setPermissions(parent, QFileDevice::Permissions(0x7777)));
+            source = UpdateError::sharedFolder(QStringLiteral("Quillmere"), parent);
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("a folder of another user's needs root");
+            QCOMPARE(::chown(QFile::encodeName(parent).constData(), 65534, 65534), 0);
+            source = UpdateError::foreignFolder(QStringLiteral("Quillmere"), parent);
+        }
+    }
+    auto updater = withFeed ? makeUpdater() : makeUpdater(true, true, {}, QString());
+    QCOMPARE(bool(updater->feedURL()), withFeed);
+    QVERIFY(!updater->updatesItself());
 
     UpdateSettingsView settings(*updater);
     QVERIFY(labelTexts(&settings).contains(source));

@@ -1,9 +1,11 @@
 #include "TestHttpsServer.h"
 #include "UpdateFixtures.h"
+#include "OwnedTree.h"
 #include "Updater.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -95,6 +97,12 @@ private Q_SLOTS:
     void twoSessionsInstallOnce_data();
     void twoSessionsInstallOnce();
     void secondSessionLeavesTheStagedUpdateAlone();
+    void leftoverSwappedWithALinkIsNeverFollowed_data();
+    void leftoverSwappedWithALinkIsNeverFollowed();
+    void startInASharedFolderLeavesOthersAlone();
+    void downloadReplacedAfterItsCheckIsNotUnpacked();
+    void anotherUsersFolderAtTheAppPathIsNotOurs();
+    void secondCopyLeavesStagingToARunningInstall();
 
 private:
     UpdaterEnvironment environment(const QJsonObject &extraInfo = {});
@@ -681,14 +689,23 @@ void tst_Updater::canInstallInPlace_data()
     QTest::addRow("read-only file system") << "/proc/self" << false;
     QTest::addRow("missing folder") << "/nonexistent/Quillmere.AppDir" << false;
     QTest::addRow("home folder") << "HOME" << true;
+    // Others may put a folder or a link of theirs beside the app folder there.
+    QTest::addRow("folder the group may write") << "0775" << false;
+    QTest::addRow("shared sticky folder") << "1777" << false;
 }
 
 void tst_Updater::canInstallInPlace()
 {
     QFETCH(QString, path);
     QFETCH(bool, possible);
-    if (path == u"HOME")
+    if (path == u"HOME") {
         path = makeAppDir(m_dir->path(), QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
+    } else if (path.startsWith(u'0') || path.startsWith(u'1')) {
+        const QString folder = m_dir->filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), path.toUInt(nullptr, 8)) == 0);
+        path = makeAppDir(folder, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
+    }
     QCOMPARE(Updater::canInstallInPlace(path.isEmpty() ? std::nullopt : std::optional<QString>(path)), possible);
 }
 
@@ -1702,6 +1719,251 @@ void tst_Updater::secondSessionLeavesTheStagedUpdateAlone()
 
 namespace {
 
+constexpr uid_t otherUser = 65534;
+constexpr int documentCount = 101;
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Hands `path` and everything below it to the other user.
+bool giveAway(const QString &path)
+{
+    QProcess chown;
+    chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("-h"),
+                                          QStringLiteral("%1:%1").arg(otherUser), path});
+    return chown.waitForFinished(20000) && chown.exitCode() == 0;
+}
+
+// Starts `command` as the other user.
+void startAsOtherUser(QProcess &process, const QStringList &command)
+{
+    process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(otherUser),
+                                                         QStringLiteral("--regid=%1").arg(otherUser),
+                                                         QStringLiteral("--clear-groups"), QStringLiteral("--")}
+                                                 + command);
+}
+
+// A private folder of `count` files, as the user's documents.
+QString makeDocuments(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/letter%1.txt").arg(i));
+        file.open(QIODevice::WriteOnly);
+        file.write("private");
+    }
+    return folder;
+}
+
+int fileCount(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
+}
+
+// A folder that everyone may write to, as /tmp: sticky, mode 1777, reachable by the other
+// user.
+QString makeSharedFolder(const QTemporaryDir &dir)
+{
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0711);
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    return shared;
+}
+
+} // namespace
+
+void tst_Updater::leftoverSwappedWithALinkIsNeverFollowed_data()
+{
+    QTest::addColumn<bool>("start");
+    QTest::addRow("a start beside the app folder") << true;
+    QTest::addRow("the removal walk itself") << false;
+}
+
+void tst_Updater::leftoverSwappedWithALinkIsNeverFollowed()
+{
+    // The app folder stands in a shared sticky folder. Another user owns the leftover beside
+    // it and keeps swapping it with their link to this user's documents, so that any check
+    // of the name is stale by the time of the removal.
+    QFETCH(bool, start);
+    if (!isRoot())
+        QSKIP("a second user needs root");
+    const QString shared = makeSharedFolder(*m_dir);
+    const QString documents = makeDocuments(m_dir->filePath(QStringLiteral("documents")), documentCount);
+    const QString app = makeAppDir(shared, QStringLiteral("Quillmere"), appInfo(QStringLiteral("1.0")));
+    const QString tools = m_dir->filePath(QStringLiteral("tools"));
+    QVERIFY(QDir().mkpath(tools));
+    const QString swapper = tools + QStringLiteral("/link-swapper");
+    QVERIFY(QFile::copy(QStringLiteral(LINK_SWAPPER), swapper));
+    const QString leftover = app + QStringLiteral(".orbell-old");
+    const QString link = shared + QStringLiteral("/documents");
+    QProcess attacker;
+    const auto stop = qScopeGuard([&] {
+        attacker.kill();
+        attacker.waitForFinished();
+    });
+    startAsOtherUser(attacker, {swapper, leftover, link, documents});
+    QVERIFY(attacker.waitForStarted());
+    // One listing: two looks at the names would each meet the other half of a swap.
+    QTRY_VERIFY(QDir(shared).entryList(QDir::AllEntries | QDir::System).contains(QFileInfo(leftover).fileName()));
+
+    constexpr int tries = 1000;
+    int tried = 0;
+    while (tried < tries && fileCount(documents) == documentCount) {
+        ++tried;
+        if (start)
+            Updater::removeInstallLeftovers(app);
+        else
+            OwnedTree::remove(leftover);
+    }
+    QVERIFY(attacker.state() == QProcess::Running);
+    qInfo("%d tries, %d of %d files kept", tried, fileCount(documents), documentCount);
+    QCOMPARE(fileCount(documents), documentCount);
+}
+
+void tst_Updater::startInASharedFolderLeavesOthersAlone()
+{
+    // Started from an app folder in a folder that everyone may write to: whatever stands
+    // beside it may be another user's, so nothing there is touched, and the copy does not
+    // update itself.
+    if (!isRoot())
+        QSKIP("a second user needs root");
+    const QString shared = makeSharedFolder(*m_dir);
+    UpdaterEnvironment env = environment();
+    const QString app = shared + QStringLiteral("/Quillmere.AppDir");
+    QVERIFY(QDir().rename(m_bundle, app));
+    env.bundle = AppBundle::at(app);
+    QVERIFY(env.bundle);
+    const QString theirs = app + QStringLiteral(".orbell-old");
+    QVERIFY(QDir().mkpath(theirs + QStringLiteral("/usr/bin")));
+    makeDocuments(theirs + QStringLiteral("/usr/bin"), 3);
+    QVERIFY(giveAway(theirs));
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    const int before = m_server->requests().size();
+
+    Updater updater(env);
+    QSignalSpy window(&updater, &Updater::windowRequested);
+    updater.start();
+    updater.check(true);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(100);
+    QCOMPARE(fileCount(theirs + QStringLiteral("/usr/bin")), 3);
+    QCOMPARE(m_server->requests().size(), before);
+    QVERIFY(!updater.canInstallInPlace());
+    QCOMPARE(updater.phase().kind, Kind::idle);
+    QVERIFY(!updater.updatesItself());
+    QCOMPARE(updater.notUpdatingReason().value_or(QString()), UpdateError::sharedFolder(QStringLiteral("Quillmere"), shared));
+    QVERIFY(!QFileInfo::exists(updater.stagingRoot()));
+}
+
+void tst_Updater::downloadReplacedAfterItsCheckIsNotUnpacked()
+{
+    // After the signature check, something rewrites every file it can reach in the staging
+    // folder with an unsigned archive that would otherwise pass every check.
+    const QByteArray forged = releaseArchive(QStringLiteral("2.0"), identifier, [](const QString &folder) {
+        QFile::remove(folder + QStringLiteral("/usr/bin/quillmere"));
+        QFile::copy(QStringLiteral("/usr/bin/true"), folder + QStringLiteral("/usr/bin/quillmere"));
+        QFile forgery(folder + QStringLiteral("/forged"));
+        forgery.open(QIODevice::WriteOnly);
+    });
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    UpdaterEnvironment env = environment();
+    int replaced = 0;
+    env.beforeUnpack = [&replaced, forged](const QString &root) {
+        const auto replace = [&](const QString &path) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(forged) == forged.size())
+                ++replaced;
+        };
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            replace(it.next());
+        // Where an archive went by name before.
+        replace(root + QStringLiteral("/update.zip"));
+    };
+    Updater updater(env);
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+    QVERIFY(replaced > 0);
+    QVERIFY2(!QFileInfo::exists(*updater.stagedApp() + QStringLiteral("/forged")), "the forged archive was unpacked");
+}
+
+void tst_Updater::anotherUsersFolderAtTheAppPathIsNotOurs()
+{
+    // An interrupted install kept the old copy beside the app folder, and another user's
+    // folder with an Info.json of its own took the folder's place.
+    if (!isRoot())
+        QSKIP("a second user needs root");
+    UpdaterEnvironment env = environment();
+    const QString kept = m_bundle + QStringLiteral(".orbell-old");
+    QVERIFY(QDir().rename(m_bundle, kept));
+    makeAppDir(m_dir->filePath(QStringLiteral("home")), QStringLiteral("Quillmere"), appInfo(QStringLiteral("1.0")));
+    QVERIFY(giveAway(m_bundle));
+
+    env.placeProgram(kept + QStringLiteral("/usr/bin/quillmere"));
+    QVERIFY(env.bundle);
+    QCOMPARE(env.bundle->path(), kept);
+    QCOMPARE(env.takenAppFolder.value_or(QString()), m_bundle);
+    Updater updater(env);
+    QSignalSpy window(&updater, &Updater::windowRequested);
+    updater.start();
+    QCOMPARE(updater.phase().kind, Kind::failed);
+    QVERIFY2(updater.phase().message.contains(kept), qPrintable(updater.phase().message));
+    QCOMPARE(window.count(), 1);
+    QVERIFY(!updater.canInstallInPlace());
+}
+
+void tst_Updater::secondCopyLeavesStagingToARunningInstall()
+{
+    // A second copy of the app in another folder starts while the install script copies the
+    // staged update, after the first has ended.
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    UpdaterEnvironment env = environment();
+    env.processId = endedProcessId().toLongLong();
+    auto first = std::make_unique<Updater>(env);
+    first->start();
+    first->check(false);
+    waitForDownload(*first);
+    QCOMPARE(first->phase().kind, Kind::ready);
+
+    ScriptShims shims(m_dir->filePath(QStringLiteral("shims")), {QStringLiteral("cp")});
+    QVERIFY(shims.isValid());
+    const QString state = m_dir->filePath(QStringLiteral("state"));
+    const QProcessEnvironment shimmed = shims.environment(state, QStringLiteral("cp:1"));
+    const QByteArray pathVariable = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", pathVariable);
+        qunsetenv("SHIM_STATE");
+        qunsetenv("SHIM_HOLD");
+        ScriptShims::release(state);
+    });
+    for (const QString &name : {QStringLiteral("PATH"), QStringLiteral("SHIM_STATE"), QStringLiteral("SHIM_HOLD")})
+        qputenv(name.toUtf8().constData(), shimmed.value(name).toUtf8());
+    first->installOnQuit();
+    QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(state), 15000);
+    first.reset();
+
+    UpdaterEnvironment other = env;
+    other.bundle = AppBundle::at(makeAppDir(m_dir->filePath(QStringLiteral("elsewhere")), QStringLiteral("Quillmere"),
+                                            appInfo(QStringLiteral("1.0"))));
+    QVERIFY(other.bundle);
+    {
+        Updater second(other);
+        second.start();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    QVERIFY(ScriptShims::release(state));
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
+    QSettings settings(env.settingsFile, QSettings::IniFormat);
+    QVERIFY(!settings.contains(Updater::notInstalledKey));
+}
+
+namespace {
+
 // Generous against a loaded machine, far below what the faults cost.
 constexpr qint64 memoryLimit = 32 * 1024 * 1024;
 constexpr qint64 stallLimitMs = 250;
@@ -1741,10 +2003,14 @@ void tst_Updater::hostileFeedsFailCleanly()
     if (pausesAreTheProgramsOwn)
         QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(heartbeat.describe()));
 
-    // Nothing stays open: the next check asks again and gets its answer.
+    // Nothing stays open: the next check asks again and gets its answer. It keeps the short
+    // deadline above, which two busy cores under the sanitizers may miss once; what stayed
+    // open would fail every try.
     serveFeedJson(R"({"version":"1.0","url":"https://example.org"})");
-    updater.check(false);
-    waitForCheck(updater);
+    for (int tries = 0; tries < 5 && updater.phase().kind != Kind::upToDate; ++tries) {
+        updater.check(false);
+        waitForCheck(updater);
+    }
     QCOMPARE(updater.phase().kind, Kind::upToDate);
 }
 

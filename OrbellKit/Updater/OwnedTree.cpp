@@ -1,0 +1,147 @@
+#include "OwnedTree.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace OwnedTree {
+
+namespace {
+
+// Deeper trees than this are not ours to remove: a staged copy is a few levels deep, and
+// each level holds a descriptor open.
+constexpr int maximumDepth = 128;
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool removeEntry(int folder, const char *name, int depth);
+
+// Empties the open folder `fd`, which this user owns.
+bool emptyFolder(int fd, int depth)
+{
+    const int listing = ::dup(fd);
+    if (listing < 0)
+        return false;
+    DIR *stream = ::fdopendir(listing);
+    if (!stream) {
+        ::close(listing);
+        return false;
+    }
+    // The names first: removing while reading may skip entries.
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(stream);
+    bool all = true;
+    for (const QByteArray &name : names)
+        all = removeEntry(fd, name.constData(), depth + 1) && all;
+    return all;
+}
+
+bool removeEntry(int folder, const char *name, int depth)
+{
+    if (depth > maximumDepth)
+        return false;
+    // Opened once, without following a link: the open folder is the one checked and the
+    // one emptied, whatever takes its name meanwhile.
+    const Descriptor child(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (child.get() < 0) {
+        if (errno == ENOENT)
+            return true;
+        if (errno != ENOTDIR && errno != ELOOP)
+            return false;
+        // A file or a link: unlinkat removes the entry itself and never what a link names.
+        struct stat info;
+        if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        if (S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            return false;
+        return ::unlinkat(folder, name, 0) == 0 || errno == ENOENT;
+    }
+    struct stat info;
+    if (::fstat(child.get(), &info) != 0 || info.st_uid != ::geteuid())
+        return false;
+    if (!emptyFolder(child.get(), depth))
+        return false;
+    // Only the folder emptied above: should another have taken its name, that one stays.
+    struct stat now;
+    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != info.st_dev
+        || now.st_ino != info.st_ino)
+        return false;
+    return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+bool removeAt(int folder, const QByteArray &name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+        return false;
+    return removeEntry(folder, name.constData(), 0);
+}
+
+bool remove(const QString &path)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const Descriptor parent(::open(QFile::encodeName(info.absolutePath()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0)
+        return errno == ENOENT;
+    return removeAt(parent.get(), name);
+}
+
+Parent parentOf(const QString &path)
+{
+    const Descriptor parent(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info;
+    if (parent.get() < 0 || ::fstat(parent.get(), &info) != 0)
+        return Parent::Missing;
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return Parent::Shared;
+    return info.st_uid == ::geteuid() ? Parent::Private : Parent::Foreign;
+}
+
+bool isPrivateParent(const QString &path)
+{
+    return parentOf(path) == Parent::Private;
+}
+
+bool isOwnFolder(const QString &path)
+{
+    const Descriptor folder(::open(QFile::encodeName(path).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info;
+    return folder.get() >= 0 && ::fstat(folder.get(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+} // namespace OwnedTree
