@@ -155,7 +155,10 @@ void ButtonStyleBase::paintLabel(QPainter *painter, const QStyleOptionButton *op
 void ButtonStyleBase::paintFocus(QPainter *painter, const QStyleOptionButton *option, const QRectF &rect,
                                  const QColor &color)
 {
-    if (!(option->state & State_HasFocus) || !(option->state & State_KeyboardFocusChange)) {
+    // Whenever the button has the focus, as every other control shows it: a sheet that opens
+    // with the focus on its button (the guide's way forward) has had no Tab yet, and Return or
+    // Space already act on that button.
+    if (!(option->state & State_HasFocus)) {
         return;
     }
     FocusRing::paint(painter, rect, Theme::Radius::control, color);

@@ -51,7 +51,7 @@ protected:
     // label giving way to the new one).
     void paintLabel(QPainter *painter, const QStyleOptionButton *option, const QRectF &rect,
                     const QColor &color) const;
-    // The keyboard focus ring, drawn just inside `rect`.
+    // The focus ring, drawn just inside `rect` while the button has the focus.
     static void paintFocus(QPainter *painter, const QStyleOptionButton *option, const QRectF &rect,
                            const QColor &color);
 

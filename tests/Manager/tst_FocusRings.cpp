@@ -8,6 +8,7 @@
 
 #include <AddressBar.h>
 #include <ApplicationAppearance.h>
+#include <Confirmation.h>
 #include <LogRow.h>
 #include <ManagerWindow.h>
 #include <OnboardingView.h>
@@ -15,6 +16,7 @@
 #include <PopoverView.h>
 #include <RouteSwitch.h>
 #include <ShareEditor.h>
+#include <SheetHost.h>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -27,6 +29,9 @@
 namespace {
 
 enum class Surface { lines, routes, log, settings, popover, editor, guide, guideLastPage };
+
+// A sheet the manager window opens, each with the focus where the window puts it.
+enum class Sheet { firstRun, guide, editor, confirmation };
 
 // A store with what each surface shows: lines on two servers, two routes (one active) and
 // a few log entries.
@@ -256,6 +261,7 @@ bool isKind(const QWidget *control, const QString &kind)
 } // namespace
 
 Q_DECLARE_METATYPE(Surface)
+Q_DECLARE_METATYPE(Sheet)
 Q_DECLARE_METATYPE(Appearance)
 
 class tst_FocusRings : public QObject
@@ -346,6 +352,61 @@ private Q_SLOTS:
                 unmarked.append(describe(control) + QStringLiteral(": ") + mark.describe());
         }
         QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no visible focus:\n  ") + unmarked.join(QStringLiteral("\n  "))));
+    }
+
+    // A sheet opens with the focus on a control of its own (a field, a default button, the
+    // guide's way forward) before any key is pressed: that control shows it as it would had
+    // Tab brought the focus there, for Return or Space already acts on it.
+    void theFocusASheetOpensWithShows_data()
+    {
+        QTest::addColumn<Sheet>("sheet");
+        QTest::addColumn<Appearance>("appearance");
+        const QList<std::pair<const char *, Sheet>> sheets = {{"first run's guide", Sheet::firstRun},
+                                                              {"guide from the menu", Sheet::guide},
+                                                              {"editor", Sheet::editor},
+                                                              {"confirmation", Sheet::confirmation}};
+        for (const auto &[name, sheet] : sheets) {
+            QTest::addRow("%s, light", name) << sheet << Appearance::light;
+            QTest::addRow("%s, dark", name) << sheet << Appearance::dark;
+        }
+    }
+
+    void theFocusASheetOpensWithShows()
+    {
+        QFETCH(Sheet, sheet);
+        QFETCH(Appearance, appearance);
+        ApplicationAppearance::fix(appearance);
+        FocusFixture f;
+        if (sheet == Sheet::firstRun)
+            f.store->settings().setDidShowWelcome(false);
+        ManagerWindow manager(*f.store, f.fixture.settingsFile());
+        manager.present(ManagerPage::shares, false, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowActive(&manager));
+        switch (sheet) {
+        case Sheet::firstRun:
+            break;
+        case Sheet::guide:
+            f.store->setShowWelcome(true);
+            break;
+        case Sheet::editor:
+            f.store->setEditor(ShareEditorRequest::make(std::nullopt));
+            break;
+        case Sheet::confirmation:
+            Confirmation{QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"), QStringLiteral("Cancel")}.present(
+                &manager, f.store.get(), [] {});
+            break;
+        }
+        QTRY_VERIFY(manager.sheets()->current() && manager.sheets()->current()->isAncestorOf(QApplication::focusWidget()));
+        QCoreApplication::processEvents();
+
+        QWidget *control = QApplication::focusWidget();
+        const QImage focused = look(control);
+        control->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage unfocused = look(control);
+        const FocusMark mark = judge(unfocused, focused, unfocused, control->size());
+        QVERIFY2(mark.outline, qPrintable(QStringLiteral("no visible focus on ") + describe(control) + QStringLiteral(": ")
+                                          + mark.describe()));
     }
 
     // The judge itself, on pictures made to measure: a ring passes, and what the issue's
