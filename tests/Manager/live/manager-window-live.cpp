@@ -3,6 +3,8 @@
 //                                               reopens, moves and closes the window
 //   manager-window-live second <settings file>  shows it again, as a restarted application
 // Prints what it saw, one "key value" per line, and exits 1 at the first failed check.
+// With QUILLMERE_LIVE_QT_BEHIND=1 the program's own resize of the window finds Qt behind the
+// X server, as on a busy machine.
 #include <ManagerWindow.h>
 #include <ShareStore.h>
 #include <StoreEnvironment.h>
@@ -12,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
 
 #include <xcb/xcb.h>
 
@@ -47,11 +50,12 @@ xcb_atom_t atom(const char *name)
     return found;
 }
 
-// What the X server says of the window: mapped or not, and its size.
+// What the X server says of the window: mapped or not, and where its client area lies on
+// the screen (the window manager's frame is its parent, so the position is translated).
 struct ServerView
 {
     bool mapped = false;
-    QSize size;
+    QRect geometry;
 };
 
 ServerView serverView(QWidget *window)
@@ -64,10 +68,65 @@ ServerView serverView(QWidget *window)
         view.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     free(attributes);
     xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), nullptr);
-    if (geometry)
-        view.size = QSize(geometry->width, geometry->height);
+    if (geometry) {
+        view.geometry.setSize(QSize(geometry->width, geometry->height));
+        xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+            connection(), xcb_translate_coordinates(connection(), id, geometry->root, 0, 0), nullptr);
+        if (origin)
+            view.geometry.moveTopLeft(QPoint(origin->dst_x, origin->dst_y));
+        free(origin);
+    }
     free(geometry);
     return view;
+}
+
+// Waits for the X server alone, with Qt's handling of the server's events held up meanwhile,
+// as on a machine too busy to give the program the processor.
+void waitForServerAlone(QWidget *window, const QSize &size, const QString &what)
+{
+    const QDeadlineTimer limit(eventLimitMs);
+    while (serverView(window).geometry.size() != size) {
+        if (limit.hasExpired())
+            fail(what + QStringLiteral(" not applied"));
+        QThread::msleep(10);
+    }
+}
+
+// Resizes the window as a busy machine may see it happen: Qt takes in the window manager's
+// last change of the window only after the program has asked for its own frame, and the
+// server shows that frame before Qt hears of it. The window manager resizes the window behind
+// Qt's back first, and is held (the server grabbed) until Qt has handled that resize.
+void setGeometryWithQtBehind(QWidget *window, const QRect &geometry)
+{
+    const QSize before = geometry.size() + QSize(40, 40);
+    const uint32_t values[] = {uint32_t(before.width()), uint32_t(before.height())};
+    xcb_configure_window(connection(), xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    waitForServerAlone(window, before, QStringLiteral("the window manager's resize"));
+    xcb_grab_server(connection());
+    window->setGeometry(geometry);
+    const bool behind = QTest::qWaitFor([&] { return window->geometry().size() == before; }, eventLimitMs);
+    xcb_ungrab_server(connection());
+    if (!behind)
+        fail(QStringLiteral("the window manager's resize never reached the program"));
+    waitForServerAlone(window, geometry.size(), QStringLiteral("resize"));
+}
+
+// The window's frame as the program knows it, read only once Qt has taken in what the
+// server shows: Qt learns of a move or a resize from the server's events, which a busy
+// machine may handle well after the server has done it.
+QRect settledGeometry(QWidget *window, const QString &step)
+{
+    if (!QTest::qWaitFor([&] { return window->geometry() == serverView(window).geometry; }, eventLimitMs)) {
+        const QRect qt = window->geometry();
+        const QRect server = serverView(window).geometry;
+        fail(QStringLiteral("%1: Qt still has %2,%3 %4x%5 where the X server shows %6,%7 %8x%9: the move or "
+                            "resize never reached the program")
+                 .arg(step)
+                 .arg(qt.x()).arg(qt.y()).arg(qt.width()).arg(qt.height())
+                 .arg(server.x()).arg(server.y()).arg(server.width()).arg(server.height()));
+    }
+    return window->geometry();
 }
 
 // The window manager's frame around the window: it reparented and decorated it.
@@ -144,8 +203,8 @@ void expectShown(ManagerWindow *window, const QString &step)
 {
     if (!QTest::qWaitFor([&] { return serverView(window).mapped && managed(window); }, eventLimitMs))
         fail(step + QStringLiteral(" not mapped"));
-    const ServerView view = serverView(window);
-    out << step << " " << view.size.width() << "x" << view.size.height() << Qt::endl;
+    const QSize size = serverView(window).geometry.size();
+    out << step << " " << size.width() << "x" << size.height() << Qt::endl;
 }
 
 void expectClosed(ManagerWindow *window, const QString &step)
@@ -200,7 +259,7 @@ int main(int argc, char *argv[])
 
     window.present(ManagerPage::shares, false, std::nullopt);
     expectShown(&window, QStringLiteral("shown"));
-    const QRect first = window.geometry();
+    const QRect first = settledGeometry(&window, QStringLiteral("shown"));
     out << "geometry " << first.x() << " " << first.y() << " " << first.width() << " " << first.height() << Qt::endl;
     if (args.at(1) == QLatin1String("second"))
         return 0;
@@ -212,10 +271,14 @@ int main(int argc, char *argv[])
     expectShown(&window, QStringLiteral("reopened"));
     out << "same " << (window.centralWidget() == view && store.page() == ManagerPage::profiles ? "yes" : "no") << Qt::endl;
 
-    window.setGeometry(QRect(QPoint(150, 120), QSize(960, 600)));
-    if (!QTest::qWaitFor([&] { return serverView(&window).size == QSize(960, 600); }, eventLimitMs))
+    const QRect frame(QPoint(150, 120), QSize(960, 600));
+    if (qEnvironmentVariableIntValue("QUILLMERE_LIVE_QT_BEHIND") == 1)
+        setGeometryWithQtBehind(&window, frame);
+    else
+        window.setGeometry(frame);
+    if (!QTest::qWaitFor([&] { return serverView(&window).geometry.size() == frame.size(); }, eventLimitMs))
         fail(QStringLiteral("resize not applied"));
-    const QRect moved = window.geometry();
+    const QRect moved = settledGeometry(&window, QStringLiteral("moved"));
     out << "moved " << moved.x() << " " << moved.y() << " " << moved.width() << " " << moved.height() << Qt::endl;
     expectClosed(&window, QStringLiteral("closed-again"));
     return 0;

@@ -18,6 +18,13 @@ private:
     QProcess m_windowManager;
     QString m_display;
     QString m_authority;
+    QString m_home = QStringLiteral("home");
+    bool m_qtBehind = false;
+
+    QString homePath(const QString &below = {}) const
+    {
+        return m_dir.filePath(below.isEmpty() ? m_home : m_home + u'/' + below);
+    }
 
     QProcessEnvironment environment() const
     {
@@ -25,14 +32,18 @@ private:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("XAUTHORITY"), m_authority);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("home/.config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("home/.local/share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("home/.cache")));
+        env.insert(QStringLiteral("HOME"), homePath());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), homePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), homePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), homePath(QStringLiteral(".cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         env.insert(QStringLiteral("QUILLMERE_REDUCE_MOTION"), QStringLiteral("1"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (m_qtBehind)
+            env.insert(QStringLiteral("QUILLMERE_LIVE_QT_BEHIND"), QStringLiteral("1"));
+        else
+            env.remove(QStringLiteral("QUILLMERE_LIVE_QT_BEHIND"));
         return env;
     }
 
@@ -68,7 +79,7 @@ private:
         QProcess probe;
         probe.setProcessEnvironment(environment());
         probe.start(QStringLiteral(QUILLMERE_LIVE_PROBE),
-                    {step, m_dir.filePath(QStringLiteral("home/.config/Quillmere/Quillmere.conf"))});
+                    {step, homePath(QStringLiteral(".config/Quillmere/Quillmere.conf"))});
         // Each of its steps waits up to a minute for the display on a busy machine.
         const bool finished = probe.waitForFinished(6 * 60000);
         const QString output = QString::fromUtf8(probe.readAllStandardOutput());
@@ -91,7 +102,6 @@ private Q_SLOTS:
                 QFAIL(qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
         }
         QVERIFY(m_dir.isValid());
-        QDir().mkpath(m_dir.filePath(QStringLiteral("home/.config")));
         QDir().mkpath(m_dir.filePath(QStringLiteral("runtime")));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(writeAuthority());
@@ -125,8 +135,23 @@ private Q_SLOTS:
         }
     }
 
+    void mapsClosesReopensAndKeepsItsFrame_data()
+    {
+        QTest::addColumn<bool>("qtBehind");
+        QTest::addRow("as it comes") << false;
+        // The server shows the program's resize before Qt has handled the window manager's
+        // last one, as on a machine busy with other work.
+        QTest::addRow("Qt behind the server") << true;
+    }
+
     void mapsClosesReopensAndKeepsItsFrame()
     {
+        QFETCH(bool, qtBehind);
+        // Each row is a user of its own, with no saved frame.
+        m_qtBehind = qtBehind;
+        m_home = qtBehind ? QStringLiteral("home-behind") : QStringLiteral("home");
+        QVERIFY(QDir().mkpath(homePath(QStringLiteral(".config"))));
+
         const QHash<QString, QStringList> first = run(QStringLiteral("first"));
         QVERIFY2(!first.contains(QStringLiteral("exit")), qPrintable(first.value(QStringLiteral("failed")).join(u' ')));
         QCOMPARE(first.value(QStringLiteral("shown")), QStringList{QStringLiteral("1080x680")});
