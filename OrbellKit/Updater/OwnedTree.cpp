@@ -1,5 +1,7 @@
 #include "OwnedTree.h"
 
+#include "Descriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,30 +16,6 @@
 namespace OwnedTree {
 
 namespace {
-
-// Deeper trees than this are not ours to remove: a staged copy is a few levels deep, and
-// each level holds a descriptor open.
-constexpr int maximumDepth = 128;
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool removeEntry(int folder, const char *name, int depth);
 

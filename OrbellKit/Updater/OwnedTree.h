@@ -8,6 +8,9 @@
 // anything inside it).
 namespace OwnedTree {
 
+// Deeper trees than this are not ours to remove: each level holds a descriptor open.
+constexpr int maximumDepth = 128;
+
 // Removes the file, link or whole folder at `path`. True when nothing stands there
 // afterwards.
 bool remove(const QString &path);
