@@ -6,8 +6,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +100,53 @@ bool remove(const QString &path)
     return removeAt(parent.get(), name);
 }
 
+bool isPrivateGroup(gid_t group, uid_t owner)
+{
+    std::vector<char> buffer(16384);
+    struct group entry;
+    struct group *found = nullptr;
+    while (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1 << 24))
+        buffer.resize(buffer.size() * 2);
+    if (!found)
+        return false;
+    std::vector<char> ownerBuffer(16384);
+    struct passwd ownerEntry;
+    struct passwd *ownerFound = nullptr;
+    while (::getpwuid_r(owner, &ownerEntry, ownerBuffer.data(), ownerBuffer.size(), &ownerFound) == ERANGE
+           && ownerBuffer.size() < (1 << 24))
+        ownerBuffer.resize(ownerBuffer.size() * 2);
+    if (!ownerFound)
+        return false;
+    // Listed members: none, or the owner alone.
+    int members = ownerFound->pw_gid == group ? 1 : 0;
+    if (found->gr_mem[0]) {
+        if (std::strcmp(found->gr_mem[0], ownerFound->pw_name) != 0 || found->gr_mem[1])
+            return false;
+        ++members;
+    }
+    // Primary members: none but the owner, on the whole accounts database.
+    std::vector<char> accountBuffer(16384);
+    struct passwd account;
+    struct passwd *next = nullptr;
+    bool alone = true;
+    ::setpwent();
+    for (;;) {
+        const int failed = ::getpwent_r(&account, accountBuffer.data(), accountBuffer.size(), &next);
+        if (failed == ERANGE && accountBuffer.size() < (1 << 24)) {
+            accountBuffer.resize(accountBuffer.size() * 2);
+            continue;
+        }
+        if (failed != 0 || !next)
+            break;
+        // Where accounts cannot be listed, the owner's own entry above still counts.
+        if (next->pw_gid == group && next->pw_uid != owner)
+            alone = false;
+    }
+    ::endpwent();
+    // A group nobody belongs to is no one's own: such groups serve programs.
+    return alone && members > 0;
+}
+
 Parent parentOf(const QString &path)
 {
     const Descriptor parent(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
@@ -104,7 +154,9 @@ Parent parentOf(const QString &path)
     struct stat info;
     if (parent.get() < 0 || ::fstat(parent.get(), &info) != 0)
         return Parent::Missing;
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
+    // Where each user has a group of their own, folders are made writable by that group:
+    // nobody else is in it.
+    if ((info.st_mode & S_IWOTH) || ((info.st_mode & S_IWGRP) && !isPrivateGroup(info.st_gid, info.st_uid)))
         return Parent::Shared;
     return info.st_uid == ::geteuid() ? Parent::Private : Parent::Foreign;
 }

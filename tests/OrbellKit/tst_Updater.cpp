@@ -125,6 +125,8 @@ private Q_SLOTS:
     void treeDeeperThanRemovableIsRefused_data();
     void treeDeeperThanRemovableIsRefused();
     void leftoverThatCannotGoIsNeverUnpackedInto();
+    void folderOfTheUsersOwnGroupUpdates_data();
+    void folderOfTheUsersOwnGroupUpdates();
 
 private:
     UpdaterEnvironment environment(const QJsonObject &extraInfo = {});
@@ -722,7 +724,7 @@ void tst_Updater::canInstallInPlace_data()
     QTest::addRow("missing folder") << "/nonexistent/Quillmere.AppDir" << false;
     QTest::addRow("home folder") << "HOME" << true;
     // Others may put a folder or a link of theirs beside the app folder there.
-    QTest::addRow("folder the group may write") << "0775" << false;
+    QTest::addRow("folder a group with other members may write") << "0775" << false;
     QTest::addRow("shared sticky folder") << "1777" << false;
 }
 
@@ -736,6 +738,12 @@ void tst_Updater::canInstallInPlace()
         const QString folder = m_dir->filePath(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), path.toUInt(nullptr, 8)) == 0);
+        if (path == u"0775") {
+            // The group of "nobody": another account's.
+            if (::geteuid() != 0)
+                QSKIP("giving a folder another group needs root");
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), uid_t(-1), 65534) == 0);
+        }
         path = makeAppDir(folder, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
     }
     QCOMPARE(Updater::canInstallInPlace(path.isEmpty() ? std::nullopt : std::optional<QString>(path)), possible);
@@ -2225,6 +2233,43 @@ void tst_Updater::leftoverThatCannotGoIsNeverUnpackedInto()
     // Left aside, where nothing uses it.
     for (const QString &leftover : leftovers)
         QVERIFY(QFileInfo(leftover).isDir());
+}
+
+void tst_Updater::folderOfTheUsersOwnGroupUpdates_data()
+{
+    // The folder that holds the app folder, of mode 0775 and this user's, and its group.
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("updates");
+    // With a umask of 002 every folder the user makes is so; nobody else is in the group.
+    QTest::addRow("the user's own group") << -1 << true;
+    // Primary group of the account "nobody".
+    QTest::addRow("another account's group") << 65534 << false;
+    // No account has it as its primary group and it lists no member: a program's group.
+    QTest::addRow("a group without members") << 100 << false;
+}
+
+void tst_Updater::folderOfTheUsersOwnGroupUpdates()
+{
+    QFETCH(int, group);
+    QFETCH(bool, updates);
+    if (!isRoot())
+        QSKIP("which groups are private to whom is known here for root alone");
+    const QString folder = m_dir->filePath(QStringLiteral("Applications"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0775) == 0);
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), uid_t(-1), group < 0 ? ::getgid() : gid_t(group)) == 0);
+    UpdaterEnvironment env = environment();
+    const QString app = folder + QStringLiteral("/Quillmere.AppDir");
+    QVERIFY(QDir().rename(m_bundle, app));
+    env.bundle = AppBundle::at(app);
+    QVERIFY(env.bundle);
+
+    Updater updater(env);
+    QCOMPARE(updater.updatesItself(), updates);
+    QCOMPARE(updater.notUpdatingReason(),
+             updates ? std::nullopt : std::optional<QString>(UpdateError::sharedFolder(QStringLiteral("Quillmere"), folder)));
+    QCOMPARE(updater.canInstallInPlace(), updates);
+    QCOMPARE(Updater::canInstallInPlace(app), updates);
 }
 
 namespace {
