@@ -184,7 +184,8 @@ QString Updater::installScript()
     // inherits already held (descriptor 8): no start or download of any instance clears
     // that folder until the script is done. The copy made beside DEST is swapped in only when
     // it holds exactly what MANIFEST lists, the contents written when the verified archive
-    // was unpacked; names travel from find through sort to cmp, never through the shell.
+    // was unpacked; names travel from find through sort to sha256sum, never through the
+    // shell.
     //
     // A session that ends sends its hang-up and termination signals first: the script
     // finishes its few renames rather than stop between two of them.
@@ -244,7 +245,7 @@ elif ! { rm -rf -- "$NEW" "$OLD" 2>/dev/null; mkdir -m 700 -- "$NEW" 2>/dev/null
     report new
 elif ! ERROR=$(cp -a -T -- "$SRC" "$NEW" 2>&1); then
     report copy "${ERROR##*: }"
-elif ! listing "$NEW" | cmp -s -- - "$MANIFEST"; then
+elif [ "$(listing "$NEW" | sha256sum)" != "$(sha256sum < "$MANIFEST")" ]; then
     report unverified
 else
     "$EXCHANGE" "$NEW" "$DEST" 2>/dev/null
