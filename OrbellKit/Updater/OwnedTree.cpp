@@ -25,24 +25,12 @@ bool removeEntry(int folder, const char *name, int depth);
 // Empties the open folder `fd`, which this user owns.
 bool emptyFolder(int fd, int depth)
 {
-    const int listing = ::dup(fd);
-    if (listing < 0)
-        return false;
-    DIR *stream = ::fdopendir(listing);
-    if (!stream) {
-        ::close(listing);
-        return false;
-    }
     // The names first: removing while reading may skip entries.
-    std::vector<QByteArray> names;
-    while (const dirent *entry = ::readdir(stream)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(stream);
+    const auto names = namesIn(fd);
+    if (!names)
+        return false;
     bool all = true;
-    for (const QByteArray &name : names)
+    for (const QByteArray &name : *names)
         all = removeEntry(fd, name.constData(), depth + 1) && all;
     return all;
 }
@@ -81,6 +69,26 @@ bool removeEntry(int folder, const char *name, int depth)
 }
 
 } // namespace
+
+std::optional<std::vector<QByteArray>> namesIn(int folder)
+{
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return std::nullopt;
+    DIR *stream = ::fdopendir(listing);
+    if (!stream) {
+        ::close(listing);
+        return std::nullopt;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(stream);
+    return names;
+}
 
 bool removeAt(int folder, const QByteArray &name)
 {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -12,6 +16,10 @@ namespace OwnedTree {
 
 // Deeper trees than this are not ours to remove: each level holds a descriptor open.
 constexpr int maximumDepth = 128;
+
+// The names of the entries of the open folder `folder`, read through a descriptor of its
+// own; none when it cannot be read.
+std::optional<std::vector<QByteArray>> namesIn(int folder);
 
 // Removes the file, link or whole folder at `path`. True when nothing stands there
 // afterwards.

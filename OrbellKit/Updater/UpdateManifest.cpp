@@ -1,6 +1,7 @@
 #include "UpdateManifest.h"
 
 #include "Descriptor.h"
+#include "OwnedTree.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,21 +47,10 @@ bool list(int folder, const QByteArray &prefix, int depth, std::vector<QByteArra
 {
     if (depth > maximumDepth)
         return false;
-    const int listing = ::dup(folder);
-    DIR *stream = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!stream) {
-        if (listing >= 0)
-            ::close(listing);
+    const auto names = OwnedTree::namesIn(folder);
+    if (!names)
         return false;
-    }
-    std::vector<QByteArray> names;
-    while (const dirent *entry = ::readdir(stream)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(stream);
-    for (const QByteArray &name : names) {
+    for (const QByteArray &name : *names) {
         const QByteArray path = prefix + name;
         struct stat info;
         if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)

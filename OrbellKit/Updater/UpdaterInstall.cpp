@@ -217,8 +217,8 @@ listing() {
     }) | LC_ALL=C sort -z
 }
 if ! mkdir -m 700 -- "$MARK" 2>/dev/null; then
-    # This user's own marker folder: another session quit with this update staged, and
-    # its script installs it from the same copy.
+    # This user's own marker folder: another session quit with an update staged, and its
+    # script installs it from its own copy; this one stays for a later start to clear.
     if [ -d "$MARK" ] && [ ! -L "$MARK" ] && [ -O "$MARK" ]; then
         exit 0
     fi
@@ -238,8 +238,8 @@ if kill -0 "$PID" 2>/dev/null; then
 fi
 LEAVE=
 if [ ! -d "$SRC" ]; then
-    # Another session's script took this update in hand meanwhile, and the copy with it:
-    # what lies beside DEST is that script's to account for.
+    # The staged copy is gone (the caches were cleared, or another script of this very
+    # copy took it): nothing is installed, and what lies beside DEST is not this script's.
     LEAVE=1
 elif ! { rm -rf -- "$NEW" "$OLD" 2>/dev/null; mkdir -m 700 -- "$NEW" 2>/dev/null; }; then
     report new
@@ -410,8 +410,6 @@ bool Updater::reportAppFolderTaken()
 
 bool Updater::holdStagingLock()
 {
-    if (m_stagingLock >= 0)
-        return false;
     const QString path = stagingLock(stagingRoot());
     QDir().mkpath(QFileInfo(path).path());
     m_stagingLock = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
