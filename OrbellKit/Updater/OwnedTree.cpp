@@ -1,11 +1,16 @@
 #include "OwnedTree.h"
 
+#include "Descriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,53 +20,17 @@ namespace OwnedTree {
 
 namespace {
 
-// Deeper trees than this are not ours to remove: a staged copy is a few levels deep, and
-// each level holds a descriptor open.
-constexpr int maximumDepth = 128;
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 bool removeEntry(int folder, const char *name, int depth);
 
 // Empties the open folder `fd`, which this user owns.
 bool emptyFolder(int fd, int depth)
 {
-    const int listing = ::dup(fd);
-    if (listing < 0)
-        return false;
-    DIR *stream = ::fdopendir(listing);
-    if (!stream) {
-        ::close(listing);
-        return false;
-    }
     // The names first: removing while reading may skip entries.
-    std::vector<QByteArray> names;
-    while (const dirent *entry = ::readdir(stream)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(stream);
+    const auto names = namesIn(fd);
+    if (!names)
+        return false;
     bool all = true;
-    for (const QByteArray &name : names)
+    for (const QByteArray &name : *names)
         all = removeEntry(fd, name.constData(), depth + 1) && all;
     return all;
 }
@@ -101,6 +70,26 @@ bool removeEntry(int folder, const char *name, int depth)
 
 } // namespace
 
+std::optional<std::vector<QByteArray>> namesIn(int folder)
+{
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return std::nullopt;
+    DIR *stream = ::fdopendir(listing);
+    if (!stream) {
+        ::close(listing);
+        return std::nullopt;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
 bool removeAt(int folder, const QByteArray &name)
 {
     if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
@@ -119,6 +108,53 @@ bool remove(const QString &path)
     return removeAt(parent.get(), name);
 }
 
+bool isPrivateGroup(gid_t group, uid_t owner)
+{
+    std::vector<char> buffer(16384);
+    struct group entry;
+    struct group *found = nullptr;
+    while (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1 << 24))
+        buffer.resize(buffer.size() * 2);
+    if (!found)
+        return false;
+    std::vector<char> ownerBuffer(16384);
+    struct passwd ownerEntry;
+    struct passwd *ownerFound = nullptr;
+    while (::getpwuid_r(owner, &ownerEntry, ownerBuffer.data(), ownerBuffer.size(), &ownerFound) == ERANGE
+           && ownerBuffer.size() < (1 << 24))
+        ownerBuffer.resize(ownerBuffer.size() * 2);
+    if (!ownerFound)
+        return false;
+    // Listed members: none, or the owner alone.
+    int members = ownerFound->pw_gid == group ? 1 : 0;
+    if (found->gr_mem[0]) {
+        if (std::strcmp(found->gr_mem[0], ownerFound->pw_name) != 0 || found->gr_mem[1])
+            return false;
+        ++members;
+    }
+    // Primary members: none but the owner, on the whole accounts database.
+    std::vector<char> accountBuffer(16384);
+    struct passwd account;
+    struct passwd *next = nullptr;
+    bool alone = true;
+    ::setpwent();
+    for (;;) {
+        const int failed = ::getpwent_r(&account, accountBuffer.data(), accountBuffer.size(), &next);
+        if (failed == ERANGE && accountBuffer.size() < (1 << 24)) {
+            accountBuffer.resize(accountBuffer.size() * 2);
+            continue;
+        }
+        if (failed != 0 || !next)
+            break;
+        // Where accounts cannot be listed, the owner's own entry above still counts.
+        if (next->pw_gid == group && next->pw_uid != owner)
+            alone = false;
+    }
+    ::endpwent();
+    // A group nobody belongs to is no one's own: such groups serve programs.
+    return alone && members > 0;
+}
+
 Parent parentOf(const QString &path)
 {
     const Descriptor parent(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
@@ -126,7 +162,9 @@ Parent parentOf(const QString &path)
     struct stat info;
     if (parent.get() < 0 || ::fstat(parent.get(), &info) != 0)
         return Parent::Missing;
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
+    // Where each user has a group of their own, folders are made writable by that group:
+    // nobody else is in it.
+    if ((info.st_mode & S_IWOTH) || ((info.st_mode & S_IWGRP) && !isPrivateGroup(info.st_gid, info.st_uid)))
         return Parent::Shared;
     return info.st_uid == ::geteuid() ? Parent::Private : Parent::Foreign;
 }

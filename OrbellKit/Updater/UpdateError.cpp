@@ -35,6 +35,12 @@ QString UpdateError::notUnpacked()
     return QStringLiteral("The update couldn’t be unpacked.");
 }
 
+QString UpdateError::tooDeep(int levels)
+{
+    return QStringLiteral("The update couldn’t be unpacked, because its folders are nested more than %1 levels deep.")
+        .arg(levels);
+}
+
 QString UpdateError::noApp()
 {
     return QStringLiteral("The update didn’t contain an app.");
@@ -91,6 +97,12 @@ QString UpdateError::notInstalledNoCopy(const QString &folder, const QString &de
 QString UpdateError::notInstalledNotReplaced(const QString &path)
 {
     return notInstalledPrefix() + QStringLiteral("“%1” couldn’t be replaced.").arg(path);
+}
+
+QString UpdateError::notInstalledNotAsVerified(const QString &folder)
+{
+    return notInstalledPrefix()
+        + QStringLiteral("the copy made in “%1” didn’t match the downloaded update, so the app was left as it was.").arg(folder);
 }
 
 QString UpdateError::notInstalledPlaceTaken(const QString &appFolder, const QList<std::pair<QString, QString>> &copies)

@@ -20,6 +20,8 @@ struct UpdateError
     static QString incomplete();
     static QString signatureMismatch();
     static QString notUnpacked();
+    // An archive whose folders nest deeper than `levels`.
+    static QString tooDeep(int levels);
     static QString noApp();
     static QString notThisApp();
     static QString damaged();
@@ -34,6 +36,8 @@ struct UpdateError
     static QString notInstalledNotRemovable(const QString &path);
     static QString notInstalledNoCopy(const QString &folder, const QString &detail);
     static QString notInstalledNotReplaced(const QString &path);
+    // The copy made in `folder` was not the one verified when it was downloaded.
+    static QString notInstalledNotAsVerified(const QString &folder);
     // Something else took the application folder's place while the update swapped it: what
     // each kept copy holds ("Quillmere 2.0") and where it is.
     static QString notInstalledPlaceTaken(const QString &appFolder, const QList<std::pair<QString, QString>> &copies);

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace UpdateStager {
@@ -20,14 +21,6 @@ namespace {
 UpdateError fileError(const QString &description)
 {
     return {UpdateError::downloadFailedPrefix() + description};
-}
-
-void clearAll(const QString &root)
-{
-    const QFileInfoList entries = QDir(root).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries)
-        OwnedTree::remove(entry.absoluteFilePath());
 }
 
 } // namespace
@@ -53,14 +46,20 @@ int createArchive(const QString &root)
     return named;
 }
 
-Result stage(int archive, const QString &version, const QString &root)
+Result stage(int archive, const QString &version, const QString &folder)
 {
     if (!UpdateFeed::isSafeVersion(version))
         return UpdateError{UpdateError::notUnpacked()};
+    // Nothing of a tree too deep for the removal walk is written: it could never be
+    // cleared away again.
+    const auto depth = ZipUnpacker::depth(archive);
+    if (!depth)
+        return UpdateError{UpdateError::notUnpacked()};
+    if (*depth > maximumEntryDepth)
+        return UpdateError{UpdateError::tooDeep(maximumEntryDepth)};
 
-    clearAll(root);
-    const QString unpackFolder = root + u'/' + version;
-    if (!QDir().mkpath(unpackFolder))
+    const QString unpackFolder = folder + u'/' + version;
+    if (::mkdir(QFile::encodeName(unpackFolder).constData(), 0700) != 0)
         return fileError(QStringLiteral("The folder “%1” couldn’t be created.").arg(unpackFolder));
 
     const bool unpacked = ZipUnpacker::unpack(archive, unpackFolder);
@@ -72,7 +71,7 @@ Result stage(int archive, const QString &version, const QString &root)
     for (const QFileInfo &entry : entries) {
         if (!entry.fileName().endsWith(AppBundle::suffix))
             continue;
-        if (entry.isSymLink() || !entry.isDir() || !isInside(entry.absoluteFilePath(), root))
+        if (entry.isSymLink() || !entry.isDir() || !isInside(entry.absoluteFilePath(), folder))
             return UpdateError{UpdateError::notThisApp()};
         return entry.absoluteFilePath();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OwnedTree.h"
 #include "UpdateError.h"
 
 #include <QByteArray>
@@ -7,15 +8,19 @@
 
 #include <variant>
 
-// Unpacks a verified archive, an open file with no name, into the staging folder
-// ROOT/VERSION and finds the application folder in it; everything else in ROOT is removed
-// first. Runs off the main thread.
+// Unpacks a verified archive, an open file with no name, into FOLDER/VERSION, where FOLDER
+// is one download's own fresh staging folder, and finds the application folder in it. Runs
+// off the main thread.
 namespace UpdateStager {
 
 // The staged application's path, or the sentence of what went wrong.
 using Result = std::variant<QString, UpdateError>;
 
-Result stage(int archive, const QString &version, const QString &root);
+// The most names an archive's entry may have: below the folder that a removal starts from
+// (FOLDER) lie the version's folder and then the entry.
+constexpr int maximumEntryDepth = OwnedTree::maximumDepth - 1;
+
+Result stage(int archive, const QString &version, const QString &folder);
 
 // A file of its own for one download, created in `root` and never given a name that
 // anything else could open or replace; -1 when it cannot be made.

@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "OwnedTree.h"
+#include "StagingFolder.h"
 #include "UpdateLogic.h"
 
 #include <QCoreApplication>
@@ -159,9 +160,10 @@ void Updater::start()
     // A failed install's message stays until the regular check rather than give way to
     // the first one seconds later.
     const bool failureShown = m_env.takenAppFolder ? reportAppFolderTaken() : cleared && reportFailedInstall();
-    // Another session's instance may have an update staged, to be installed when it quits.
-    if (holdStagingLock() && cleared)
-        clearStagingLater();
+    // Another session's instance may have an update staged, to be installed when it quits:
+    // its folder's lock keeps it. Earlier versions kept theirs with the staging lock alone.
+    const bool alone = holdStagingLock();
+    clearStagingLater(alone && cleared);
     if (!failureShown)
         QTimer::singleShot(m_env.firstCheckDelay, this, [this] { check(false); });
     m_timer.start();
@@ -174,9 +176,15 @@ void Updater::check(bool userInitiated)
     if (m_phase.kind == Phase::Kind::downloading || m_downloading)
         return;
     if (m_phase.kind == Phase::Kind::ready) {
-        if (userInitiated)
-            requestWindow();
-        return;
+        if (stagedCopyStands()) {
+            if (userInitiated)
+                requestWindow();
+            return;
+        }
+        // The copy is gone (the caches were cleared): nothing would install on quit.
+        discardStaging();
+        m_stagedApp.reset();
+        setPhase(Phase::idle());
     }
     if (m_checkReply) {
         // Join the check under way; a user who asks sees its outcome.

@@ -15,6 +15,7 @@
 
 class QFile;
 class QNetworkAccessManager;
+class StagingFolder;
 class QNetworkReply;
 class QSettings;
 
@@ -60,7 +61,8 @@ public:
     std::optional<QString> notUpdatingReason() const { return m_notUpdatingReason; }
 
     // Clears what an interrupted (not a running) install left beside the application
-    // folder and, while no other instance runs, in the staging folder; shows why an install
+    // folder, and every download's folder in the staging folder that no instance or install
+    // holds (what earlier versions left there, only while no other instance runs); shows why an install
     // could not take place (started from a kept copy whose folder's place is taken: where
     // the copies are), then arms the quit hook, the first check after the start delay and
     // the repeating check. Arms nothing without a feed or in a developer mode.
@@ -74,8 +76,9 @@ public:
     bool canInstallInPlace() const;
     static bool canInstallInPlace(const std::optional<QString> &bundlePath);
 
-    // Fetches, verifies and stages the feed's archive; ends in `ready` or `failed` and
-    // emits `downloadFinished`. Ignored while a download runs.
+    // Fetches, verifies and stages the feed's archive into a folder of this instance's own,
+    // made fresh; ends in `ready` or `failed` and emits `downloadFinished`. Ignored while a
+    // download runs.
     void download(const UpdateFeed &feed);
 
     // Starts the install script when an update is staged; runs as the application quits.
@@ -129,8 +132,13 @@ private:
     // Every started instance holds the lock beside the staging folder, shared: true when
     // this start found no other instance, which may have an update staged there.
     bool holdStagingLock();
-    // Clears the staging folder off the main thread; a download's archive there has no name.
-    void clearStagingLater();
+    // Clears, off the main thread, the downloads' folders in the staging folder that nobody
+    // holds; `alone`: also what earlier versions left there.
+    void clearStagingLater(bool alone);
+    // Whether the copy this instance staged still stands where it was staged.
+    bool stagedCopyStands() const;
+    // Gives up this instance's staging folder and removes it, off the main thread.
+    void discardStaging();
 
     void setPhase(const Phase &phase);
     void requestWindow();
@@ -145,7 +153,7 @@ private:
     struct Expected
     {
         QString version;
-        QString root;
+        QString folder; // the download's own staging folder
         std::optional<QString> identifier;
         QString executableName;
     };
@@ -170,6 +178,8 @@ private:
     bool m_started = false;
     bool m_installLaunched = false;
     int m_stagingLock = -1;
+    // This instance's own folder for its download and the copy staged from it.
+    std::unique_ptr<StagingFolder> m_staging;
 
     QNetworkAccessManager *m_network;
     QTimer m_timer;

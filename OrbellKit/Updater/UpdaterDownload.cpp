@@ -4,10 +4,11 @@
 #include "AppBundle.h"
 #include "OwnedTree.h"
 #include "SignatureCheck.h"
+#include "StagingFolder.h"
 #include "UpdateLogic.h"
+#include "UpdateManifest.h"
 #include "UpdateStager.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -89,17 +90,18 @@ void Updater::download(const UpdateFeed &feed)
 
 bool Updater::openArchiveFile()
 {
-    // The archive is written into the staging folder as it arrives, into a file of this
-    // download's own that no other process can open by name; what an earlier download left
-    // there (perhaps a whole staged application) goes when the archive is staged, off the
-    // main thread.
+    // The archive is written, as it arrives, into a folder made fresh for this download in
+    // the staging folder, into a file of its own that no other process can open by name.
+    // What other instances staged there stays theirs.
     const QString root = stagingRoot();
-    if (!QDir().mkpath(root)) {
+    discardStaging();
+    m_staging = StagingFolder::make(root);
+    if (!m_staging) {
         failDownload(UpdateError::downloadFailedPrefix()
                      + QStringLiteral("The folder “%1” couldn’t be created.").arg(root));
         return false;
     }
-    const int archive = UpdateStager::createArchive(root);
+    const int archive = UpdateStager::createArchive(m_staging->path());
     m_archiveFile = std::make_unique<QFile>();
     if (archive < 0 || !m_archiveFile->open(archive, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         if (archive >= 0)
@@ -112,10 +114,16 @@ bool Updater::openArchiveFile()
 
 void Updater::failDownload(const QString &message)
 {
-    // Nothing of a failed download stays: no file, no staging folder, no buffer. What the
-    // staging unpacked, it removed itself off the main thread.
+    // Nothing of a failed download stays: no file, no folder of its own, no buffer. What the
+    // staging unpacked, it removed itself off the main thread. Other instances' folders stay.
     m_archiveFile.reset();
-    OwnedTree::remove(stagingRoot());
+    if (m_staging) {
+        m_staging->remove();
+        m_staging.reset();
+        // Only when nothing else is in it: an instance that makes a folder there meanwhile
+        // makes the staging folder again.
+        ::rmdir(QFile::encodeName(stagingRoot()).constData());
+    }
     m_downloading = false;
     setPhase(Phase::failed(message));
     Q_EMIT downloadFinished();
@@ -231,23 +239,26 @@ void Updater::stageArchive(const UpdateFeed &feed)
     // the checks of what was unpacked and, when any of them fails, the removal of what was
     // written (perhaps many thousand files) run off the main thread.
     std::shared_ptr<QFile> archive = std::move(m_archiveFile);
-    const Expected expected{feed.version, stagingRoot(),
+    const Expected expected{feed.version, m_staging->path(),
                             m_env.bundle ? m_env.bundle->identifier() : std::nullopt, m_env.executableName};
-    auto work = [archive, expected, signature = feed.download->edSignature, key = m_publicKey.value_or(QString()),
-                 length = feed.download->length, beforeUnpack = m_env.beforeUnpack]() -> UpdateStager::Result {
+    auto work = [archive, expected, manifest = m_staging->manifestPath(), signature = feed.download->edSignature,
+                 key = m_publicKey.value_or(QString()), length = feed.download->length,
+                 beforeUnpack = m_env.beforeUnpack]() -> UpdateStager::Result {
         UpdateStager::Result result = UpdateError{UpdateError::signatureMismatch()};
         const bool valid = storedArchiveIsSigned(archive->handle(), length, signature, key);
         if (beforeUnpack)
-            beforeUnpack(expected.root);
+            beforeUnpack(expected.folder);
         if (valid)
-            result = UpdateStager::stage(archive->handle(), expected.version, expected.root);
+            result = UpdateStager::stage(archive->handle(), expected.version, expected.folder);
         archive->close();
         if (const auto *staged = std::get_if<QString>(&result)) {
             if (const auto problem = validate(*staged, expected))
                 result = *problem;
+            else if (!UpdateManifest::write(*staged, manifest))
+                result = UpdateError{UpdateError::damaged()};
         }
         if (std::holds_alternative<UpdateError>(result))
-            OwnedTree::remove(expected.root);
+            OwnedTree::remove(expected.folder);
         return result;
     };
     auto *watcher = new QFutureWatcher<UpdateStager::Result>(this);
@@ -270,7 +281,7 @@ void Updater::stageArchive(const UpdateFeed &feed)
 
 std::optional<UpdateError> Updater::validate(const QString &staged, const Expected &expected)
 {
-    if (!UpdateStager::isInside(staged, expected.root))
+    if (!UpdateStager::isInside(staged, expected.folder))
         return UpdateError{UpdateError::notThisApp()};
     const auto bundle = AppBundle::at(staged);
     if (!bundle)

@@ -47,8 +47,9 @@ struct UpdaterEnvironment
     // folder's path. Such a copy says where both copies are and installs nothing.
     std::optional<QString> takenAppFolder;
     // Runs off the main thread between the signature check of a downloaded archive and its
-    // unpacking, with the staging folder; tests change what lies there meanwhile.
-    std::function<void(const QString &stagingRoot)> beforeUnpack;
+    // unpacking, with the download's own staging folder; tests change what lies there
+    // meanwhile.
+    std::function<void(const QString &folder)> beforeUnpack;
 
     // The variables that switch a developer mode on; their mere presence counts.
     static bool developerModeRequested();

@@ -2,17 +2,21 @@
 #include "Updater.h"
 
 #include "OwnedTree.h"
+#include "StagingFolder.h"
 #include "UpdateStager.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QThreadPool>
 
 #include <cstdio>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +116,50 @@ bool installRunning(const QString &bundlePath)
     return ok && pid > 0 && isInstallScriptOf(pid, bundlePath);
 }
 
+// Starts "/bin/sh" with `arguments` in a session of its own, with nothing on its standard
+// input and output, and with the open lock `lock` as its descriptor 8: the very lock this
+// process holds, so that it stays held, with no gap, once this process has ended. Nothing
+// waits for the script but a thread that collects it when it ends. A failure to start is
+// dropped: the application quits and the old version stays.
+void startScript(const QStringList &arguments, int lock)
+{
+    QByteArrayList argumentBytes{"/bin/sh"};
+    for (const QString &argument : arguments)
+        argumentBytes.append(QFile::encodeName(argument));
+    QByteArrayList environmentBytes;
+    for (const QString &variable : environmentForInstall().toStringList())
+        environmentBytes.append(QFile::encodeName(variable));
+    std::vector<char *> argv;
+    for (QByteArray &argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (QByteArray &variable : environmentBytes)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    // A descriptor given its own number keeps its close-on-exec flag.
+    const int source = lock == 8 ? ::fcntl(lock, F_DUPFD_CLOEXEC, 10) : lock;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (source >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, source, 8);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (source != lock && source >= 0)
+        ::close(source);
+    if (failed == 0)
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
 } // namespace
 
 QString Updater::installScript()
@@ -129,11 +177,20 @@ QString Updater::installScript()
     // the script makes itself (mkdir takes over nothing that stands there), renames and
     // rm act on the names themselves. What cannot take place is written to REPORT, for the
     // next start to tell the user; the staged copy goes in every case but one: another
-    // session of this user quit with the same update staged, and its script installs it.
+    // session of this user quit with an update staged, and its script installs it (this
+    // copy is then left to a later start's clean-up).
+    //
+    // SRC is the copy this instance staged in a folder of its own, whose lock the script
+    // inherits already held (descriptor 8): no start or download of any instance clears
+    // that folder until the script is done. The copy made beside DEST is swapped in only when
+    // it holds exactly what MANIFEST lists, the contents written when the verified archive
+    // was unpacked; names travel from find through sort to sha256sum, never through the
+    // shell.
     //
     // A session that ends sends its hang-up and termination signals first: the script
     // finishes its few renames rather than stop between two of them.
     return QStringLiteral(R"sh(PID="$1"; SRC="$2"; DEST="$3"; RELAUNCH="$4"; EXCHANGE="$5"; REPORT="$6"
+MANIFEST="$8"
 trap '' HUP INT TERM
 MARK="$DEST.orbell-installing"
 NEW="$DEST.orbell-new"
@@ -142,7 +199,7 @@ UNPACK=$(dirname -- "$SRC")
 VERSION=${UNPACK##*/}
 LOCK="$7"
 # The staging lock, shared, for as long as this script needs the staged copy: no start of
-# any copy clears staging under it.
+# an earlier version, which knows no other lock, clears staging under it.
 if [ -n "$LOCK" ] && [ -f "$LOCK" ] && [ ! -L "$LOCK" ] && [ -O "$LOCK" ]; then
     exec 9<"$LOCK"
     flock -s -w 30 9
@@ -151,9 +208,17 @@ report() {
     rm -f -- "$REPORT"
     (set -C; printf '%s\000%s\000%s\000' "$1" "$VERSION" "$2" > "$REPORT") 2>/dev/null
 }
+# Every entry below $1 as the manifest lists it, sorted bytewise.
+listing() {
+    (cd -- "$1" && {
+        find . -mindepth 1 \( -type d -printf 'd %m %P\0' \) -o \( -type f -printf 'f %m %s %P\0' \) \
+            -o \( -type l -printf 'l %s %l %P\0' \) -o -printf '? %P\0'
+        find . -type f -exec sha256sum -z -- {} +
+    }) | LC_ALL=C sort -z
+}
 if ! mkdir -m 700 -- "$MARK" 2>/dev/null; then
-    # This user's own marker folder: another session quit with this update staged, and
-    # its script installs it from the same copy.
+    # This user's own marker folder: another session quit with an update staged, and its
+    # script installs it from its own copy; this one stays for a later start to clear.
     if [ -d "$MARK" ] && [ ! -L "$MARK" ] && [ -O "$MARK" ]; then
         exit 0
     fi
@@ -173,13 +238,15 @@ if kill -0 "$PID" 2>/dev/null; then
 fi
 LEAVE=
 if [ ! -d "$SRC" ]; then
-    # Another session's script took this update in hand meanwhile, and the copy with it:
-    # what lies beside DEST is that script's to account for.
+    # The staged copy is gone (the caches were cleared, or another script of this very
+    # copy took it): nothing is installed, and what lies beside DEST is not this script's.
     LEAVE=1
 elif ! { rm -rf -- "$NEW" "$OLD" 2>/dev/null; mkdir -m 700 -- "$NEW" 2>/dev/null; }; then
     report new
 elif ! ERROR=$(cp -a -T -- "$SRC" "$NEW" 2>&1); then
     report copy "${ERROR##*: }"
+elif [ "$(listing "$NEW" | sha256sum)" != "$(sha256sum < "$MANIFEST")" ]; then
+    report unverified
 else
     "$EXCHANGE" "$NEW" "$DEST" 2>/dev/null
     case $? in
@@ -210,8 +277,10 @@ if [ -z "$LEAVE" ]; then
     rm -rf -- "$NEW" "$OLD"
 fi
 rm -rf -- "$UNPACK"
+rm -f -- "$MANIFEST"
+rmdir -- "${UNPACK%/*}" 2>/dev/null
 rm -rf -- "$MARK"
-exec 9<&-
+exec 9<&- 8<&-
 # Only an app this script put in place (or left in place) starts.
 if [ "$RELAUNCH" = 1 ] && [ -z "$LEAVE" ]; then
     setsid -f -- "$DEST/AppRun" </dev/null >/dev/null 2>&1
@@ -293,6 +362,8 @@ QString Updater::installFailure(const InstallReport &report, const QString &bund
         return UpdateError::notInstalledNotRemovable(bundlePath + newSuffix);
     if (report.reason == u"copy")
         return UpdateError::notInstalledNoCopy(QFileInfo(bundlePath).path(), report.detail);
+    if (report.reason == u"unverified")
+        return UpdateError::notInstalledNotAsVerified(QFileInfo(bundlePath).path());
     return UpdateError::notInstalledNotReplaced(bundlePath);
 }
 
@@ -355,39 +426,40 @@ bool Updater::holdStagingLock()
     return alone;
 }
 
-void Updater::clearStagingLater()
+void Updater::clearStagingLater(bool alone)
 {
-    const QFileInfoList entries = QDir(stagingRoot()).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    QStringList doomed;
-    for (const QFileInfo &entry : entries)
-        doomed.append(entry.absoluteFilePath());
-    if (doomed.isEmpty())
+    if (!QFileInfo::exists(stagingRoot()))
         return;
     // A staged copy may hold many thousand files.
-    QThreadPool::globalInstance()->start([doomed] {
-        for (const QString &path : doomed)
-            OwnedTree::remove(path);
-    });
+    QThreadPool::globalInstance()->start([root = stagingRoot(), alone] { StagingFolder::sweep(root, alone, reportName); });
+}
+
+bool Updater::stagedCopyStands() const
+{
+    if (!m_staging || !m_stagedApp)
+        return false;
+    const QFileInfo app(*m_stagedApp);
+    return app.isDir() && !app.isSymLink() && QFileInfo(m_staging->manifestPath()).isFile();
+}
+
+void Updater::discardStaging()
+{
+    if (!m_staging)
+        return;
+    QThreadPool::globalInstance()->start([folder = std::shared_ptr<StagingFolder>(std::move(m_staging))] { folder->remove(); });
 }
 
 void Updater::installOnQuit()
 {
-    if (m_installLaunched || m_env.developerMode || m_phase.kind != Phase::Kind::ready || !m_stagedApp
-        || !canInstallInPlace() || !UpdateStager::isInside(*m_stagedApp, stagingRoot()))
+    if (m_installLaunched || m_env.developerMode || m_phase.kind != Phase::Kind::ready || !stagedCopyStands()
+        || !canInstallInPlace() || !UpdateStager::isInside(*m_stagedApp, m_staging->path()))
         return;
     m_installLaunched = true;
-
-    QProcess script;
-    script.setProgram(QStringLiteral("/bin/sh"));
-    script.setArguments({QStringLiteral("-c"), installScript(), QStringLiteral("orbell-update"),
-                         QString::number(m_env.processId), *m_stagedApp, m_env.bundle->path(),
-                         m_relaunchAfterInstall ? QStringLiteral("1") : QStringLiteral("0"), m_env.exchangeTool,
-                         stagingRoot() + u'/' + reportName, stagingLock(stagingRoot())});
-    script.setProcessEnvironment(environmentForInstall());
-    script.setStandardOutputFile(QProcess::nullDevice());
-    script.setStandardErrorFile(QProcess::nullDevice());
-    script.startDetached();
+    startScript({QStringLiteral("-c"), installScript(), QStringLiteral("orbell-update"), QString::number(m_env.processId),
+                 *m_stagedApp, m_env.bundle->path(), m_relaunchAfterInstall ? QStringLiteral("1") : QStringLiteral("0"),
+                 m_env.exchangeTool, stagingRoot() + u'/' + reportName, stagingLock(stagingRoot()),
+                 m_staging->manifestPath()},
+                m_staging->lockDescriptor());
 }
 
 void Updater::installAndRelaunch()

@@ -113,6 +113,16 @@ bool everyLinkInside(const QString &root)
     return true;
 }
 
+// A reader of the zip archive in the open file `archive`, from its start.
+Archive openArchive(int archive)
+{
+    Archive reader(archive_read_new(), &archive_read_free);
+    archive_read_support_format_zip(reader.get());
+    if (::lseek(archive, 0, SEEK_SET) != 0 || archive_read_open_fd(reader.get(), archive, 65536) != ARCHIVE_OK)
+        return Archive(nullptr, &archive_read_free);
+    return reader;
+}
+
 } // namespace
 
 QString ZipUnpacker::cleanEntryName(const QString &name)
@@ -167,11 +177,27 @@ bool ZipUnpacker::unpack(const QString &zipPath, const QString &folder, Limits l
     return unpacked;
 }
 
+std::optional<int> ZipUnpacker::depth(int archive)
+{
+    const Archive reader = openArchive(archive);
+    if (!reader)
+        return std::nullopt;
+    int deepest = 0;
+    archive_entry *entry = nullptr;
+    int status;
+    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        const QString name = cleanEntryName(QString::fromUtf8(archive_entry_pathname(entry)));
+        deepest = std::max(deepest, int(name.count(u'/')) + 1);
+    }
+    if (status != ARCHIVE_EOF)
+        return std::nullopt;
+    return deepest;
+}
+
 bool ZipUnpacker::unpack(int archive, const QString &folder, Limits limits)
 {
-    Archive reader(archive_read_new(), &archive_read_free);
-    archive_read_support_format_zip(reader.get());
-    if (::lseek(archive, 0, SEEK_SET) != 0 || archive_read_open_fd(reader.get(), archive, 65536) != ARCHIVE_OK)
+    const Archive reader = openArchive(archive);
+    if (!reader)
         return false;
 
     qint64 budget = limits.maxBytes;

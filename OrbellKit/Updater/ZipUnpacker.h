@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Unpacks a zip archive into a folder of its own and refuses anything that could reach
 // outside it: absolute names, "..", links that leave their top-level folder, hard links,
 // devices and FIFOs, writes through a link. Modes lose their setuid, setgid and sticky bits.
@@ -22,6 +24,10 @@ public:
     // open.
     static bool unpack(int archive, const QString &folder, Limits limits);
     static bool unpack(int archive, const QString &folder) { return unpack(archive, folder, Limits{}); }
+
+    // The most names any entry of the archive in the open file `archive` has ("a/b/c": 3),
+    // read from its start without writing anything; none when the archive is unreadable.
+    static std::optional<int> depth(int archive);
 
     // An entry's name as a clean relative path ("a/b"), or empty when it is unsafe.
     static QString cleanEntryName(const QString &name);

@@ -206,8 +206,14 @@ void tst_UpdateEndToEnd::checksDownloadsAndInstallsOnSigterm()
                                           [](const auto &request) { return request.path == "/feed.json"; });
     QCOMPARE(feedRequest->userAgent, QByteArray("Quillmere/") + m_version.toUtf8());
 
-    const QString staged = m_home->filePath(QStringLiteral("xdg_cache_home/org.quillmere.Quillmere/OrbellUpdate/9.0.0/Quillmere.AppDir"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(staged + QStringLiteral("/usr/bin/quillmere")), 30000);
+    // In the download's own folder.
+    const QString root = m_home->filePath(QStringLiteral("xdg_cache_home/org.quillmere.Quillmere/OrbellUpdate"));
+    const auto stagedCopy = [&root] {
+        const QStringList folders = QDir(root).entryList({QStringLiteral("staged-*")}, QDir::Dirs);
+        return folders.size() == 1 ? root + u'/' + folders.first() + QStringLiteral("/9.0.0/Quillmere.AppDir") : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(stagedCopy() + QStringLiteral("/usr/bin/quillmere")), 30000);
+    const QString staged = stagedCopy();
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(staged).path() + QStringLiteral("/../update.zip")), 10000);
     // The staged files are on disk a moment before the updater has checked them and turned
     // ready; it announces the version once as it does, and only then does a quit install.

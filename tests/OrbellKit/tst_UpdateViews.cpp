@@ -11,6 +11,7 @@
 #include "Updater.h"
 #include "WindowHost.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void windowHostKeepsOneWindowPerId();
     void aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom_data();
     void aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom();
+    void aFolderItsGroupMayWriteSaysTheTruth_data();
+    void aFolderItsGroupMayWriteSaysTheTruth();
     void kitStartAndCommand();
     void renderShots();
 
@@ -630,6 +633,34 @@ void tst_UpdateViews::aCopyWithoutAFeedSaysWhereItsUpdatesComeFrom()
     button(window, QStringLiteral("OK"))->click();
     QVERIFY(!window->isVisible());
     QCOMPARE(updater->phase().kind, Kind::idle);
+}
+
+void tst_UpdateViews::aFolderItsGroupMayWriteSaysTheTruth_data()
+{
+    // The folder that holds the app folder is this user's, of mode 0775, and of this group.
+    QTest::addColumn<int>("group");
+    QTest::addRow("the user's own group, nobody else in it") << -1;
+    QTest::addRow("the group of another account") << 65534;
+}
+
+void tst_UpdateViews::aFolderItsGroupMayWriteSaysTheTruth()
+{
+    QFETCH(int, group);
+    if (::geteuid() != 0)
+        QSKIP("which groups are private to whom is known here for root alone");
+    const QString parent = m_dir.filePath(QString::number(m_count + 1));
+    QVERIFY(QDir().mkpath(parent));
+    QCOMPARE(::chmod(QFile::encodeName(parent).constData(), 0775), 0);
+    QCOMPARE(::chown(QFile::encodeName(parent).constData(), uid_t(-1), group < 0 ? ::getgid() : gid_t(group)), 0);
+    auto updater = makeUpdater();
+    const bool othersMayChangeIt = group >= 0;
+    QCOMPARE(updater->updatesItself(), !othersMayChangeIt);
+
+    const QString sentence = UpdateError::sharedFolder(QStringLiteral("Quillmere"), parent);
+    UpdateSettingsView settings(*updater);
+    QCOMPARE(labelTexts(&settings).contains(sentence), othersMayChangeIt);
+    QCOMPARE(button(&settings, QStringLiteral("Check Now"))->isVisibleTo(&settings), !othersMayChangeIt);
+    QCOMPARE(settings.findChild<QCheckBox *>()->isVisibleTo(&settings), !othersMayChangeIt);
 }
 
 void tst_UpdateViews::kitStartAndCommand()

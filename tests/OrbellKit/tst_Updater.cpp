@@ -1,6 +1,8 @@
 #include "TestHttpsServer.h"
 #include "UpdateFixtures.h"
 #include "OwnedTree.h"
+#include "UpdateManifest.h"
+#include "UpdateStager.h"
 #include "Updater.h"
 
 #include <QDeadlineTimer>
@@ -39,6 +41,18 @@ bool writeExecutable(const QString &path, const QByteArray &text)
         return false;
     file.close();
     return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+// The install script's command line for the copy `staged`, whose manifest it writes (while
+// the copy is there) beside the folder that holds it, as a download does.
+QStringList installArguments(const QString &pid, const QString &staged, const QString &app, bool relaunch,
+                             const QString &exchange, const QString &report)
+{
+    const QString manifest = QFileInfo(staged).path() + QStringLiteral(".manifest");
+    if (QFileInfo::exists(staged))
+        UpdateManifest::write(staged, manifest);
+    return {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"), pid, staged, app,
+            relaunch ? QStringLiteral("1") : QStringLiteral("0"), exchange, report, QString(), manifest};
 }
 }
 
@@ -103,6 +117,16 @@ private Q_SLOTS:
     void downloadReplacedAfterItsCheckIsNotUnpacked();
     void anotherUsersFolderAtTheAppPathIsNotOurs();
     void secondCopyLeavesStagingToARunningInstall();
+    void otherInstancesLeaveAStagedCopyAlone_data();
+    void otherInstancesLeaveAStagedCopyAlone();
+    void onlyTheVerifiedCopyIsSwappedIn_data();
+    void onlyTheVerifiedCopyIsSwappedIn();
+    void readyOnlyWhileTheStagedCopyStands();
+    void treeDeeperThanRemovableIsRefused_data();
+    void treeDeeperThanRemovableIsRefused();
+    void leftoverThatCannotGoIsNeverUnpackedInto();
+    void folderOfTheUsersOwnGroupUpdates_data();
+    void folderOfTheUsersOwnGroupUpdates();
 
 private:
     UpdaterEnvironment environment(const QJsonObject &extraInfo = {});
@@ -451,8 +475,12 @@ void tst_Updater::automaticDownloadStagesRelease()
     QCOMPARE(window.count(), 1);
     const QString root = updater->stagingRoot();
     QCOMPARE(root, m_dir->filePath(QStringLiteral("cache/") + identifier + QStringLiteral("/OrbellUpdate")));
-    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("2.0")});
-    QCOMPARE(updater->stagedApp(), QFileInfo(root + QStringLiteral("/2.0/Quillmere.AppDir")).canonicalFilePath());
+    // The download's own folder, and its lock beside it.
+    const QStringList entries = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(entries.size(), 2);
+    const QString folder = entries.first();
+    QCOMPARE(entries.last(), folder + QStringLiteral(".lock"));
+    QCOMPARE(updater->stagedApp(), QFileInfo(root + u'/' + folder + QStringLiteral("/2.0/Quillmere.AppDir")).canonicalFilePath());
     QCOMPARE(listTree(*updater->stagedApp()),
              (QStringList{"AppRun", "Info.json", "usr", "usr/bin", "usr/bin/quillmere"}));
     QVERIFY(QFileInfo(*updater->stagedApp() + QStringLiteral("/usr/bin/quillmere")).isExecutable());
@@ -460,30 +488,36 @@ void tst_Updater::automaticDownloadStagesRelease()
 
 void tst_Updater::stagingClearsWhatEarlierDownloadsLeft()
 {
-    // An earlier session may have left a whole staged application: removing it is part of
-    // the unpacking, off the main thread, and follows no link.
+    // Earlier sessions, of this version and of earlier ones, may have left whole staged
+    // applications: a start with no other instance about removes them off the main thread,
+    // following no link, and the download that follows stages into a folder of its own.
     const UpdateFeed feed = serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
     auto updater = makeUpdater();
     const QString root = updater->stagingRoot();
-    const QString earlier = makeAppDir(root + QStringLiteral("/1.5"), QStringLiteral("Quillmere"),
-                                       info(identifier, QStringLiteral("1.5")));
+    makeAppDir(root + QStringLiteral("/1.5"), QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.5")));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/2.0/Quillmere.AppDir/usr/lib/stale")));
+    makeAppDir(root + QStringLiteral("/staged-ended/1.8"), QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.8")));
+    QFile endedLock(root + QStringLiteral("/staged-ended.lock"));
+    QVERIFY(endedLock.open(QIODevice::WriteOnly));
+    endedLock.close();
     const QString outside = m_dir->filePath(QStringLiteral("outside"));
     makeAppDir(outside, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
     QVERIFY(QFile::link(outside, root + QStringLiteral("/linked")));
     QVERIFY(QFile::link(outside + QStringLiteral("/Quillmere.AppDir/Info.json"), root + QStringLiteral("/.linked-file")));
     const QStringList outsideBefore = listTree(outside);
 
+    updater->start();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(listTree(outside), outsideBefore);
+
     updater->download(feed);
     QCOMPARE(updater->phase().kind, Kind::downloading);
-    QVERIFY(QFileInfo::exists(earlier + QStringLiteral("/usr/bin/quillmere")));
     waitForDownload(*updater);
     QCOMPARE(updater->phase().kind, Kind::ready);
-    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("2.0")});
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 2);
     QCOMPARE(listTree(*updater->stagedApp()),
              (QStringList{"AppRun", "Info.json", "usr", "usr/bin", "usr/bin/quillmere"}));
-    QCOMPARE(listTree(outside), outsideBefore);
 }
 
 void tst_Updater::progressReportsEvery256KiB()
@@ -690,7 +724,7 @@ void tst_Updater::canInstallInPlace_data()
     QTest::addRow("missing folder") << "/nonexistent/Quillmere.AppDir" << false;
     QTest::addRow("home folder") << "HOME" << true;
     // Others may put a folder or a link of theirs beside the app folder there.
-    QTest::addRow("folder the group may write") << "0775" << false;
+    QTest::addRow("folder a group with other members may write") << "0775" << false;
     QTest::addRow("shared sticky folder") << "1777" << false;
 }
 
@@ -704,6 +738,12 @@ void tst_Updater::canInstallInPlace()
         const QString folder = m_dir->filePath(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), path.toUInt(nullptr, 8)) == 0);
+        if (path == u"0775") {
+            // The group of "nobody": another account's.
+            if (::geteuid() != 0)
+                QSKIP("giving a folder another group needs root");
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), uid_t(-1), 65534) == 0);
+        }
         path = makeAppDir(folder, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("1.0")));
     }
     QCOMPARE(Updater::canInstallInPlace(path.isEmpty() ? std::nullopt : std::optional<QString>(path)), possible);
@@ -775,7 +815,10 @@ QMap<QString, QByteArray> treeContents(const QString &folder)
     for (const QString &path : listTree(folder)) {
         const QFileInfo info(folder + u'/' + path);
         if (info.isSymLink()) {
-            contents.insert(path, "-> " + info.symLinkTarget().toUtf8());
+            // As written, not as resolved from where the tree stands.
+            char target[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(info.filePath()).constData(), target, sizeof target);
+            contents.insert(path, "-> " + QByteArray(target, std::max<ssize_t>(length, 0)));
         } else if (info.isDir()) {
             contents.insert(path, "folder");
         } else {
@@ -888,10 +931,9 @@ void tst_Updater::killedInstallLeavesACompleteApp()
         if (!killVariable.isEmpty())
             variables.insert(killVariable, QString::number(step));
         script.setProcessEnvironment(variables);
-        script.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"),
-                                                 deadPid, staged, app, QStringLiteral("0"),
-                                                 shims + QStringLiteral("/orbell-exchange"),
-                                                 m_dir->filePath(QStringLiteral("install/report"))});
+        script.start(QStringLiteral("/bin/sh"), installArguments(deadPid, staged, app, false,
+                                                                 shims + QStringLiteral("/orbell-exchange"),
+                                                                 m_dir->filePath(QStringLiteral("install/report"))));
         if (!script.waitForFinished(20000))
             return outcome;
         QFile log(steps + QStringLiteral(".log"));
@@ -1028,9 +1070,8 @@ void tst_Updater::startLeavesARunningInstallAlone()
     variables.insert(QStringLiteral("HALFWAY"), halfway);
     variables.insert(QStringLiteral("GO_ON"), goOn);
     script.setProcessEnvironment(variables);
-    script.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"),
-                                             endedPid, staged, app, QStringLiteral("0"),
-                                             QStringLiteral(ORBELL_EXCHANGE)});
+    script.start(QStringLiteral("/bin/sh"), installArguments(endedPid, staged, app, false, QStringLiteral(ORBELL_EXCHANGE),
+                                                             m_dir->filePath(QStringLiteral("install/report"))));
     bool released = false;
     const auto letTheCopyGoOn = [&] {
         // The shim opens the pipe right after marking the halfway point.
@@ -1442,13 +1483,6 @@ QString endedProcessId()
     const QString pid = QString::number(ended.processId());
     ended.waitForFinished();
     return pid;
-}
-
-QStringList installArguments(const QString &pid, const QString &staged, const QString &app, bool relaunch,
-                             const QString &exchange, const QString &report)
-{
-    return {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"), pid, staged, app,
-            relaunch ? QStringLiteral("1") : QStringLiteral("0"), exchange, report};
 }
 
 } // namespace
@@ -1960,6 +1994,282 @@ void tst_Updater::secondCopyLeavesStagingToARunningInstall()
     QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
     QSettings settings(env.settingsFile, QSettings::IniFormat);
     QVERIFY(!settings.contains(Updater::notInstalledKey));
+}
+
+void tst_Updater::otherInstancesLeaveAStagedCopyAlone_data()
+{
+    // A second session of this user runs the same app folder while the first has an update
+    // staged and is about to quit.
+    QTest::addColumn<QString>("second");
+    QTest::addRow("it stages a newer release") << "newer";
+    QTest::addRow("its download fails") << "fails";
+    QTest::addRow("it starts") << "start";
+}
+
+void tst_Updater::otherInstancesLeaveAStagedCopyAlone()
+{
+    QFETCH(QString, second);
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    UpdaterEnvironment env = environment();
+    env.processId = endedProcessId().toLongLong();
+    Updater first(env);
+    first.start();
+    first.check(false);
+    waitForDownload(first);
+    QCOMPARE(first.phase().kind, Kind::ready);
+    const QString staged = *first.stagedApp();
+    const auto stagedContents = treeContents(staged);
+    {
+        Updater other(env);
+        if (second == u"newer") {
+            serveFeed(QStringLiteral("2.1"), releaseArchive(QStringLiteral("2.1")));
+            other.check(false);
+            waitForDownload(other);
+            QCOMPARE(other.phase().kind, Kind::ready);
+        } else if (second == u"fails") {
+            const QByteArray archive = releaseArchive(QStringLiteral("2.1"));
+            serveFeed(QStringLiteral("2.1"), archive, -1, m_keys.sign(archive + 'x'));
+            other.check(false);
+            waitForDownload(other);
+            QCOMPARE(other.phase(), UpdaterPhase::failed(UpdateError::signatureMismatch()));
+        } else {
+            other.start();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    QVERIFY2(treeContents(staged) == stagedContents, "another instance changed or removed the staged copy");
+
+    first.installOnQuit();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staged) && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")),
+                             15000);
+    QVERIFY2(treeContents(m_bundle) == stagedContents, "what was installed is not what was staged");
+}
+
+void tst_Updater::onlyTheVerifiedCopyIsSwappedIn_data()
+{
+    // What happens to the staged copy between its staging and the quit, as a half-written
+    // or damaged copy would differ.
+    QTest::addColumn<QString>("change");
+    QTest::addRow("none") << "none";
+    QTest::addRow("a file cut short") << "short";
+    QTest::addRow("a file's bytes changed, same size") << "bytes";
+    QTest::addRow("a file missing") << "missing";
+    QTest::addRow("a file added") << "added";
+    QTest::addRow("a folder added") << "folder";
+    QTest::addRow("a program no longer executable") << "mode";
+    QTest::addRow("a link pointing elsewhere") << "link";
+}
+
+void tst_Updater::onlyTheVerifiedCopyIsSwappedIn()
+{
+    QFETCH(QString, change);
+    // Names no shell may read as anything but a name.
+    const QString odd = QStringLiteral("-n \\ *$(touch x)'\"\nname");
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0"), identifier, [&odd](const QString &app) {
+        QDir().mkpath(app + QStringLiteral("/usr/share/") + odd);
+        QFile file(app + QStringLiteral("/usr/share/") + odd + u'/' + odd);
+        file.open(QIODevice::WriteOnly);
+        file.write("odd");
+        file.close();
+        QFile::link(odd + u'/' + odd, app + QStringLiteral("/usr/share/link"));
+    }));
+    UpdaterEnvironment env = environment();
+    env.processId = endedProcessId().toLongLong();
+    Updater updater(env);
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+    const QString staged = *updater.stagedApp();
+    const auto verified = treeContents(staged);
+    QCOMPARE(verified.value(QStringLiteral("usr/share/") + odd + u'/' + odd), QByteArray("odd"));
+
+    QFile program(staged + QStringLiteral("/usr/bin/quillmere"));
+    if (change == u"short") {
+        QVERIFY(program.resize(program.size() / 2));
+    } else if (change == u"bytes") {
+        QVERIFY(program.open(QIODevice::ReadWrite));
+        program.seek(100);
+        const char byte = program.read(1).at(0);
+        program.seek(100);
+        program.write(QByteArray(1, char(byte ^ 1)));
+        program.close();
+    } else if (change == u"missing") {
+        QVERIFY(QFile::remove(staged + QStringLiteral("/usr/share/") + odd + u'/' + odd));
+    } else if (change == u"added") {
+        QFile extra(staged + QStringLiteral("/usr/bin/extra"));
+        QVERIFY(extra.open(QIODevice::WriteOnly));
+    } else if (change == u"folder") {
+        QVERIFY(QDir().mkpath(staged + QStringLiteral("/d/d/d")));
+    } else if (change == u"mode") {
+        QVERIFY(program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    } else if (change == u"link") {
+        QVERIFY(QFile::remove(staged + QStringLiteral("/usr/share/link")));
+        QVERIFY(QFile::link(QStringLiteral("../bin/quillmere"), staged + QStringLiteral("/usr/share/link")));
+    }
+    const auto appBefore = treeContents(m_bundle);
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    updater.installOnQuit();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(staged).path())
+                                 && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")),
+                             15000);
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Quillmere.AppDir")});
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/x")));
+    if (change == u"none") {
+        QVERIFY2(treeContents(m_bundle) == verified, "the verified copy was not installed");
+        return;
+    }
+    QVERIFY2(treeContents(m_bundle) == appBefore, "a copy that differs from the verified one was swapped in");
+
+    // The next start says why.
+    Updater next(env);
+    QSignalSpy window(&next, &Updater::windowRequested);
+    next.start();
+    QCOMPARE(next.phase(), UpdaterPhase::failed(UpdateError::notInstalledNotAsVerified(home)));
+    QCOMPARE(window.count(), 1);
+}
+
+void tst_Updater::readyOnlyWhileTheStagedCopyStands()
+{
+    // The user clears the caches while an update waits for the quit.
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    const QByteArray archivePath = "/release-" + QByteArray::number(m_release) + ".zip";
+    UpdaterEnvironment env = environment();
+    env.processId = endedProcessId().toLongLong();
+    Updater updater(env);
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+    QVERIFY(QDir(m_dir->filePath(QStringLiteral("cache"))).removeRecursively());
+
+    // The next check no longer takes "ready" for granted: it fetches the release again.
+    updater.check(false);
+    QCOMPARE(updater.phase().kind, Kind::checking);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+    QCOMPARE(m_server->count(archivePath), 2);
+    QVERIFY(QFileInfo(*updater.stagedApp() + QStringLiteral("/usr/bin/quillmere")).isExecutable());
+    const QString staged = *updater.stagedApp();
+    updater.installOnQuit();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staged) && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")),
+                             15000);
+    QCOMPARE(installedVersion(), QStringLiteral("2.0"));
+}
+
+void tst_Updater::treeDeeperThanRemovableIsRefused_data()
+{
+    // Names of the deepest entry: the app folder, then folders, then a file.
+    QTest::addColumn<int>("names");
+    QTest::addRow("as deep as a removal reaches") << UpdateStager::maximumEntryDepth;
+    QTest::addRow("one level deeper") << UpdateStager::maximumEntryDepth + 1;
+    QTest::addRow("140 levels") << 140;
+}
+
+void tst_Updater::treeDeeperThanRemovableIsRefused()
+{
+    QFETCH(int, names);
+    const QString deep = QStringLiteral("d/").repeated(names - 2) + QStringLiteral("leaf");
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0"), identifier, [&deep](const QString &app) {
+        QDir().mkpath(QFileInfo(app + u'/' + deep).path());
+        QFile leaf(app + u'/' + deep);
+        leaf.open(QIODevice::WriteOnly);
+    }));
+    UpdaterEnvironment env = environment();
+    const QString root = Updater(env).stagingRoot();
+    {
+        Updater updater(env);
+        updater.check(false);
+        waitForDownload(updater);
+        if (names > UpdateStager::maximumEntryDepth) {
+            QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::tooDeep(UpdateStager::maximumEntryDepth)));
+            QVERIFY2(!QFileInfo::exists(root), qPrintable(listTree(root).value(0)));
+            return;
+        }
+        QCOMPARE(updater.phase().kind, Kind::ready);
+        QVERIFY(QFileInfo::exists(*updater.stagedApp() + u'/' + deep));
+    }
+    // What was staged and never installed, the next start clears completely.
+    Updater next(env);
+    next.start();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+}
+
+void tst_Updater::leftoverThatCannotGoIsNeverUnpackedInto()
+{
+    // A session staged the same release, of a tree deeper than any removal reaches, and was
+    // killed: an earlier version in the version's own folder, this one in its own folder.
+    UpdaterEnvironment env = environment();
+    env.processId = endedProcessId().toLongLong();
+    Updater updater(env);
+    const QString root = updater.stagingRoot();
+    const QString deep = QStringLiteral("/Quillmere.AppDir/") + QStringLiteral("d/").repeated(150);
+    const QStringList leftovers{root + QStringLiteral("/2.0") + deep, root + QStringLiteral("/staged-killed/2.0") + deep};
+    for (const QString &leftover : leftovers)
+        QVERIFY(QDir().mkpath(leftover));
+    QFile lock(root + QStringLiteral("/staged-killed.lock"));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    serveFeed(QStringLiteral("2.0"), releaseArchive(QStringLiteral("2.0")));
+    const QStringList release{"AppRun", "Info.json", "usr", "usr/bin", "usr/bin/quillmere"};
+
+    for (int start = 0; start < 2; ++start) {
+        Updater earlier(env);
+        earlier.start();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    updater.start();
+    QThreadPool::globalInstance()->waitForDone();
+    updater.check(false);
+    waitForDownload(updater);
+    QCOMPARE(updater.phase().kind, Kind::ready);
+    QCOMPARE(listTree(*updater.stagedApp()), release);
+    const QString staged = *updater.stagedApp();
+    updater.installOnQuit();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staged) && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")),
+                             15000);
+    QCOMPARE(installedVersion(), QStringLiteral("2.0"));
+    QCOMPARE(listTree(m_bundle), release);
+    // Left aside, where nothing uses it.
+    for (const QString &leftover : leftovers)
+        QVERIFY(QFileInfo(leftover).isDir());
+}
+
+void tst_Updater::folderOfTheUsersOwnGroupUpdates_data()
+{
+    // The folder that holds the app folder, of mode 0775 and this user's, and its group.
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("updates");
+    // With a umask of 002 every folder the user makes is so; nobody else is in the group.
+    QTest::addRow("the user's own group") << -1 << true;
+    // Primary group of the account "nobody".
+    QTest::addRow("another account's group") << 65534 << false;
+    // No account has it as its primary group and it lists no member: a program's group.
+    QTest::addRow("a group without members") << 100 << false;
+}
+
+void tst_Updater::folderOfTheUsersOwnGroupUpdates()
+{
+    QFETCH(int, group);
+    QFETCH(bool, updates);
+    if (!isRoot())
+        QSKIP("which groups are private to whom is known here for root alone");
+    const QString folder = m_dir->filePath(QStringLiteral("Applications"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0775) == 0);
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), uid_t(-1), group < 0 ? ::getgid() : gid_t(group)) == 0);
+    UpdaterEnvironment env = environment();
+    const QString app = folder + QStringLiteral("/Quillmere.AppDir");
+    QVERIFY(QDir().rename(m_bundle, app));
+    env.bundle = AppBundle::at(app);
+    QVERIFY(env.bundle);
+
+    Updater updater(env);
+    QCOMPARE(updater.updatesItself(), updates);
+    QCOMPARE(updater.notUpdatingReason(),
+             updates ? std::nullopt : std::optional<QString>(UpdateError::sharedFolder(QStringLiteral("Quillmere"), folder)));
+    QCOMPARE(updater.canInstallInPlace(), updates);
+    QCOMPARE(Updater::canInstallInPlace(app), updates);
 }
 
 namespace {

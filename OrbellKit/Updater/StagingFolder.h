@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// One download's folder in the staging root, made fresh and never used again: ROOT/NAME,
+// with the lock ROOT/NAME.lock beside it. The instance that made it holds the lock from
+// before the folder exists until it is done with it, and hands it on to its install script;
+// nothing removes the folder while anyone holds the lock. Other instances, their downloads
+// and their starts leave it alone.
+class StagingFolder
+{
+public:
+    // A new folder in `root`, or none when it cannot be made there.
+    static std::unique_ptr<StagingFolder> make(const QString &root);
+    ~StagingFolder();
+    StagingFolder(const StagingFolder &) = delete;
+    StagingFolder &operator=(const StagingFolder &) = delete;
+
+    QString path() const { return m_path; }
+    // Where the staged application's list of contents goes.
+    QString manifestPath() const;
+    // The open lock, for the install script to inherit.
+    int lockDescriptor() const { return m_lock; }
+
+    // Removes the folder with everything in it, then its lock. What cannot be removed
+    // stays, with its lock, for a later start to try again; no download uses it again.
+    bool remove();
+
+    // Removes, from `root`, every download's folder whose lock nobody holds. `alone` (no
+    // other instance or install of any version runs): also what earlier versions left
+    // there, which they guarded with the root's lock alone. `keep` is left in every case.
+    static void sweep(const QString &root, bool alone, const QString &keep);
+
+private:
+    StagingFolder(QString path, QString lockPath, int lock);
+
+    QString m_path;
+    QString m_lockPath;
+    int m_lock;
+};
