@@ -5,6 +5,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -76,6 +79,38 @@ public:
         return run(host, {"-a", "-R", host, address});
     }
 
+    // Publishes every one of `names` as a service of `type` on the daemon's own host, all
+    // from one client, until the end; false, with the reason in error(), when avahi did not
+    // take them all.
+    bool publishMany(const QString &type, const QStringList &names, int port)
+    {
+        qDBusRegisterMetaType<QList<QByteArray>>();
+        QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("avahi-sandbox-publisher"));
+        const QDBusReply<QDBusObjectPath> group = bus.call(
+            QDBusMessage::createMethodCall(avahiService, "/", "org.freedesktop.Avahi.Server", "EntryGroupNew"));
+        if (!group.isValid())
+            return fail(group.error().message());
+        const QString path = group.value().path();
+        const auto call = [&bus, &path](const QString &method, const QVariantList &arguments = {}) {
+            QDBusMessage message = QDBusMessage::createMethodCall(avahiService, path, "org.freedesktop.Avahi.EntryGroup", method);
+            message.setArguments(arguments);
+            return bus.call(message);
+        };
+        for (const QString &name : names) {
+            const QDBusMessage added = call("AddService", {-1, -1, 0u, name, type, QString(), QString(), QVariant::fromValue(ushort(port)),
+                                                           QVariant::fromValue(QList<QByteArray>())});
+            if (added.type() == QDBusMessage::ErrorMessage)
+                return fail(added.errorMessage());
+        }
+        if (const QDBusMessage committed = call("Commit"); committed.type() == QDBusMessage::ErrorMessage)
+            return fail(committed.errorMessage());
+        const int established = 2;
+        const bool up = QTest::qWaitFor([&call] { return call("GetState").arguments().value(0).toInt() == established; }, 60000);
+        return up || fail(QStringLiteral("avahi did not establish the services"));
+    }
+
+    QString busAddress() const { return m_bus.address(); }
+
     // Withdraws whatever was published under `name`.
     void unpublish(const QString &name)
     {
@@ -95,8 +130,10 @@ public:
     QString error() const { return m_error; }
 
 private:
+    static inline const QString avahiService = QStringLiteral("org.freedesktop.Avahi");
     static constexpr const char *configText = "[server]\nhost-name=quillmere-test\nuse-ipv4=yes\nuse-ipv6=no\n"
-                                              "allow-interfaces=lo\nenable-dbus=yes\n[wide-area]\n"
+                                              "allow-interfaces=lo\nenable-dbus=yes\n"
+                                              "entries-per-entry-group-max=4096\n[wide-area]\n"
                                               "enable-wide-area=no\n[publish]\npublish-hinfo=no\n"
                                               "publish-workstation=no\n";
 
