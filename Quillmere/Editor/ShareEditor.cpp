@@ -385,11 +385,12 @@ void ShareEditor::refresh()
 {
     const AddressParts parts = AddressParts::of(m_draft);
     m_parts->setCells(parts.cells);
-    if (m_pickProblem)
+    if (m_pickProblem) {
         m_status->setStatus(*m_pickProblem, Theme::ink2, m_pickProblem);
-    else
-        m_status->setStatus(parts.status,
-                            parts.statusTone == AddressParts::Tone::secondary ? Theme::ink2 : Theme::ink3, parts.problem);
+    } else {
+        const ThemeColor tone = parts.statusTone == AddressParts::Tone::secondary ? Theme::ink2 : Theme::ink3;
+        m_status->setStatus(parts.status, tone, parts.problem);
+    }
     m_preview->setContinuity(parts.preview);
     m_protocols->setActive(parts.parsed ? std::optional<ShareProtocol>(parts.parsed->proto) : std::nullopt);
     m_stations->setCurrent(parts.parsed);

@@ -2,7 +2,9 @@
 
 #include "ServerBrowser.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 

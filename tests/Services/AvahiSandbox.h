@@ -92,12 +92,14 @@ public:
             return fail(group.error().message());
         const QString path = group.value().path();
         const auto call = [&bus, &path](const QString &method, const QVariantList &arguments = {}) {
-            QDBusMessage message = QDBusMessage::createMethodCall(avahiService, path, "org.freedesktop.Avahi.EntryGroup", method);
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(avahiService, path, "org.freedesktop.Avahi.EntryGroup", method);
             message.setArguments(arguments);
             return bus.call(message);
         };
         for (const QString &name : names) {
-            const QDBusMessage added = call("AddService", {-1, -1, 0u, name, type, QString(), QString(), QVariant::fromValue(ushort(port)),
+            const QDBusMessage added = call("AddService", {-1, -1, 0u, name, type, QString(), QString(),
+                                                           QVariant::fromValue(ushort(port)),
                                                            QVariant::fromValue(QList<QByteArray>())});
             if (added.type() == QDBusMessage::ErrorMessage)
                 return fail(added.errorMessage());
@@ -105,7 +107,8 @@ public:
         if (const QDBusMessage committed = call("Commit"); committed.type() == QDBusMessage::ErrorMessage)
             return fail(committed.errorMessage());
         const int established = 2;
-        const bool up = QTest::qWaitFor([&call] { return call("GetState").arguments().value(0).toInt() == established; }, 60000);
+        const bool up = QTest::qWaitFor(
+            [&call] { return call("GetState").arguments().value(0).toInt() == established; }, 60000);
         return up || fail(QStringLiteral("avahi did not establish the services"));
     }
 

@@ -273,6 +273,9 @@ private:
     // Takes up all but `left` of the places the bus keeps for this connection's replies, as
     // the application's other calls may.
     void crowdTheBus(int left);
+    // Has the daemon announce `count` SMB servers, each with its own host; they are listed
+    // in the order answered, once resolved.
+    QList<DiscoveredServer> announceBoxes(int count);
 
     PrivateBus m_bus;
     FakeAvahi m_avahi;
@@ -361,6 +364,18 @@ void TestAvahiServerBrowser::crowdTheBus(int left)
     for (int i = 0; i < crowd; ++i)
         bus.asyncCall(QDBusMessage::createMethodCall("org.freedesktop.Avahi", "/", "org.freedesktop.Avahi.Server", "Occupy"));
     QTRY_COMPARE(m_avahi.occupied.size(), busReplyLimit - left);
+}
+
+QList<DiscoveredServer> TestAvahiServerBrowser::announceBoxes(int count)
+{
+    QList<DiscoveredServer> resolved;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("Box %1").arg(i, 3, 10, QLatin1Char('0'));
+        m_avahi.announced << FakeAvahi::Item{"_smb._tcp", 2, 0, name};
+        m_avahi.addresses.insert(name + "|_smb._tcp", {QStringLiteral("box-%1.local.").arg(i), 445});
+        resolved << DiscoveredServer{name, ShareProtocol::smb, QStringLiteral("box-%1.local").arg(i), 445};
+    }
+    return resolved;
 }
 
 void TestAvahiServerBrowser::startTwiceMakesOneSetOfBrowsers()
@@ -625,13 +640,7 @@ void TestAvahiServerBrowser::burstsStayWithinTheBusLimit()
     // Far more servers than the bus lets one connection wait for at once, all listed in one
     // go, and a daemon slow to answer.
     const int count = 300;
-    QList<DiscoveredServer> resolved;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("Box %1").arg(i, 3, 10, QLatin1Char('0'));
-        m_avahi.announced << FakeAvahi::Item{"_smb._tcp", 2, 0, name};
-        m_avahi.addresses.insert(name + "|_smb._tcp", {QStringLiteral("box-%1.local.").arg(i), 445});
-        resolved << DiscoveredServer{name, ShareProtocol::smb, QStringLiteral("box-%1.local").arg(i), 445};
-    }
+    const QList<DiscoveredServer> resolved = announceBoxes(count);
     m_avahi.holdAll = true;
     auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
     browser->start();
@@ -668,7 +677,7 @@ void TestAvahiServerBrowser::refusedCallsAreSentAgain()
 
     // Two browsers are asked for; the bus refuses the others until there is room again.
     QTRY_COMPARE(m_avahi.pending, 2);
-    QTRY_VERIFY(m_clock->calls.size() > 1);
+    QTRY_VERIFY2(m_clock->calls.size() > 1, "no new try was planned for the browsers the bus refused");
     m_avahi.releaseOccupied();
     QVERIFY2(settle([&] { return browser->servers() == resolved; }, true),
              qPrintable(QStringLiteral("%1 browsers, %2 servers listed")
@@ -683,7 +692,7 @@ void TestAvahiServerBrowser::refusedCallsAreSentAgain()
     browser->stop();
     browser.reset();
     QTRY_COMPARE(m_avahi.pending, 2);
-    QTRY_VERIFY(!m_clock->calls.isEmpty());
+    QTRY_VERIFY2(!m_clock->calls.isEmpty(), "no new try was planned for the frees the bus refused");
     m_avahi.releaseOccupied();
     QVERIFY(settle([&] { return m_avahi.freed.size() >= 4; }, true));
     QCOMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
@@ -694,13 +703,7 @@ void TestAvahiServerBrowser::pastTheObjectQuotaEveryServerResolves()
     // The daemon has room for the four browsers and two resolves besides: the rest are
     // refused for too many objects, which says nothing about the servers.
     const int count = 20;
-    QList<DiscoveredServer> resolved;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("Box %1").arg(i, 2, 10, QLatin1Char('0'));
-        m_avahi.announced << FakeAvahi::Item{"_smb._tcp", 2, 0, name};
-        m_avahi.addresses.insert(name + "|_smb._tcp", {QStringLiteral("box-%1.local.").arg(i), 445});
-        resolved << DiscoveredServer{name, ShareProtocol::smb, QStringLiteral("box-%1.local").arg(i), 445};
-    }
+    const QList<DiscoveredServer> resolved = announceBoxes(count);
     m_avahi.objectLimit = 6;
     m_avahi.holdResolves = true;
     AvahiServerBrowser browser(m_clock);

@@ -33,9 +33,9 @@ AvahiCalls::AvahiCalls(QDBusConnection bus, std::shared_ptr<Clock> clock)
 
     // The watcher speaks only of changes: who runs now is asked once. A change heard before
     // the answer is the newer news.
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    const QString busService = QStringLiteral("org.freedesktop.DBus");
+    QDBusMessage ask = QDBusMessage::createMethodCall(busService, QStringLiteral("/org/freedesktop/DBus"), busService,
+                                                      QStringLiteral("GetNameOwner"));
     ask << avahiService;
     auto *asked = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
     connect(asked, &QDBusPendingCallWatcher::finished, this, [this, asked] {
@@ -75,6 +75,22 @@ void AvahiCalls::setOwner(const QString &owner)
 void AvahiCalls::call(const QString &path, const QString &interface, const QString &method,
                       const QVariantList &arguments, int timeoutMs, QObject *context, Answer done)
 {
+    enqueue(newCall(path, interface, method, arguments, timeoutMs, context, std::move(done)));
+}
+
+void AvahiCalls::make(const QString &method, const QVariantList &arguments, const QString &objectInterface,
+                      int timeoutMs, QObject *context, Answer done)
+{
+    const CallPtr made =
+        newCall(QStringLiteral("/"), serverInterface, method, arguments, timeoutMs, context, std::move(done));
+    made->makes = objectInterface;
+    enqueue(made);
+}
+
+AvahiCalls::CallPtr AvahiCalls::newCall(const QString &path, const QString &interface, const QString &method,
+                                        const QVariantList &arguments, int timeoutMs, QObject *context,
+                                        Answer done) const
+{
     auto made = std::make_shared<Call>();
     made->owner = m_owner;
     made->path = path;
@@ -85,24 +101,7 @@ void AvahiCalls::call(const QString &path, const QString &interface, const QStri
     made->answerWanted = true;
     made->context = context;
     made->done = std::move(done);
-    enqueue(made);
-}
-
-void AvahiCalls::make(const QString &method, const QVariantList &arguments, const QString &objectInterface,
-                      int timeoutMs, QObject *context, Answer done)
-{
-    auto made = std::make_shared<Call>();
-    made->owner = m_owner;
-    made->path = QStringLiteral("/");
-    made->interface = serverInterface;
-    made->method = method;
-    made->arguments = arguments;
-    made->timeoutMs = timeoutMs;
-    made->answerWanted = true;
-    made->makes = objectInterface;
-    made->context = context;
-    made->done = std::move(done);
-    enqueue(made);
+    return made;
 }
 
 void AvahiCalls::free(const QString &path, const QString &interface)
@@ -128,10 +127,8 @@ void AvahiCalls::enqueue(const CallPtr &call)
 {
     if (call->owner.isEmpty()) {
         // Answered from the event loop, as a reply would be: the caller is not re-entered.
-        QMetaObject::invokeMethod(
-            this,
-            [this, call] { finish(call, QDBusMessage::createError(serviceUnknown, QStringLiteral("avahi-daemon is not running"))); },
-            Qt::QueuedConnection);
+        const QDBusMessage none = QDBusMessage::createError(serviceUnknown, QStringLiteral("avahi-daemon is not running"));
+        QMetaObject::invokeMethod(this, [this, call, none] { finish(call, none); }, Qt::QueuedConnection);
         return;
     }
     // Frees jump the queue: each one lets the daemon take another object from this client.

@@ -78,6 +78,9 @@ private:
     using CallPtr = std::shared_ptr<Call>;
 
     void setOwner(const QString &owner);
+    // A call that wants its answer, to the daemon running now.
+    CallPtr newCall(const QString &path, const QString &interface, const QString &method,
+                    const QVariantList &arguments, int timeoutMs, QObject *context, Answer done) const;
     void enqueue(const CallPtr &call);
     void pump();
     void send(const CallPtr &call);
