@@ -28,8 +28,9 @@ QString located(AvahiServerBrowser &browser, const DiscoveredServer &server)
     browser.locate(server, &picker, [&answer](const std::optional<DiscoveredServer> &found) {
         answer = found ? describe(*found) : QStringLiteral("no answer");
     });
-    QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000);
-    return answer.value_or(QStringLiteral("no answer in time"));
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000))
+        return QStringLiteral("no answer in time");
+    return *answer;
 }
 
 } // namespace
@@ -191,8 +192,9 @@ void TestAvahiLive::manyServicesLeaveNoObjectOpen()
         browser.reset();
     }
 
+    // What is still being freed after the last closing is given its time.
     BusMonitor::Tally tally;
-    QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             clock->fireAll();
             tally = monitor.tally();
@@ -200,7 +202,7 @@ void TestAvahiLive::manyServicesLeaveNoObjectOpen()
         },
         30000);
     qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once", tally.made, tally.freed, tally.peakCalls);
-    QCOMPARE(tally.open(), 0);
+    QVERIFY2(settled, qPrintable(QStringLiteral("%1 objects left open").arg(tally.open())));
     QVERIFY2(tally.peakCalls <= AvahiCalls::maxInFlight, qPrintable(QString::number(tally.peakCalls)));
 }
 

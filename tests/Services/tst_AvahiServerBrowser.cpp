@@ -660,16 +660,15 @@ void TestAvahiServerBrowser::burstsStayWithinTheBusLimit()
 
 void TestAvahiServerBrowser::refusedCallsAreSentAgain()
 {
-    const QStringList types{"_smb._tcp", "_afpovertcp._tcp", "_nfs._tcp", "_webdav._tcp"};
+    // One server for each browser, in the order they are listed.
     QList<DiscoveredServer> resolved;
-    for (const ShareProtocol proto : AvahiServerBrowser::browsedProtocols()) {
+    for (const ShareProtocol proto : QList<ShareProtocol>{ShareProtocol::afp, ShareProtocol::nfs, ShareProtocol::smb,
+                                                           ShareProtocol::webdav}) {
         const QString name = proto.rawValue() + " Box";
         m_avahi.announced << FakeAvahi::Item{proto.bonjourType(), 2, 0, name};
         m_avahi.addresses.insert(name + "|" + proto.bonjourType(), {"box.local.", 4000});
         resolved << DiscoveredServer{name, proto, QString("box.local"), 4000};
     }
-    std::sort(resolved.begin(), resolved.end(),
-              [](const DiscoveredServer &a, const DiscoveredServer &b) { return a.name.toLower() < b.name.toLower(); });
     m_avahi.holdAll = true;
     crowdTheBus(2);
     auto browser = std::make_unique<AvahiServerBrowser>(m_clock);

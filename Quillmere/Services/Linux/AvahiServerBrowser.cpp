@@ -359,15 +359,12 @@ void AvahiServerBrowser::resolveNext()
         resolution->state = Resolution::State::asking;
         const Sighting sighting = sightingOf(resolution->proto, resolution->name);
         ++m_resolving;
-        m_calls->call(QStringLiteral("/"), serverInterface,
-                      QStringLiteral("ResolveService"),
-                      {sighting.interface, sighting.protocol, resolution->name, resolution->proto.bonjourType(),
-                       QStringLiteral("local"), anyProtocol, 0u},
-                      resolveTimeoutMs, this, [this, id, ask = resolution->ask](const QDBusMessage &answer) {
-                          --m_resolving;
-                          resolved(id, ask, answer);
-                          resolveNext();
-                      });
+        resolveService(sighting, resolution->proto, resolution->name,
+                       [this, id, ask = resolution->ask](const QDBusMessage &answer) {
+                           --m_resolving;
+                           resolved(id, ask, answer);
+                           resolveNext();
+                       });
     }
 }
 
@@ -418,6 +415,15 @@ void AvahiServerBrowser::retry(const QString &id, quint64 ask)
     resolveNext();
 }
 
+void AvahiServerBrowser::resolveService(const Sighting &sighting, ShareProtocol proto, const QString &name,
+                                        std::function<void(const QDBusMessage &)> answered)
+{
+    m_calls->call(QStringLiteral("/"), serverInterface, QStringLiteral("ResolveService"),
+                  {sighting.interface, sighting.protocol, name, proto.bonjourType(), QStringLiteral("local"),
+                   anyProtocol, 0u},
+                  resolveTimeoutMs, this, std::move(answered));
+}
+
 AvahiServerBrowser::Sighting AvahiServerBrowser::sightingOf(ShareProtocol proto, const QString &name) const
 {
     for (const Browser &browser : m_browsers) {
@@ -444,27 +450,27 @@ void AvahiServerBrowser::locate(const DiscoveredServer &server, QObject *context
 
 void AvahiServerBrowser::askLocation(const std::shared_ptr<Locating> &locating)
 {
-    const DiscoveredServer &server = locating->server;
-    m_calls->call(QStringLiteral("/"), serverInterface, QStringLiteral("ResolveService"),
-                  {locating->sighting.interface, locating->sighting.protocol, server.name, server.proto.bonjourType(),
-                   QStringLiteral("local"), anyProtocol, 0u},
-                  resolveTimeoutMs, this, [this, locating](const QDBusMessage &answer) {
-                      if (locating->answered)
-                          return;
-                      if (answer.errorName() == tooManyObjects) {
-                          m_clock->after(crowdedRetrySeconds, this, [this, locating] {
-                              if (!locating->answered)
-                                  askLocation(locating);
-                          });
-                          return;
-                      }
-                      const std::optional<DiscoveredServer> located = locatedBy(locating->server, answer);
-                      // The row shows where the server lives now, as the pick will write it.
-                      if (located && m_list.resolve(located->proto, located->name, located->host.value_or(QString()),
-                                                    located->port.value_or(0), located->path))
-                          publish();
-                      locating->answer(located && located->host ? located : std::nullopt);
-                  });
+    resolveService(locating->sighting, locating->server.proto, locating->server.name,
+                   [this, locating](const QDBusMessage &answer) {
+                       if (locating->answered)
+                           return;
+                       if (answer.errorName() == tooManyObjects) {
+                           m_clock->after(crowdedRetrySeconds, this, [this, locating] {
+                               if (!locating->answered)
+                                   askLocation(locating);
+                           });
+                           return;
+                       }
+                       std::optional<DiscoveredServer> located = locatedBy(locating->server, answer);
+                       if (located && !located->host)
+                           located.reset();
+                       // The row shows where the server lives now, as the pick will write it.
+                       if (located
+                           && m_list.resolve(located->proto, located->name, *located->host, located->port.value_or(0),
+                                             located->path))
+                           publish();
+                       locating->answer(located);
+                   });
 }
 
 void AvahiServerBrowser::forget(const QString &id)

@@ -108,6 +108,8 @@ private:
     void resolved(const QString &id, quint64 ask, const QDBusMessage &answer);
     void retry(const QString &id, quint64 ask);
     void askLocation(const std::shared_ptr<Locating> &locating);
+    void resolveService(const Sighting &sighting, ShareProtocol proto, const QString &name,
+                        std::function<void(const QDBusMessage &)> answered);
     Sighting sightingOf(ShareProtocol proto, const QString &name) const;
     void forget(const QString &id);
     void forgetAll();
