@@ -50,9 +50,31 @@ public:
             return fail(QStringLiteral("cannot write %1").arg(config));
         file.write(configText);
         file.close();
+        m_config = config;
+        return startDaemon();
+    }
+
+    // Ends the daemon, as a crash (SIGKILL) or a package upgrade (SIGTERM) does.
+    bool stopDaemon(bool kill)
+    {
+        if (kill)
+            m_daemon.kill();
+        else
+            m_daemon.terminate();
+        if (!m_daemon.waitForFinished(10000))
+            return fail(QStringLiteral("avahi-daemon did not end"));
+        // A killed daemon leaves its pid file behind, naming a process that is gone.
+        QFile::remove(QStringLiteral("/run/avahi-daemon/pid"));
+        return true;
+    }
+
+    // False, with the reason in error(), when the daemon did not come up on the bus.
+    bool startDaemon()
+    {
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.setStandardOutputFile(QProcess::nullDevice());
-        m_daemon.start("avahi-daemon", {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f", config});
+        m_daemon.start("avahi-daemon",
+                       {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f", m_config});
         if (!m_daemon.waitForStarted(10000))
             return fail(QStringLiteral("avahi-daemon did not start"));
         const bool registered = QTest::qWaitFor(
@@ -166,6 +188,7 @@ private:
 
     PrivateBus m_bus;
     QProcess m_daemon;
+    QString m_config;
     std::vector<std::pair<QString, std::unique_ptr<QProcess>>> m_publishers; // by the name published
     QString m_error;
 };

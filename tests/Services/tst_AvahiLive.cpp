@@ -47,6 +47,8 @@ private Q_SLOTS:
     void failedResolveIsTriedAgain();
     void pickFindsWhereARepublishedServerWent();
     void manyServicesLeaveNoObjectOpen();
+    void restartedDaemonIsFollowed_data();
+    void restartedDaemonIsFollowed();
 
 private:
     AvahiSandbox m_avahi;
@@ -204,6 +206,35 @@ void TestAvahiLive::manyServicesLeaveNoObjectOpen()
     qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once", tally.made, tally.freed, tally.peakCalls);
     QVERIFY2(settled, qPrintable(QStringLiteral("%1 objects left open").arg(tally.open())));
     QVERIFY2(tally.peakCalls <= AvahiCalls::maxInFlight, qPrintable(QString::number(tally.peakCalls)));
+}
+
+void TestAvahiLive::restartedDaemonIsFollowed_data()
+{
+    QTest::addColumn<bool>("kill");
+    QTest::addRow("crashed") << true;
+    QTest::addRow("stopped for an upgrade") << false;
+}
+
+void TestAvahiLive::restartedDaemonIsFollowed()
+{
+    QFETCH(bool, kill);
+    QVERIFY(m_avahi.publish("Before Box", "_smb._tcp", 4450));
+    AvahiServerBrowser browser(std::make_shared<ManualClock>());
+    browser.start();
+    const DiscoveredServer before{"Before Box", ShareProtocol::smb, QString("quillmere-test.local"), 4450};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), describe(before), 20000);
+
+    // What the daemon found goes with it.
+    QVERIFY2(m_avahi.stopDaemon(kill), qPrintable(m_avahi.error()));
+    m_avahi.unpublishAll();
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), before.id() + " not listed", 20000);
+
+    // The list follows the daemon that takes its place.
+    QVERIFY2(m_avahi.startDaemon(), qPrintable(m_avahi.error()));
+    QVERIFY(m_avahi.publish("After Box", "_smb._tcp", 4451));
+    const DiscoveredServer after{"After Box", ShareProtocol::smb, QString("quillmere-test.local"), 4451};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, after.id()), describe(after), 20000);
+    browser.stop();
 }
 
 QTEST_GUILESS_MAIN(TestAvahiLive)
