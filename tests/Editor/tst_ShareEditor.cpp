@@ -1033,6 +1033,11 @@ void TestShareEditor::demoModeTypesAndListsDemoServers()
     ShareEditor::demoTyping(QStringLiteral("smb://studio-nas.local"));
     QCOMPARE(f.field()->text(), QStringLiteral("smb://studio-nas.local"));
     QCOMPARE(editor.statusLine()->text(), QStringLiteral("Add the share name after the server"));
+
+    // The demo's servers are asked nothing: a pick writes what the demo lists.
+    QTest::mouseClick(editor.stations()->row(QStringLiteral("Den PC")), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://den-pc.local/"));
+    QVERIFY(f.browser->located.isEmpty());
     editor.reject();
     QVERIFY(!ShareEditor::demoTyping);
 }
