@@ -89,6 +89,8 @@ public:
     // the most there were at once.
     int pending = 0;
     int peakPending = 0;
+    // How many frees to come are taken in and never answered, as if the reply were lost.
+    int lostFrees = 0;
     // Calls a test makes to take up room on the bus, answered by releaseOccupied().
     QList<QDBusMessage> occupied;
 
@@ -159,6 +161,10 @@ public Q_SLOTS:
             const Browser browser{QString("/Client1/ServiceBrowser%1").arg(++m_paths), type, domain, request.service()};
             browsers << browser;
             const auto free = [this, path = browser.path, run = m_runs](const QDBusMessage &call) {
+                if (lostFrees > 0) {
+                    --lostFrees;
+                    return;
+                }
                 arrived();
                 answer(holdAll, [this, path, run, call] {
                     // Only this test's: an earlier test's browser may still be letting go of its own.
@@ -262,6 +268,7 @@ private Q_SLOTS:
     void lookAlikeNamesKeepTheirOwnRows();
     void burstsStayWithinTheBusLimit();
     void refusedCallsAreSentAgain();
+    void unansweredFreeIsSentAgain();
     void pastTheObjectQuotaEveryServerResolves();
     void restartedDaemonStartsTheListOver();
     void pickAsksWhereTheServerIsNow();
@@ -328,6 +335,7 @@ void TestAvahiServerBrowser::init()
     m_avahi.txt.clear();
     m_avahi.holdResolves = false;
     m_avahi.holdAll = false;
+    m_avahi.lostFrees = 0;
     m_avahi.held.clear();
     m_avahi.pending = 0;
     m_avahi.peakPending = 0;
@@ -381,16 +389,18 @@ QList<DiscoveredServer> TestAvahiServerBrowser::announceBoxes(int count)
 void TestAvahiServerBrowser::startTwiceMakesOneSetOfBrowsers()
 {
     m_avahi.holdAll = true;
-    AvahiServerBrowser browser(m_clock);
+    auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
 
-    browser.start();
-    browser.start();
+    browser->start();
+    browser->start();
     QTRY_COMPARE(m_avahi.pending, 4);
-    browser.stop();
+    // The editor closes while avahi is still making them.
+    browser->stop();
+    browser.reset();
     m_avahi.holdAll = false;
     m_avahi.answerHeld();
 
-    // The browser frees what it made, also what was still being made when it stopped.
+    // What was made is freed all the same.
     QTRY_COMPARE(m_avahi.freed.size(), 4);
     QStringList types;
     for (const FakeAvahi::Browser &made : std::as_const(m_avahi.browsers)) {
@@ -695,6 +705,27 @@ void TestAvahiServerBrowser::refusedCallsAreSentAgain()
     m_avahi.releaseOccupied();
     QVERIFY(settle([&] { return m_avahi.freed.size() >= 4; }, true));
     QCOMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+}
+
+void TestAvahiServerBrowser::unansweredFreeIsSentAgain()
+{
+    for (const ShareProtocol proto : AvahiServerBrowser::browsedProtocols()) {
+        m_avahi.announced << FakeAvahi::Item{proto.bonjourType(), 2, 0, "Box"};
+        m_avahi.addresses.insert("Box|" + proto.bonjourType(), {"box.local.", 4000});
+    }
+    auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
+    browser->start();
+    QTRY_COMPARE(resolvedCount(*browser), 4);
+
+    // One free's reply is lost: the bus gives up waiting for it after a while, and it is
+    // sent again, also after the browser that made the object is gone.
+    m_avahi.lostFrees = 1;
+    browser->stop();
+    browser.reset();
+    QTRY_COMPARE(m_avahi.freed.size(), 3);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_clock->calls.size() > 1, "no new try was planned for the free left unanswered", 30000);
+    m_clock->fireAll();
+    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
 }
 
 void TestAvahiServerBrowser::pastTheObjectQuotaEveryServerResolves()
