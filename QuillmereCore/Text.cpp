@@ -51,6 +51,11 @@ QString withoutInvisibles(const QString &text)
 
 QString percentDecoded(const QString &text)
 {
+    return strictlyPercentDecoded(text).value_or(text);
+}
+
+std::optional<QString> strictlyPercentDecoded(const QString &text)
+{
     if (!text.contains(u'%'))
         return text;
     QByteArray bytes;
@@ -64,13 +69,15 @@ QString percentDecoded(const QString &text)
         const int high = escape + 2 < text.size() ? hexValue(text.at(escape + 1)) : -1;
         const int low = high >= 0 ? hexValue(text.at(escape + 2)) : -1;
         if (low < 0)
-            return text;
+            return std::nullopt;
         bytes += char(high * 16 + low);
         i = escape + 3;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(bytes);
-    return decoder.hasError() ? text : decoded;
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
 }
 
 } // namespace Text

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // Small text rules shared by the parsers and the matching keys.
 namespace Text {
 
@@ -20,5 +22,7 @@ QString withoutInvisibles(const QString &text);
 // Percent-decoded text, or the text unchanged when an escape is malformed or the decoded
 // bytes are not UTF-8.
 QString percentDecoded(const QString &text);
+// Percent-decoded text, or none when an escape is malformed or the decoded bytes are not UTF-8.
+std::optional<QString> strictlyPercentDecoded(const QString &text);
 
 } // namespace Text

@@ -61,5 +61,18 @@ inline QString useServer(const QString &name)
 {
     return QStringLiteral("Use ") + name;
 }
+// Why a picked server's address was not written.
+inline QString serverDidNotAnswer(const QString &name)
+{
+    return QStringLiteral("“%1” didn’t say where it is. Pick it again, or type its address.").arg(name);
+}
+inline QString serverCannotBeWritten(const QString &name)
+{
+    return QStringLiteral("“%1” gives an address that can’t be written out. Type its address instead.").arg(name);
+}
+inline QString serverLeft(const QString &name)
+{
+    return QStringLiteral("“%1” is no longer on this network.").arg(name);
+}
 
 } // namespace EditorTexts

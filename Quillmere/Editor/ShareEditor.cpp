@@ -322,6 +322,7 @@ void ShareEditor::populate()
 void ShareEditor::setAddress(const QString &address, bool focusField)
 {
     m_awaitedPick.reset();
+    m_pickProblem.reset();
     m_stations->setAwaited(std::nullopt);
     m_draft.address = address;
     m_addressBar->setText(address);
@@ -332,14 +333,45 @@ void ShareEditor::setAddress(const QString &address, bool focusField)
 
 void ShareEditor::pick(const DiscoveredServer &server)
 {
-    if (const std::optional<QString> address = AddressParts::picking(server, m_draft.parsed().address)) {
-        setAddress(*address, true);
+    // Where the server lives is asked afresh: the list may still hold where it lived before
+    // it moved. Its row stays marked meanwhile.
+    const quint64 ask = ++m_picks;
+    m_pickProblem.reset();
+    m_awaitedPick = AwaitedPick{server.id(), server.name, ask, QApplication::focusWidget()};
+    m_stations->setAwaited(server.id());
+    refresh();
+    // The demo's servers live nowhere but in its list.
+    if (m_store.demoMode()) {
+        located(ask, server);
         return;
     }
-    // Where the server lives is not known yet, and a guess would be a wrong address: its row
-    // stays marked and the pick is made when it resolves.
-    m_awaitedPick = AwaitedPick{server.id(), QApplication::focusWidget()};
-    m_stations->setAwaited(server.id());
+    m_browser->locate(server, this, [this, ask](const std::optional<DiscoveredServer> &found) { located(ask, found); });
+}
+
+void ShareEditor::located(quint64 ask, const std::optional<DiscoveredServer> &server)
+{
+    if (!m_awaitedPick || m_awaitedPick->ask != ask)
+        return;
+    if (!server) {
+        endPick(EditorTexts::serverDidNotAnswer(m_awaitedPick->name));
+        return;
+    }
+    const std::optional<QString> address = AddressParts::picking(*server, m_draft.parsed().address);
+    if (!address) {
+        endPick(EditorTexts::serverCannotBeWritten(m_awaitedPick->name));
+        return;
+    }
+    // The focus moves to the address as with any pick, unless the user has gone on elsewhere.
+    setAddress(*address, QApplication::focusWidget() == m_awaitedPick->focus);
+}
+
+// A pick that writes nothing says why, where the address's status is read.
+void ShareEditor::endPick(const QString &problem)
+{
+    m_awaitedPick.reset();
+    m_stations->setAwaited(std::nullopt);
+    m_pickProblem = problem;
+    refresh();
 }
 
 void ShareEditor::noteInput()
@@ -353,8 +385,12 @@ void ShareEditor::refresh()
 {
     const AddressParts parts = AddressParts::of(m_draft);
     m_parts->setCells(parts.cells);
-    m_status->setStatus(parts.status, parts.statusTone == AddressParts::Tone::secondary ? Theme::ink2 : Theme::ink3,
-                        parts.problem);
+    if (m_pickProblem) {
+        m_status->setStatus(*m_pickProblem, Theme::ink2, m_pickProblem);
+    } else {
+        const ThemeColor tone = parts.statusTone == AddressParts::Tone::secondary ? Theme::ink2 : Theme::ink3;
+        m_status->setStatus(parts.status, tone, parts.problem);
+    }
     m_preview->setContinuity(parts.preview);
     m_protocols->setActive(parts.parsed ? std::optional<ShareProtocol>(parts.parsed->proto) : std::nullopt);
     m_stations->setCurrent(parts.parsed);
@@ -441,17 +477,10 @@ void ShareEditor::syncServers()
     const QList<DiscoveredServer> servers = m_browser->servers();
     m_stations->setServers(servers);
     m_stations->setBrowsing(m_browser->isBrowsing());
-    if (!m_awaitedPick)
-        return;
-    const auto awaited = std::find_if(servers.cbegin(), servers.cend(),
-                                      [this](const DiscoveredServer &server) { return server.id() == m_awaitedPick->id; });
-    if (awaited == servers.cend()) {
-        m_awaitedPick.reset();
-        m_stations->setAwaited(std::nullopt);
-    } else if (const std::optional<QString> address = AddressParts::picking(*awaited, m_draft.parsed().address)) {
-        // The focus moves to the address as with any pick, unless the user has gone on elsewhere.
-        setAddress(*address, QApplication::focusWidget() == m_awaitedPick->focus);
-    }
+    if (m_awaitedPick && std::none_of(servers.cbegin(), servers.cend(), [this](const DiscoveredServer &server) {
+            return server.id() == m_awaitedPick->id;
+        }))
+        endPick(EditorTexts::serverLeft(m_awaitedPick->name));
 }
 
 void ShareEditor::commit(bool connect)

@@ -99,6 +99,8 @@ private:
     void populate();
     void setAddress(const QString &address, bool focusField);
     void pick(const DiscoveredServer &server);
+    void located(quint64 ask, const std::optional<DiscoveredServer> &server);
+    void endPick(const QString &problem);
     void refresh();
     void noteInput();
     void refreshPasswordPrompt();
@@ -116,14 +118,20 @@ private:
     quint64 m_keyringAsk = 0;
     bool m_populated = false;
     bool m_committed = false;
-    // A picked server that had not been resolved: the pick is made once it is, unless the
-    // address changes first. With the widget that had the focus when it was picked.
+    // A picked server, while where it lives is asked afresh: the pick is made with the
+    // answer, unless the address changes first. With the widget that had the focus when it
+    // was picked.
     struct AwaitedPick
     {
         QString id;
+        QString name;
+        quint64 ask = 0;
         QPointer<QWidget> focus;
     };
     std::optional<AwaitedPick> m_awaitedPick;
+    quint64 m_picks = 0;
+    // Why the last pick wrote no address, until the address changes or another pick.
+    std::optional<QString> m_pickProblem;
 
     AddressBar *m_addressBar = nullptr;
     SignalLine *m_preview = nullptr;

@@ -52,8 +52,10 @@ void TestEditorNearbyLive::publishedServerFillsTheAddress()
     QTRY_COMPARE_WITH_TIMEOUT(row->hostText(), QStringLiteral("quillmere-test.local"), 20000);
     QVERIFY(DemoAnchors::shared().frame(QStringLiteral("station-Quillmere Test NAS")).has_value());
 
+    // The pick asks avahi afresh where the server lives, and writes that.
     QTest::mouseClick(row, Qt::LeftButton);
-    QCOMPARE(editor.addressBar()->text(), QStringLiteral("smb://ann@quillmere-test.local:4450/Media"));
+    QTRY_COMPARE_WITH_TIMEOUT(editor.addressBar()->text(), QStringLiteral("smb://ann@quillmere-test.local:4450/Media"),
+                              20000);
     QVERIFY(row->isPicked());
     QCOMPARE(QApplication::focusWidget(), editor.addressBar()->field());
 

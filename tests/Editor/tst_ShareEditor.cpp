@@ -147,6 +147,9 @@ private Q_SLOTS:
     void unresolvedStationIsPickedOnceResolved();
     void waitingPickIsDropped_data();
     void waitingPickIsDropped();
+    void pickWritesWhereTheServerIsNow();
+    void pickThatWritesNothingSaysWhy_data();
+    void pickThatWritesNothingSaysWhy();
     void stationRowsEnterAndLeave_data();
     void stationRowsEnterAndLeave();
     void tabFollowsTheStationsShown_data();
@@ -740,6 +743,74 @@ void TestShareEditor::waitingPickIsDropped()
     QVERIFY(!stations->row(late.name)->isPicked());
 }
 
+void TestShareEditor::pickWritesWhereTheServerIsNow()
+{
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    const DiscoveredServer listed{QStringLiteral("Hopping Box"), ShareProtocol::smb, QStringLiteral("first.local"), 445};
+    f.browser->found({listed});
+    f.type(QStringLiteral("smb://ann@x/Media"));
+
+    // Its record replaced in place since the list heard of it: what the pick asks afresh is
+    // what it writes, never the address the list still holds.
+    f.browser->answer(listed.id(), DiscoveredServer{listed.name, ShareProtocol::smb, QStringLiteral("hop.local"), 4451});
+    QTest::mouseClick(editor.stations()->row(listed.name), Qt::LeftButton);
+
+    QCOMPARE(f.browser->located, QStringList{listed.id()});
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://ann@hop.local:4451/Media"));
+    QCOMPARE(QApplication::focusWidget(), f.field());
+}
+
+void TestShareEditor::pickThatWritesNothingSaysWhy_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("no answer") << "silent" << QStringLiteral("“Box” didn’t say where it is. Pick it again, or type its address.");
+    QTest::addRow("a host no address can hold")
+        << "blank host" << QStringLiteral("“Box” gives an address that can’t be written out. Type its address instead.");
+    QTest::addRow("a folder no address can hold")
+        << "hidden folder" << QStringLiteral("“Box” gives an address that can’t be written out. Type its address instead.");
+    QTest::addRow("gone from the network") << "gone" << QStringLiteral("“Box” is no longer on this network.");
+}
+
+// A pick always ends: with an address, or with a sentence saying why there is none, and the
+// status line follows the address again as soon as it changes.
+void TestShareEditor::pickThatWritesNothingSaysWhy()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, says);
+    EditorFixture f;
+    ShareEditor &editor = f.open();
+    StationList *stations = editor.stations();
+    const DiscoveredServer box{QStringLiteral("Box"), ShareProtocol::webdav, std::nullopt, std::nullopt};
+    const DiscoveredServer studio = station(QStringLiteral("Studio"), QStringLiteral("studio.local"));
+    f.browser->found({box, studio});
+    f.type(QStringLiteral("smb://ann@studio.local/Media"));
+    const QString status = editor.statusLine()->text();
+    QTest::mouseClick(stations->row(box.name), Qt::LeftButton);
+    QVERIFY(stations->row(box.name)->isPicked());
+
+    if (ending == "silent") {
+        f.browser->answer(box.id(), std::nullopt);
+    } else if (ending == "blank host") {
+        f.browser->found({{box.name, box.proto, QStringLiteral(" box.local "), 8080}, studio});
+    } else if (ending == "hidden folder") {
+        f.browser->found({{box.name, box.proto, QStringLiteral("box.local"), 8080, QString::fromUcs4(U"da\u200Bv")}, studio});
+    } else {
+        f.browser->found({studio});
+    }
+
+    QCOMPARE(editor.statusLine()->text(), says);
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://ann@studio.local/Media"));
+    if (StationRow *row = stations->row(box.name))
+        QVERIFY(!row->isPicked());
+    QVERIFY(stations->row(studio.name)->isPicked());
+    QVERIFY(editor.saveButton()->isEnabled());
+
+    f.type(QStringLiteral("/2024"));
+    QCOMPARE(editor.statusLine()->text(), status);
+}
+
 void TestShareEditor::stationRowsEnterAndLeave_data()
 {
     motionRows();
@@ -962,6 +1033,11 @@ void TestShareEditor::demoModeTypesAndListsDemoServers()
     ShareEditor::demoTyping(QStringLiteral("smb://studio-nas.local"));
     QCOMPARE(f.field()->text(), QStringLiteral("smb://studio-nas.local"));
     QCOMPARE(editor.statusLine()->text(), QStringLiteral("Add the share name after the server"));
+
+    // The demo's servers are asked nothing: a pick writes what the demo lists.
+    QTest::mouseClick(editor.stations()->row(QStringLiteral("Den PC")), Qt::LeftButton);
+    QCOMPARE(f.field()->text(), QStringLiteral("smb://den-pc.local/"));
+    QVERIFY(f.browser->located.isEmpty());
     editor.reject();
     QVERIFY(!ShareEditor::demoTyping);
 }

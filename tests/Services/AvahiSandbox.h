@@ -5,6 +5,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -47,9 +50,31 @@ public:
             return fail(QStringLiteral("cannot write %1").arg(config));
         file.write(configText);
         file.close();
+        m_config = config;
+        return startDaemon();
+    }
+
+    // Ends the daemon, as a crash (SIGKILL) or a package upgrade (SIGTERM) does.
+    bool stopDaemon(bool kill)
+    {
+        if (kill)
+            m_daemon.kill();
+        else
+            m_daemon.terminate();
+        if (!m_daemon.waitForFinished(10000))
+            return fail(QStringLiteral("avahi-daemon did not end"));
+        // A killed daemon leaves its pid file behind, naming a process that is gone.
+        QFile::remove(QStringLiteral("/run/avahi-daemon/pid"));
+        return true;
+    }
+
+    // False, with the reason in error(), when the daemon did not come up on the bus.
+    bool startDaemon()
+    {
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.setStandardOutputFile(QProcess::nullDevice());
-        m_daemon.start("avahi-daemon", {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f", config});
+        m_daemon.start("avahi-daemon",
+                       {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f", m_config});
         if (!m_daemon.waitForStarted(10000))
             return fail(QStringLiteral("avahi-daemon did not start"));
         const bool registered = QTest::qWaitFor(
@@ -76,6 +101,41 @@ public:
         return run(host, {"-a", "-R", host, address});
     }
 
+    // Publishes every one of `names` as a service of `type` on the daemon's own host, all
+    // from one client, until the end; false, with the reason in error(), when avahi did not
+    // take them all.
+    bool publishMany(const QString &type, const QStringList &names, int port)
+    {
+        qDBusRegisterMetaType<QList<QByteArray>>();
+        QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("avahi-sandbox-publisher"));
+        const QDBusReply<QDBusObjectPath> group = bus.call(
+            QDBusMessage::createMethodCall(avahiService, "/", "org.freedesktop.Avahi.Server", "EntryGroupNew"));
+        if (!group.isValid())
+            return fail(group.error().message());
+        const QString path = group.value().path();
+        const auto call = [&bus, &path](const QString &method, const QVariantList &arguments = {}) {
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(avahiService, path, "org.freedesktop.Avahi.EntryGroup", method);
+            message.setArguments(arguments);
+            return bus.call(message);
+        };
+        for (const QString &name : names) {
+            const QDBusMessage added = call("AddService", {-1, -1, 0u, name, type, QString(), QString(),
+                                                           QVariant::fromValue(ushort(port)),
+                                                           QVariant::fromValue(QList<QByteArray>())});
+            if (added.type() == QDBusMessage::ErrorMessage)
+                return fail(added.errorMessage());
+        }
+        if (const QDBusMessage committed = call("Commit"); committed.type() == QDBusMessage::ErrorMessage)
+            return fail(committed.errorMessage());
+        const int established = 2;
+        const bool up = QTest::qWaitFor(
+            [&call] { return call("GetState").arguments().value(0).toInt() == established; }, 60000);
+        return up || fail(QStringLiteral("avahi did not establish the services"));
+    }
+
+    QString busAddress() const { return m_bus.address(); }
+
     // Withdraws whatever was published under `name`.
     void unpublish(const QString &name)
     {
@@ -95,8 +155,10 @@ public:
     QString error() const { return m_error; }
 
 private:
+    static inline const QString avahiService = QStringLiteral("org.freedesktop.Avahi");
     static constexpr const char *configText = "[server]\nhost-name=quillmere-test\nuse-ipv4=yes\nuse-ipv6=no\n"
-                                              "allow-interfaces=lo\nenable-dbus=yes\n[wide-area]\n"
+                                              "allow-interfaces=lo\nenable-dbus=yes\n"
+                                              "entries-per-entry-group-max=4096\n[wide-area]\n"
                                               "enable-wide-area=no\n[publish]\npublish-hinfo=no\n"
                                               "publish-workstation=no\n";
 
@@ -126,6 +188,7 @@ private:
 
     PrivateBus m_bus;
     QProcess m_daemon;
+    QString m_config;
     std::vector<std::pair<QString, std::unique_ptr<QProcess>>> m_publishers; // by the name published
     QString m_error;
 };

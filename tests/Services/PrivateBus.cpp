@@ -10,6 +10,7 @@ const char config[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS B
   <type>custom</type>
   <listen>unix:path=%1/bus</listen>
   <auth>EXTERNAL</auth>
+  <limit name="max_replies_per_connection">%2</limit>
   <policy context="default">
     <allow user="*"/>
     <allow own="*"/>
@@ -37,7 +38,7 @@ PrivateBus::~PrivateBus()
     }
 }
 
-bool PrivateBus::start()
+bool PrivateBus::start(int pendingReplies)
 {
     const QString configFile = m_dir.filePath(QStringLiteral("bus.conf"));
     QFile file(configFile);
@@ -45,7 +46,7 @@ bool PrivateBus::start()
         m_error = QStringLiteral("cannot write %1").arg(configFile);
         return false;
     }
-    file.write(QString::fromLatin1(config).arg(m_dir.path()).toUtf8());
+    file.write(QString::fromLatin1(config).arg(m_dir.path(), QString::number(pendingReplies)).toUtf8());
     file.close();
 
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);

@@ -15,8 +15,9 @@ public:
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
 
-    // False, with the reason in error(), when no daemon could be started.
-    bool start();
+    // False, with the reason in error(), when no daemon could be started. The daemon refuses
+    // a connection's calls past `pendingReplies` awaiting their answer, as the system bus does.
+    bool start(int pendingReplies = 128);
     QString address() const { return m_address; }
     QString error() const { return m_error; }
     QString folder() const { return m_dir.path(); }

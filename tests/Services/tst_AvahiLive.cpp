@@ -1,5 +1,7 @@
+#include "AvahiCalls.h"
 #include "AvahiSandbox.h"
 #include "AvahiServerBrowser.h"
+#include "BusMonitor.h"
 #include "DiscoveredServerText.h"
 #include "ManualClock.h"
 #include "NetworkNamespace.h"
@@ -18,6 +20,19 @@ QString listed(const ServerBrowser &browser, const QString &id)
     return id + QStringLiteral(" not listed");
 }
 
+// Where a pick finds `server` now, as a failing comparison shows it.
+QString located(AvahiServerBrowser &browser, const DiscoveredServer &server)
+{
+    QObject picker;
+    std::optional<QString> answer;
+    browser.locate(server, &picker, [&answer](const std::optional<DiscoveredServer> &found) {
+        answer = found ? describe(*found) : QStringLiteral("no answer");
+    });
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000))
+        return QStringLiteral("no answer in time");
+    return *answer;
+}
+
 } // namespace
 
 class TestAvahiLive : public QObject
@@ -30,7 +45,10 @@ private Q_SLOTS:
     void publishedServicesAreListedAndResolved();
     void republishedServerIsResolvedAgain();
     void failedResolveIsTriedAgain();
-    void republishedAtOnceElsewhereIsFollowed();
+    void pickFindsWhereARepublishedServerWent();
+    void manyServicesLeaveNoObjectOpen();
+    void restartedDaemonIsFollowed_data();
+    void restartedDaemonIsFollowed();
 
 private:
     AvahiSandbox m_avahi;
@@ -112,10 +130,10 @@ void TestAvahiLive::failedResolveIsTriedAgain()
     browser.stop();
 }
 
-void TestAvahiLive::republishedAtOnceElsewhereIsFollowed()
+void TestAvahiLive::pickFindsWhereARepublishedServerWent()
 {
     // Republished faster than the withdrawal expires, avahi announces neither a removal nor a
-    // new service; only an open resolver hears where it went.
+    // new service: a pick asks afresh where it lives.
     const QString name = QStringLiteral("Hopping Box");
     const QString id = QStringLiteral("smb|") + name;
     QVERIFY(m_avahi.publishAddress("hop-1.local", "127.0.0.3"));
@@ -131,8 +149,91 @@ void TestAvahiLive::republishedAtOnceElsewhereIsFollowed()
         m_avahi.unpublish(name);
         QVERIFY(m_avahi.publish(name, "_smb._tcp", 4460 + move, host));
         const DiscoveredServer moved{name, ShareProtocol::smb, host, 4460 + move};
-        QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(moved), 20000);
+        // The old record lingers for a moment after its goodbye; a pick then may still hear
+        // it, never for long.
+        QTRY_COMPARE_WITH_TIMEOUT(located(browser, first), describe(moved), 20000);
+        QCOMPARE(listed(browser, id), describe(moved));
     }
+    browser.stop();
+}
+
+void TestAvahiLive::manyServicesLeaveNoObjectOpen()
+{
+    // A few hundred services, more than the bus lets a connection wait for at once, and the
+    // list opened and closed again and again, at every stage of resolving them.
+    const int count = 300;
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("Box %1").arg(i, 3, 10, QLatin1Char('0'));
+    QVERIFY2(m_avahi.publishMany("_smb._tcp", names, 4450), qPrintable(m_avahi.error()));
+    BusMonitor monitor;
+    QVERIFY(monitor.start(m_avahi.busAddress()));
+    auto clock = std::make_shared<ManualClock>();
+    const auto resolved = [](const ServerBrowser &browser) {
+        const QList<DiscoveredServer> servers = browser.servers();
+        return std::count_if(servers.cbegin(), servers.cend(), [](const DiscoveredServer &s) { return s.host.has_value(); });
+    };
+
+    const int openings = 10;
+    for (int opening = 0; opening < openings; ++opening) {
+        auto browser = std::make_unique<AvahiServerBrowser>(clock);
+        browser->start();
+        // The first opening waits for every server, the others are closed sooner and sooner.
+        const qsizetype wanted = opening == 0 ? count : count / opening / 2;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         clock->fireAll();
+                         return browser->servers().size() == count && resolved(*browser) >= wanted;
+                     },
+                     60000),
+                 qPrintable(QStringLiteral("opening %1: %2 listed, %3 resolved")
+                                .arg(opening)
+                                .arg(browser->servers().size())
+                                .arg(resolved(*browser))));
+        browser->stop();
+        browser.reset();
+    }
+
+    // What is still being freed after the last closing is given its time.
+    BusMonitor::Tally tally;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            clock->fireAll();
+            tally = monitor.tally();
+            return tally.made >= openings * 4 && tally.open() == 0;
+        },
+        30000);
+    qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once", tally.made, tally.freed, tally.peakCalls);
+    QVERIFY2(settled, qPrintable(QStringLiteral("%1 objects left open").arg(tally.open())));
+    QVERIFY2(tally.peakCalls <= AvahiCalls::maxInFlight, qPrintable(QString::number(tally.peakCalls)));
+}
+
+void TestAvahiLive::restartedDaemonIsFollowed_data()
+{
+    QTest::addColumn<bool>("kill");
+    QTest::addRow("crashed") << true;
+    QTest::addRow("stopped for an upgrade") << false;
+}
+
+void TestAvahiLive::restartedDaemonIsFollowed()
+{
+    QFETCH(bool, kill);
+    QVERIFY(m_avahi.publish("Before Box", "_smb._tcp", 4450));
+    AvahiServerBrowser browser(std::make_shared<ManualClock>());
+    browser.start();
+    const DiscoveredServer before{"Before Box", ShareProtocol::smb, QString("quillmere-test.local"), 4450};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), describe(before), 20000);
+
+    // What the daemon found goes with it.
+    QVERIFY2(m_avahi.stopDaemon(kill), qPrintable(m_avahi.error()));
+    m_avahi.unpublishAll();
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), before.id() + " not listed", 20000);
+
+    // The list follows the daemon that takes its place.
+    QVERIFY2(m_avahi.startDaemon(), qPrintable(m_avahi.error()));
+    QVERIFY(m_avahi.publish("After Box", "_smb._tcp", 4451));
+    const DiscoveredServer after{"After Box", ShareProtocol::smb, QString("quillmere-test.local"), 4451};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, after.id()), describe(after), 20000);
     browser.stop();
 }
 

@@ -1,3 +1,4 @@
+#include "AvahiCalls.h"
 #include "AvahiServerBrowser.h"
 #include "DiscoveredServerText.h"
 #include "ManualClock.h"
@@ -8,58 +9,44 @@
 #include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
 const QString browserInterface = "org.freedesktop.Avahi.ServiceBrowser";
-const QString resolverInterface = "org.freedesktop.Avahi.ServiceResolver";
 
 } // namespace
 
-class FakeServiceBrowser : public QObject
+class FakeServiceBrowser : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Avahi.ServiceBrowser")
 
 public:
-    FakeServiceBrowser(QStringList *freed, const QString &path, QObject *parent)
-        : QObject(parent)
-        , m_freed(freed)
-        , m_path(path)
-    {
-    }
-
-public Q_SLOTS:
-    void Free() { *m_freed << m_path; }
-
-private:
-    QStringList *m_freed;
-    QString m_path;
-};
-
-class FakeServiceResolver : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Avahi.ServiceResolver")
-
-public:
-    FakeServiceResolver(std::function<void()> freed, QObject *parent)
+    FakeServiceBrowser(std::function<void(const QDBusMessage &)> freed, QObject *parent)
         : QObject(parent)
         , m_freed(std::move(freed))
     {
     }
 
 public Q_SLOTS:
-    void Free() { m_freed(); }
+    void Free()
+    {
+        setDelayedReply(true);
+        m_freed(message());
+    }
 
 private:
-    std::function<void()> m_freed;
+    std::function<void(const QDBusMessage &)> m_freed;
 };
 
 // avahi-daemon's server object as the browser uses it. Results can be announced before
-// the reply that names their browser, as the real daemon may do.
+// the reply that names their browser, as the real daemon may do. It caps the objects a
+// client holds (its browsers and the resolves running), and can hold its answers back so
+// that calls stay pending on the bus. It can be stopped and started again, as a new daemon
+// under a new unique name that hands out the same paths again.
 class FakeAvahi : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -81,42 +68,66 @@ public:
         QString name;
     };
 
-    // An open resolver: the request that made it, and where it sends its answers.
-    struct Resolver
-    {
-        QString path;
-        QDBusMessage request;
-    };
-
     QList<Browser> browsers;
+    // Paths of this daemon's browsers freed, once per Free.
     QStringList freed;
-    // name + "|" + type of every resolve asked for, by either method
+    // name + "|" + type of every resolve asked for
     QStringList resolveRequests;
-    QList<Resolver> resolvers;
-    QStringList freedResolvers;
-    // How many resolvers a client may hold open, as the daemon caps its objects.
-    int resolverLimit = 1000;
-    int resolversMade = 0;
+    // How many objects a client may hold, as the daemon caps them (1024 by default).
+    int objectLimit = 1024;
     // name + "|" + type → host and port, and the TXT record's entries
     QHash<QString, std::pair<QString, int>> addresses;
     QHash<QString, QList<QByteArray>> txt;
     // Announced by every new browser of their type, before its reply.
     QList<Item> announced;
-    // While set, resolve requests wait for answerHeld().
+    // While set, resolves (or every call) wait for answerHeld().
     bool holdResolves = false;
-    // Each with the path of the resolver it made, if any.
-    QList<std::pair<QDBusMessage, QString>> held;
+    bool holdAll = false;
+    // Answers waiting, in the order they were asked.
+    QList<std::function<void()>> held;
+    // Calls of the browser's that have reached the daemon and not been answered yet, and
+    // the most there were at once.
+    int pending = 0;
+    int peakPending = 0;
+    // How many frees to come are taken in and never answered, as if the reply were lost.
+    int lostFrees = 0;
+    // Calls a test makes to take up room on the bus, answered by releaseOccupied().
+    QList<QDBusMessage> occupied;
+
+    QString address;
+    QString connectionName;
+
+    void startDaemon()
+    {
+        ++m_runs;
+        connectionName = QStringLiteral("avahi-%1").arg(m_runs);
+        m_paths = 0;
+        browsers.clear();
+        freed.clear();
+        m_resolving = 0;
+        QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+        QVERIFY(bus.registerObject("/", this, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService("org.freedesktop.Avahi"));
+    }
+    // Everything the daemon made goes with it, and nothing it held back is answered.
+    void stopDaemon()
+    {
+        held.clear();
+        pending = 0;
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
 
     void answerHeld()
     {
-        for (const auto &[request, resolver] : std::exchange(held, {}))
-            answer(request, resolver);
+        while (!held.isEmpty())
+            held.takeFirst()();
     }
     // Answers one held request, with what is known about its service now.
-    void answerHeld(int index)
+    void answerHeld(int index) { held.takeAt(index)(); }
+    void releaseOccupied()
     {
-        const auto [request, resolver] = held.takeAt(index);
-        answer(request, resolver);
+        for (const QDBusMessage &call : std::exchange(occupied, {}))
+            QDBusConnection(connectionName).send(call.createReply());
     }
 
     void send(const Browser &browser, const QString &signal, const Item &item)
@@ -135,102 +146,106 @@ public:
         }
         return {};
     }
-
-    QString connectionName;
+    int objects() const { return int(browsers.size() - freed.size()) + m_resolving; }
 
 public Q_SLOTS:
     QDBusObjectPath ServiceBrowserNew(int, int, const QString &type, const QString &domain, uint)
     {
-        const Browser browser{QString("/Client1/ServiceBrowser%1").arg(browsers.size() + 1), type, domain,
-                              message().service()};
-        browsers << browser;
-        connection().registerObject(browser.path, new FakeServiceBrowser(&freed, browser.path, this),
-                                    QDBusConnection::ExportAllSlots);
+        arrived();
         setDelayedReply(true);
-        for (const Item &item : std::as_const(announced)) {
-            if (item.type == type)
-                send(browser, "ItemNew", item);
-        }
-        send(browser, "CacheExhausted", {});
-        connection().send(message().createReply(QVariant::fromValue(QDBusObjectPath(browser.path))));
+        answer(holdAll, [this, request = message(), type, domain] {
+            if (objects() >= objectLimit) {
+                reply(request.createErrorReply("org.freedesktop.Avahi.TooManyObjectsError", "Too many objects"));
+                return;
+            }
+            const Browser browser{QString("/Client1/ServiceBrowser%1").arg(++m_paths), type, domain, request.service()};
+            browsers << browser;
+            const auto free = [this, path = browser.path, run = m_runs](const QDBusMessage &call) {
+                if (lostFrees > 0) {
+                    --lostFrees;
+                    return;
+                }
+                arrived();
+                answer(holdAll, [this, path, run, call] {
+                    // Only this test's: an earlier test's browser may still be letting go of its own.
+                    const bool ours = std::any_of(browsers.cbegin(), browsers.cend(),
+                                                  [&path](const Browser &browser) { return browser.path == path; });
+                    if (run == m_runs && ours)
+                        freed << path;
+                    reply(call.createReply());
+                });
+            };
+            auto *object = new FakeServiceBrowser(free, this);
+            QDBusConnection(connectionName)
+                .registerObject(browser.path, object, QDBusConnection::ExportAllSlots);
+            for (const Item &item : std::as_const(announced)) {
+                if (item.type == type)
+                    send(browser, "ItemNew", item);
+            }
+            send(browser, "CacheExhausted", {});
+            reply(request.createReply(QVariant::fromValue(QDBusObjectPath(browser.path))));
+        });
         return {};
-    }
-
-    QDBusObjectPath ServiceResolverNew(int, int, const QString &name, const QString &type, const QString &, int, uint)
-    {
-        resolveRequests << name + "|" + type;
-        if (resolvers.size() - freedResolvers.size() >= resolverLimit) {
-            sendErrorReply("org.freedesktop.Avahi.TooManyObjectsError", "Too many objects");
-            return {};
-        }
-        // Never reused, as avahi does: a late Free from an earlier test must not let go of a
-        // resolver of this one.
-        const Resolver resolver{QString("/Client1/ServiceResolver%1").arg(++resolversMade), message()};
-        resolvers << resolver;
-        const auto freed = [this, path = resolver.path] {
-            // Only this test's: an earlier test's browser may still be letting go of its own.
-            if (std::any_of(resolvers.cbegin(), resolvers.cend(), [&path](const Resolver &r) { return r.path == path; }))
-                freedResolvers << path;
-        };
-        connection().registerObject(resolver.path, new FakeServiceResolver(freed, this), QDBusConnection::ExportAllSlots);
-        setDelayedReply(true);
-        connection().send(message().createReply(QVariant::fromValue(QDBusObjectPath(resolver.path))));
-        if (holdResolves)
-            held << std::pair{resolver.request, resolver.path};
-        else
-            answer(resolver.request, resolver.path);
-        return {};
-    }
-
-    // The open resolver of a service reports where it lives now, as avahi does when the
-    // service is published again elsewhere.
-    void moved(const QString &key)
-    {
-        for (const Resolver &resolver : std::as_const(resolvers)) {
-            const QVariantList in = resolver.request.arguments();
-            if (in.at(2).toString() + "|" + in.at(3).toString() == key && !freedResolvers.contains(resolver.path))
-                answer(resolver.request, resolver.path);
-        }
     }
 
     void ResolveService(int, int, const QString &name, const QString &type, const QString &, int, uint)
     {
+        arrived();
         resolveRequests << name + "|" + type;
         setDelayedReply(true);
-        if (holdResolves)
-            held << std::pair{message(), QString()};
-        else
-            answer(message());
+        if (objects() >= objectLimit) {
+            reply(message().createErrorReply("org.freedesktop.Avahi.TooManyObjectsError", "Too many objects"));
+            return;
+        }
+        ++m_resolving;
+        answer(holdAll || holdResolves, [this, request = message(), run = m_runs] {
+            if (run == m_runs)
+                --m_resolving;
+            resolved(request);
+        });
+    }
+
+    void Occupy()
+    {
+        setDelayedReply(true);
+        occupied << message();
     }
 
 private:
-    void answer(const QDBusMessage &request, const QString &resolver = {})
+    void arrived()
+    {
+        ++pending;
+        peakPending = std::max(peakPending, pending);
+    }
+    void answer(bool hold, std::function<void()> answering)
+    {
+        if (hold)
+            held << std::move(answering);
+        else
+            answering();
+    }
+    void reply(const QDBusMessage &message)
+    {
+        --pending;
+        QDBusConnection(connectionName).send(message);
+    }
+    void resolved(const QDBusMessage &request)
     {
         const QVariantList in = request.arguments();
-        const QString name = in.at(2).toString();
-        const QString type = in.at(3).toString();
-        QDBusConnection bus(connectionName);
-        const auto address = addresses.constFind(name + "|" + type);
-        const QVariantList found{in.at(0), in.at(1), name, type, in.at(4), address == addresses.cend() ? QString() : address->first,
-                                 0, QString("127.0.0.1"),
-                                 QVariant::fromValue<ushort>(ushort(address == addresses.cend() ? 0 : address->second)),
-                                 QVariant::fromValue(txt.value(name + "|" + type)), 0u};
-        if (!resolver.isEmpty()) {
-            QDBusMessage signal = QDBusMessage::createTargetedSignal(request.service(), resolver, resolverInterface,
-                                                                    address == addresses.cend() ? "Failure" : "Found");
-            if (address == addresses.cend())
-                signal << QString("Timeout reached");
-            else
-                signal.setArguments(found);
-            bus.send(signal);
-            return;
-        }
+        const QString key = in.at(2).toString() + "|" + in.at(3).toString();
+        const auto address = addresses.constFind(key);
         if (address == addresses.cend()) {
-            bus.send(request.createErrorReply("org.freedesktop.Avahi.TimeoutError", "Timeout reached"));
+            reply(request.createErrorReply("org.freedesktop.Avahi.TimeoutError", "Timeout reached"));
             return;
         }
-        bus.send(request.createReply(found));
+        reply(request.createReply(QVariantList{in.at(0), in.at(1), in.at(2), in.at(3), in.at(4), address->first, 0,
+                                               QString("127.0.0.1"), QVariant::fromValue<ushort>(ushort(address->second)),
+                                               QVariant::fromValue(txt.value(key)), 0u}));
     }
+
+    int m_runs = 0;
+    int m_paths = 0;
+    int m_resolving = 0;
 };
 
 class TestAvahiServerBrowser : public QObject
@@ -240,6 +255,7 @@ class TestAvahiServerBrowser : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
     void startTwiceMakesOneSetOfBrowsers();
     void listFollowsTheAnnouncements();
     void restartKeepsWhatWasResolved();
@@ -249,25 +265,63 @@ private Q_SLOTS:
     void failedResolveIsTriedAgain_data();
     void failedResolveIsTriedAgain();
     void webdavPathComesFromItsTxtRecord();
-    void movedServiceIsFollowed();
     void lookAlikeNamesKeepTheirOwnRows();
-    void pastTheObjectLimitServicesAreResolvedOnce();
+    void burstsStayWithinTheBusLimit();
+    void refusedCallsAreSentAgain();
+    void unansweredFreeIsSentAgain();
+    void pastTheObjectQuotaEveryServerResolves();
+    void restartedDaemonStartsTheListOver();
+    void pickAsksWhereTheServerIsNow();
 
 private:
+    // Lets the fake daemon answer what it held back, and with `clock` also fires what the
+    // browser planned for later, until `done` or a generous number of rounds.
+    bool settle(const std::function<bool()> &done, bool clock);
+    // Takes up all but `left` of the places the bus keeps for this connection's replies, as
+    // the application's other calls may.
+    void crowdTheBus(int left);
+    // Has the daemon announce `count` SMB servers, each with its own host; they are listed
+    // in the order answered, once resolved.
+    QList<DiscoveredServer> announceBoxes(int count);
+
     PrivateBus m_bus;
     FakeAvahi m_avahi;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
 };
 
+namespace {
+
+constexpr int busReplyLimit = 128;
+
+int resolvedCount(const ServerBrowser &browser)
+{
+    const QList<DiscoveredServer> servers = browser.servers();
+    return int(std::count_if(servers.cbegin(), servers.cend(), [](const DiscoveredServer &s) { return s.host.has_value(); }));
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QStringList pathsOf(const QList<FakeAvahi::Browser> &browsers)
+{
+    QStringList paths;
+    for (const FakeAvahi::Browser &browser : browsers)
+        paths << browser.path;
+    return paths;
+}
+
+} // namespace
+
 void TestAvahiServerBrowser::initTestCase()
 {
-    QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+    QVERIFY2(m_bus.start(busReplyLimit), qPrintable(m_bus.error()));
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().toUtf8());
     qDBusRegisterMetaType<QList<QByteArray>>();
-    m_avahi.connectionName = "avahi";
-    QDBusConnection avahi = QDBusConnection::connectToBus(m_bus.address(), m_avahi.connectionName);
-    QVERIFY(avahi.registerObject("/", &m_avahi, QDBusConnection::ExportAllSlots));
-    QVERIFY(avahi.registerService("org.freedesktop.Avahi"));
+    m_avahi.address = m_bus.address();
+    m_avahi.startDaemon();
 }
 
 void TestAvahiServerBrowser::init()
@@ -275,26 +329,78 @@ void TestAvahiServerBrowser::init()
     m_avahi.browsers.clear();
     m_avahi.freed.clear();
     m_avahi.resolveRequests.clear();
-    m_avahi.resolvers.clear();
-    m_avahi.freedResolvers.clear();
-    m_avahi.resolverLimit = 1000;
+    m_avahi.objectLimit = 1024;
     m_avahi.announced.clear();
     m_avahi.addresses.clear();
     m_avahi.txt.clear();
     m_avahi.holdResolves = false;
+    m_avahi.holdAll = false;
+    m_avahi.lostFrees = 0;
     m_avahi.held.clear();
+    m_avahi.pending = 0;
+    m_avahi.peakPending = 0;
     m_clock->calls.clear();
+}
+
+// Nothing of one test waits on the bus into the next.
+void TestAvahiServerBrowser::cleanup()
+{
+    m_avahi.holdAll = false;
+    m_avahi.holdResolves = false;
+    m_avahi.answerHeld();
+    m_avahi.releaseOccupied();
+    QTRY_COMPARE(m_avahi.pending, 0);
+}
+
+bool TestAvahiServerBrowser::settle(const std::function<bool()> &done, bool clock)
+{
+    for (int round = 0; round < 2000; ++round) {
+        if (done())
+            return true;
+        m_avahi.answerHeld();
+        if (clock)
+            m_clock->fireAll();
+        QTest::qWait(5);
+    }
+    return done();
+}
+
+void TestAvahiServerBrowser::crowdTheBus(int left)
+{
+    const int crowd = busReplyLimit - left - int(m_avahi.occupied.size());
+    QDBusConnection bus = QDBusConnection::systemBus();
+    for (int i = 0; i < crowd; ++i)
+        bus.asyncCall(QDBusMessage::createMethodCall("org.freedesktop.Avahi", "/", "org.freedesktop.Avahi.Server", "Occupy"));
+    QTRY_COMPARE(m_avahi.occupied.size(), busReplyLimit - left);
+}
+
+QList<DiscoveredServer> TestAvahiServerBrowser::announceBoxes(int count)
+{
+    QList<DiscoveredServer> resolved;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("Box %1").arg(i, 3, 10, QLatin1Char('0'));
+        m_avahi.announced << FakeAvahi::Item{"_smb._tcp", 2, 0, name};
+        m_avahi.addresses.insert(name + "|_smb._tcp", {QStringLiteral("box-%1.local.").arg(i), 445});
+        resolved << DiscoveredServer{name, ShareProtocol::smb, QStringLiteral("box-%1.local").arg(i), 445};
+    }
+    return resolved;
 }
 
 void TestAvahiServerBrowser::startTwiceMakesOneSetOfBrowsers()
 {
-    AvahiServerBrowser browser(m_clock);
+    m_avahi.holdAll = true;
+    auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
 
-    browser.start();
-    browser.start();
-    browser.stop();
+    browser->start();
+    browser->start();
+    QTRY_COMPARE(m_avahi.pending, 4);
+    // The editor closes while avahi is still making them.
+    browser->stop();
+    browser.reset();
+    m_avahi.holdAll = false;
+    m_avahi.answerHeld();
 
-    // The browser frees what it made; the frees come after every request to make one.
+    // What was made is freed all the same.
     QTRY_COMPARE(m_avahi.freed.size(), 4);
     QStringList types;
     for (const FakeAvahi::Browser &made : std::as_const(m_avahi.browsers)) {
@@ -518,41 +624,6 @@ void TestAvahiServerBrowser::webdavPathComesFromItsTxtRecord()
     browser.stop();
 }
 
-void TestAvahiServerBrowser::movedServiceIsFollowed()
-{
-    const QString key = QStringLiteral("Hopping Box|_smb._tcp");
-    m_avahi.announced = {{"_smb._tcp", 2, 0, "Hopping Box"}};
-    m_avahi.addresses = {{key, {"first.local.", 445}}};
-    AvahiServerBrowser browser(m_clock);
-    browser.start();
-    QTRY_COMPARE(browser.servers(),
-                 (QList<DiscoveredServer>{{"Hopping Box", ShareProtocol::smb, QString("first.local"), 445}}));
-
-    // Published again at once elsewhere: no goodbye, no new announcement, only the resolver
-    // hears of it, again and again.
-    for (int move = 1; move <= 3; ++move) {
-        const QString host = QStringLiteral("hop-%1.local").arg(move);
-        m_avahi.addresses[key] = {host + ".", 4450 + move};
-        m_avahi.moved(key);
-        QTRY_COMPARE(browser.servers(),
-                     (QList<DiscoveredServer>{{"Hopping Box", ShareProtocol::smb, host, 4450 + move}}));
-    }
-    QCOMPARE(m_avahi.resolveRequests, QStringList{key});
-
-    // Gone from the network, the service's resolver is let go, and so are the rest on stop.
-    m_avahi.announced.append({"_smb._tcp", 2, 0, "Staying Box"});
-    m_avahi.addresses.insert("Staying Box|_smb._tcp", {"staying.local.", 445});
-    browser.stop();
-    QTRY_COMPARE(m_avahi.freedResolvers, QStringList{m_avahi.resolvers.first().path});
-    browser.start();
-    QTRY_COMPARE(m_avahi.resolvers.size(), 3);
-    m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemRemove", {"_smb._tcp", 2, 0, "Hopping Box"});
-    QTRY_COMPARE(browser.servers().size(), 1);
-    QTRY_COMPARE(m_avahi.freedResolvers.size(), 2);
-    browser.stop();
-    QTRY_COMPARE(m_avahi.freedResolvers.size(), 3);
-}
-
 void TestAvahiServerBrowser::lookAlikeNamesKeepTheirOwnRows()
 {
     // The same text in two Unicode forms: a device on the network copying a server's name.
@@ -574,19 +645,181 @@ void TestAvahiServerBrowser::lookAlikeNamesKeepTheirOwnRows()
     browser.stop();
 }
 
-void TestAvahiServerBrowser::pastTheObjectLimitServicesAreResolvedOnce()
+void TestAvahiServerBrowser::burstsStayWithinTheBusLimit()
 {
-    m_avahi.resolverLimit = 1;
-    m_avahi.announced = {{"_smb._tcp", 2, 0, "First"}, {"_smb._tcp", 2, 0, "Second"}};
-    m_avahi.addresses = {{"First|_smb._tcp", {"first.local.", 445}}, {"Second|_smb._tcp", {"second.local.", 445}}};
-    AvahiServerBrowser browser(m_clock);
+    // Far more servers than the bus lets one connection wait for at once, all listed in one
+    // go, and a daemon slow to answer.
+    const int count = 300;
+    const QList<DiscoveredServer> resolved = announceBoxes(count);
+    m_avahi.holdAll = true;
+    auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
+    browser->start();
 
+    // Every server resolves with the answers alone: nothing had to be tried again.
+    QVERIFY2(settle([&] { return browser->servers() == resolved; }, false),
+             qPrintable(QStringLiteral("%1 of %2 resolved").arg(resolvedCount(*browser)).arg(count)));
+    QCOMPARE(m_avahi.resolveRequests.size(), count);
+    QVERIFY2(m_avahi.peakPending <= AvahiCalls::maxInFlight,
+             qPrintable(QStringLiteral("%1 calls waited at once").arg(m_avahi.peakPending)));
+
+    browser->stop();
+    browser.reset();
+    QVERIFY(settle([&] { return m_avahi.freed.size() >= m_avahi.browsers.size(); }, false));
+    QCOMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+}
+
+void TestAvahiServerBrowser::refusedCallsAreSentAgain()
+{
+    // One server for each browser, in the order they are listed.
+    QList<DiscoveredServer> resolved;
+    for (const ShareProtocol proto : QList<ShareProtocol>{ShareProtocol::afp, ShareProtocol::nfs, ShareProtocol::smb,
+                                                           ShareProtocol::webdav}) {
+        const QString name = proto.rawValue() + " Box";
+        m_avahi.announced << FakeAvahi::Item{proto.bonjourType(), 2, 0, name};
+        m_avahi.addresses.insert(name + "|" + proto.bonjourType(), {"box.local.", 4000});
+        resolved << DiscoveredServer{name, proto, QString("box.local"), 4000};
+    }
+    m_avahi.holdAll = true;
+    crowdTheBus(2);
+    auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
+    browser->start();
+
+    // Two browsers are asked for; the bus refuses the others until there is room again.
+    QTRY_COMPARE(m_avahi.pending, 2);
+    QTRY_VERIFY2(m_clock->calls.size() > 1, "no new try was planned for the browsers the bus refused");
+    m_avahi.releaseOccupied();
+    QVERIFY2(settle([&] { return browser->servers() == resolved; }, true),
+             qPrintable(QStringLiteral("%1 browsers, %2 servers listed")
+                            .arg(m_avahi.browsers.size())
+                            .arg(browser->servers().size())));
+    QCOMPARE(m_avahi.browsers.size(), 4);
+
+    // Closed while the bus is crowded again: each browser is freed, once, also after the
+    // browser that made them is gone.
+    crowdTheBus(2);
+    m_clock->calls.clear();
+    browser->stop();
+    browser.reset();
+    QTRY_COMPARE(m_avahi.pending, 2);
+    QTRY_VERIFY2(!m_clock->calls.isEmpty(), "no new try was planned for the frees the bus refused");
+    m_avahi.releaseOccupied();
+    QVERIFY(settle([&] { return m_avahi.freed.size() >= 4; }, true));
+    QCOMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+}
+
+void TestAvahiServerBrowser::unansweredFreeIsSentAgain()
+{
+    for (const ShareProtocol proto : AvahiServerBrowser::browsedProtocols()) {
+        m_avahi.announced << FakeAvahi::Item{proto.bonjourType(), 2, 0, "Box"};
+        m_avahi.addresses.insert("Box|" + proto.bonjourType(), {"box.local.", 4000});
+    }
+    auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
+    browser->start();
+    QTRY_COMPARE(resolvedCount(*browser), 4);
+
+    // One free's reply is lost: the bus gives up waiting for it after a while, and it is
+    // sent again, also after the browser that made the object is gone.
+    m_avahi.lostFrees = 1;
+    browser->stop();
+    browser.reset();
+    QTRY_COMPARE(m_avahi.freed.size(), 3);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_clock->calls.size() > 1, "no new try was planned for the free left unanswered", 30000);
+    m_clock->fireAll();
+    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+}
+
+void TestAvahiServerBrowser::pastTheObjectQuotaEveryServerResolves()
+{
+    // The daemon has room for the four browsers and two resolves besides: the rest are
+    // refused for too many objects, which says nothing about the servers.
+    const int count = 20;
+    const QList<DiscoveredServer> resolved = announceBoxes(count);
+    m_avahi.objectLimit = 6;
+    m_avahi.holdResolves = true;
+    AvahiServerBrowser browser(m_clock);
     browser.start();
 
-    const QList<DiscoveredServer> resolved{{"First", ShareProtocol::smb, QString("first.local"), 445},
-                                           {"Second", ShareProtocol::smb, QString("second.local"), 445}};
-    QTRY_COMPARE(browser.servers(), resolved);
-    QCOMPARE(m_avahi.resolvers.size(), 1);
+    QVERIFY2(settle([&] { return browser.servers() == resolved; }, true),
+             qPrintable(QStringLiteral("%1 of %2 resolved").arg(resolvedCount(browser)).arg(count)));
+    // None was put off as a server that failed to resolve: each try again came soon.
+    for (const ManualClock::Call &call : std::as_const(m_clock->calls))
+        QVERIFY2(call.seconds <= 1.0 || call.seconds == 6.0, qPrintable(QString::number(call.seconds)));
+    browser.stop();
+}
+
+void TestAvahiServerBrowser::restartedDaemonStartsTheListOver()
+{
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Old Box"}, {"_smb._tcp", 2, 0, "Staying Box"}};
+    m_avahi.addresses = {{"Old Box|_smb._tcp", {"old.local.", 445}}, {"Staying Box|_smb._tcp", {"staying.local.", 445}}};
+    AvahiServerBrowser browser(m_clock);
+    browser.start();
+    QTRY_COMPARE(resolvedCount(browser), 2);
+
+    // The daemon is killed: what it found goes with it.
+    m_avahi.stopDaemon();
+    QTRY_VERIFY(browser.servers().isEmpty());
+
+    // Its successor knows other servers, and hands out the same paths again.
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Staying Box"}, {"_afpovertcp._tcp", 2, 0, "New Box"}};
+    m_avahi.addresses = {{"Staying Box|_smb._tcp", {"moved.local.", 4450}}, {"New Box|_afpovertcp._tcp", {"new.local.", 548}}};
+    m_avahi.startDaemon();
+    const QList<DiscoveredServer> listed{{"New Box", ShareProtocol::afp, QString("new.local"), 548},
+                                         {"Staying Box", ShareProtocol::smb, QString("moved.local"), 4450}};
+    QTRY_COMPARE(browser.servers(), listed);
+    QCOMPARE(m_avahi.browsers.size(), 4);
+    QVERIFY2(m_avahi.freed.isEmpty(), qPrintable(m_avahi.freed.join(", ")));
+
+    // Servers announced afterwards appear.
+    m_avahi.addresses.insert("Later Box|_smb._tcp", {"later.local.", 445});
+    m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemNew", {"_smb._tcp", 2, 0, "Later Box"});
+    QTRY_COMPARE(browser.servers().size(), 3);
+    browser.stop();
+    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+}
+
+void TestAvahiServerBrowser::pickAsksWhereTheServerIsNow()
+{
+    const QString key = QStringLiteral("Hopping Box|_smb._tcp");
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Hopping Box"}};
+    m_avahi.addresses = {{key, {"first.local.", 445}}};
+    AvahiServerBrowser browser(m_clock);
+    browser.start();
+    QTRY_COMPARE(browser.servers(),
+                 (QList<DiscoveredServer>{{"Hopping Box", ShareProtocol::smb, QString("first.local"), 445}}));
+    const DiscoveredServer listed = browser.servers().first();
+    QObject picker;
+    QList<std::optional<DiscoveredServer>> answers;
+    const auto ask = [&] {
+        browser.locate(listed, &picker, [&answers](const std::optional<DiscoveredServer> &server) { answers << server; });
+    };
+
+    // Its record replaced in place, with no goodbye and nothing announced: only a fresh
+    // question finds where it went, and the row follows.
+    m_avahi.addresses[key] = {"hop.local.", 4451};
+    ask();
+    const DiscoveredServer moved{"Hopping Box", ShareProtocol::smb, QString("hop.local"), 4451};
+    QTRY_COMPARE(answers, QList<std::optional<DiscoveredServer>>{moved});
+    QCOMPARE(browser.servers(), QList{moved});
+
+    // A daemon that does not answer: the question ends at its deadline, once.
+    answers.clear();
+    m_avahi.holdResolves = true;
+    ask();
+    const int deadline = int(m_clock->calls.size()) - 1;
+    QTRY_COMPARE(m_avahi.held.size(), 1);
+    m_clock->fire(deadline);
+    QCOMPARE(answers, QList<std::optional<DiscoveredServer>>{std::nullopt});
+    m_avahi.answerHeld();
+    QTest::qWait(50);
+    QCOMPARE(answers.size(), 1);
+
+    // Gone from where it was: avahi gives up, and so does the question.
+    answers.clear();
+    m_avahi.holdResolves = false;
+    m_avahi.addresses.clear();
+    ask();
+    QTRY_COMPARE(answers, QList<std::optional<DiscoveredServer>>{std::nullopt});
+    QCOMPARE(browser.servers(), QList{moved});
     browser.stop();
 }
 

@@ -226,6 +226,26 @@ void TestServerList::advertisedPath_data()
     QTest::addRow("query after the folder") << webdav << QList<QByteArray>{"path=/dav/team?x=1"}
                                             << std::optional<QString>("dav/team");
     QTest::addRow("escaped question mark") << webdav << QList<QByteArray>{"path=/what%3F"} << std::optional<QString>("what?");
+    // Unseen characters, and those that turn or break the line, make an address read
+    // otherwise than it goes; the parser drops some of them, so the pick would never match.
+    const auto path = [](const char32_t *folder) { return (QStringLiteral("path=/") + QString::fromUcs4(folder)).toUtf8(); };
+    QTest::addRow("zero-width space") << webdav << QList<QByteArray>{path(U"da\u200Bv")} << std::optional<QString>();
+    QTest::addRow("word joiner") << webdav << QList<QByteArray>{path(U"da\u2060v")} << std::optional<QString>();
+    QTest::addRow("byte-order mark") << webdav << QList<QByteArray>{path(U"da\uFEFFv")} << std::optional<QString>();
+    QTest::addRow("right-to-left override") << webdav << QList<QByteArray>{path(U"dav/\u202Etxt.exe")}
+                                            << std::optional<QString>();
+    QTest::addRow("soft hyphen") << webdav << QList<QByteArray>{path(U"da\u00ADv")} << std::optional<QString>();
+    QTest::addRow("tag beyond the BMP") << webdav << QList<QByteArray>{path(U"dav\U000E0041")} << std::optional<QString>();
+    QTest::addRow("line separator") << webdav << QList<QByteArray>{path(U"dav\u2028smb://evil/")} << std::optional<QString>();
+    QTest::addRow("paragraph separator") << webdav << QList<QByteArray>{path(U"dav\u2029x")} << std::optional<QString>();
+    QTest::addRow("escaped zero-width space") << webdav << QList<QByteArray>{"path=/da%E2%80%8Bv"}
+                                              << std::optional<QString>();
+    QTest::addRow("escaped line separator") << webdav << QList<QByteArray>{"path=/dav%E2%80%A8x"}
+                                            << std::optional<QString>();
+    // An escape that stands for no text: the folder it names cannot be known.
+    QTest::addRow("escaped byte not utf-8") << webdav << QList<QByteArray>{"path=/dav/%FF"} << std::optional<QString>();
+    QTest::addRow("escaped half a character") << webdav << QList<QByteArray>{"path=/B%C3"} << std::optional<QString>();
+    QTest::addRow("malformed escape") << webdav << QList<QByteArray>{"path=/dav%zz"} << std::optional<QString>();
     QTest::addRow("not webdav") << ShareProtocol(ShareProtocol::smb) << QList<QByteArray>{"path=/x"}
                                 << std::optional<QString>();
 }

@@ -1,13 +1,13 @@
 #include "AvahiServerBrowser.h"
 
+#include "AvahiCalls.h"
 #include "ServerList.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -17,44 +17,20 @@ namespace {
 const QString avahiService = QStringLiteral("org.freedesktop.Avahi");
 const QString serverInterface = QStringLiteral("org.freedesktop.Avahi.Server");
 const QString browserInterface = QStringLiteral("org.freedesktop.Avahi.ServiceBrowser");
-const QString resolverInterface = QStringLiteral("org.freedesktop.Avahi.ServiceResolver");
-// The daemon caps the objects one client may hold (1024 by default); past that a service
-// is resolved once instead of followed.
+// The daemon caps the objects one client may hold (1024 by default), and a resolve holds one
+// while it runs: past the cap a resolve is asked again once others have finished.
 const QString tooManyObjects = QStringLiteral("org.freedesktop.Avahi.TooManyObjectsError");
 constexpr int anyInterface = -1;
 constexpr int anyProtocol = -1;
-constexpr int callTimeoutMs = 5000;
-constexpr int resolveTimeoutMs = 5000;
+constexpr int callTimeoutMs = 10000;
+// Avahi gives up on a resolve after 5 s by itself.
+constexpr int resolveTimeoutMs = 15000;
 constexpr double browsingSeconds = 6.0;
 constexpr double firstRetrySeconds = 2.0;
 constexpr double lastRetrySeconds = 30.0;
-
-QDBusConnection bus()
-{
-    return QDBusConnection::systemBus();
-}
-
-QDBusMessage serverCall(const QString &method, const QVariantList &arguments)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(avahiService, QStringLiteral("/"), serverInterface, method);
-    message.setArguments(arguments);
-    return message;
-}
-
-void freeObject(const QString &path, const QString &interface)
-{
-    bus().asyncCall(QDBusMessage::createMethodCall(avahiService, path, interface, QStringLiteral("Free")), callTimeoutMs);
-}
-
-template<typename Handler>
-void whenAnswered(const QDBusPendingCall &call, QObject *context, Handler handler)
-{
-    auto *watcher = new QDBusPendingCallWatcher(call, context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, handler] {
-        watcher->deleteLater();
-        handler(*watcher);
-    });
-}
+constexpr double crowdedRetrySeconds = 1.0;
+// How long a pick waits for where its server lives before it says it got no answer.
+constexpr double locateSeconds = 12.0;
 
 // A TXT record's entries as avahi sends them (aay), whether or not the type is registered.
 QList<QByteArray> txtEntries(const QVariant &value)
@@ -67,19 +43,54 @@ QList<QByteArray> txtEntries(const QVariant &value)
     return entries;
 }
 
+// Where a ResolveService reply says `server` lives, or none when it is not such a reply.
+std::optional<DiscoveredServer> locatedBy(const DiscoveredServer &server, const QDBusMessage &answer)
+{
+    const QVariantList values = answer.arguments();
+    if (answer.type() != QDBusMessage::ReplyMessage || values.size() < 9)
+        return std::nullopt;
+    const std::optional<QString> path =
+        ServerList::advertisedPath(server.proto, values.size() > 9 ? txtEntries(values.at(9)) : QList<QByteArray>());
+    return ServerList::located(server, values.at(5).toString(), values.at(8).toInt(), path);
+}
+
+double retryDelay(int failures)
+{
+    return std::min(lastRetrySeconds, std::ldexp(firstRetrySeconds, failures - 1));
+}
+
 } // namespace
+
+// One pick's question: answered once, by the daemon or by its deadline.
+struct AvahiServerBrowser::Locating
+{
+    DiscoveredServer server;
+    Sighting sighting;
+    QPointer<QObject> context;
+    Located done;
+    bool answered = false;
+
+    void answer(const std::optional<DiscoveredServer> &located)
+    {
+        if (std::exchange(answered, true) || !context)
+            return;
+        done(located);
+    }
+};
 
 AvahiServerBrowser::AvahiServerBrowser(std::shared_ptr<Clock> clock, QObject *parent)
     : ServerBrowser(parent)
     , m_clock(std::move(clock))
+    , m_calls(new AvahiCalls(QDBusConnection::systemBus(), m_clock))
 {
+    connect(m_calls, &AvahiCalls::ownerChanged, this, &AvahiServerBrowser::ownerChanged);
 }
 
 AvahiServerBrowser::~AvahiServerBrowser()
 {
     freeBrowsers();
-    for (const QString &path : m_resolvers.keys())
-        freeObject(path, resolverInterface);
+    disconnect(m_calls, nullptr, this, nullptr);
+    m_calls->release();
 }
 
 QList<ShareProtocol> AvahiServerBrowser::browsedProtocols()
@@ -95,21 +106,15 @@ void AvahiServerBrowser::start()
     setBrowsing(true);
     subscribe();
 
-    const quint64 generation = ++m_generation;
-    for (const ShareProtocol proto : browsedProtocols()) {
-        const QDBusMessage message = serverCall(
-            QStringLiteral("ServiceBrowserNew"),
-            {anyInterface, anyProtocol, proto.bonjourType(), QStringLiteral("local"), 0u});
-        ++m_awaitedBrowsers;
-        whenAnswered(bus().asyncCall(message, callTimeoutMs), this,
-                     [this, generation, proto](QDBusPendingCallWatcher &watcher) {
-                         const QDBusPendingReply<QDBusObjectPath> reply = watcher;
-                         browserMade(generation, proto, reply.isError() ? QString() : reply.value().path());
-                     });
+    ++m_generation;
+    // Without a daemon yet, browsing begins when one appears.
+    if (!m_calls->owner().isEmpty()) {
+        for (const ShareProtocol proto : browsedProtocols())
+            makeBrowser(proto);
     }
 
-    m_clock->after(browsingSeconds, this, [this, generation] {
-        if (generation == m_generation)
+    m_clock->after(browsingSeconds, this, [this, start = ++m_starts] {
+        if (m_started && start == m_starts)
             setBrowsing(false);
     });
 }
@@ -121,28 +126,44 @@ void AvahiServerBrowser::stop()
     ++m_generation;
     m_awaitedBrowsers = 0;
     m_early.clear();
-    const QStringList asked = m_resolutions.keys();
-    for (const QString &id : asked)
-        forget(id);
-    m_earlyAnswers.clear();
+    forgetAll();
     setBrowsing(false);
 }
 
 void AvahiServerBrowser::freeBrowsers()
 {
     for (auto it = m_browsers.cbegin(); it != m_browsers.cend(); ++it)
-        freeObject(it.key(), browserInterface);
+        m_calls->free(it.key(), browserInterface);
     m_browsers.clear();
 }
 
-// Avahi may announce results before the reply that names the browser or resolver arrives,
-// so the signals are subscribed for every path up front.
+// The daemon restarted (or stopped): its browsers and what they found went with it, and the
+// list starts over with the one running now.
+void AvahiServerBrowser::ownerChanged()
+{
+    ++m_generation;
+    m_browsers.clear();
+    m_awaitedBrowsers = 0;
+    m_early.clear();
+    forgetAll();
+    if (m_list.size() > 0) {
+        m_list = ServerList();
+        publish();
+    }
+    if (m_started && !m_calls->owner().isEmpty()) {
+        for (const ShareProtocol proto : browsedProtocols())
+            makeBrowser(proto);
+    }
+}
+
+// Avahi may announce results before the reply that names the browser arrives, so the
+// signals are subscribed for every path up front.
 void AvahiServerBrowser::subscribe()
 {
     if (m_subscribed)
         return;
     m_subscribed = true;
-    QDBusConnection connection = bus();
+    QDBusConnection connection = QDBusConnection::systemBus();
     const QString anyPath;
     connection.connect(avahiService, anyPath, browserInterface, QStringLiteral("ItemNew"), this,
                        SLOT(itemNew(int, int, QString, QString, QString, uint)));
@@ -152,17 +173,30 @@ void AvahiServerBrowser::subscribe()
                        SLOT(cacheExhausted()));
     connection.connect(avahiService, anyPath, browserInterface, QStringLiteral("AllForNow"), this,
                        SLOT(allForNow()));
-    connection.connect(avahiService, anyPath, resolverInterface, QStringLiteral("Found"), this,
-                       SLOT(resolverFound(QDBusMessage)));
-    connection.connect(avahiService, anyPath, resolverInterface, QStringLiteral("Failure"), this,
-                       SLOT(resolverFailed(QDBusMessage)));
+    connection.connect(avahiService, anyPath, browserInterface, QStringLiteral("Failure"), this,
+                       SLOT(browserFailed(QString)));
 }
 
-void AvahiServerBrowser::browserMade(quint64 generation, ShareProtocol proto, const QString &path)
+void AvahiServerBrowser::makeBrowser(ShareProtocol proto)
 {
+    ++m_awaitedBrowsers;
+    m_calls->make(QStringLiteral("ServiceBrowserNew"),
+                  {anyInterface, anyProtocol, proto.bonjourType(), QStringLiteral("local"), 0u}, browserInterface,
+                  callTimeoutMs, this, [this, generation = m_generation, proto](const QDBusMessage &reply) {
+                      browserMade(generation, proto, reply);
+                  });
+}
+
+void AvahiServerBrowser::browserMade(quint64 generation, ShareProtocol proto, const QDBusMessage &reply)
+{
+    const QString path = reply.type() == QDBusMessage::ReplyMessage
+        ? reply.arguments().value(0).value<QDBusObjectPath>().path()
+        : QString();
     if (generation != m_generation) {
-        if (!path.isEmpty())
-            freeObject(path, browserInterface);
+        // A daemon that has gone took its browser along, and its successor may have handed
+        // out the same path since.
+        if (!path.isEmpty() && reply.service() == m_calls->owner())
+            m_calls->free(path, browserInterface);
         return;
     }
     --m_awaitedBrowsers;
@@ -170,35 +204,61 @@ void AvahiServerBrowser::browserMade(quint64 generation, ShareProtocol proto, co
         m_browsers.insert(path, Browser{proto, {}, {}, false});
         for (const Report &report : m_early.take(path))
             apply(path, report);
+    } else if (!AvahiCalls::isGone(reply)) {
+        // Refused (the daemon's objects used up, say): servers announced later must still
+        // appear. A daemon that went away is followed by its successor instead.
+        remakeLater(generation, proto);
     }
     if (m_awaitedBrowsers == 0)
         m_early.clear();
 }
 
+void AvahiServerBrowser::remakeLater(quint64 generation, ShareProtocol proto)
+{
+    m_clock->after(firstRetrySeconds, this, [this, generation, proto] {
+        if (generation == m_generation && m_started && !m_calls->owner().isEmpty())
+            makeBrowser(proto);
+    });
+}
+
+void AvahiServerBrowser::browserFailed(const QString &)
+{
+    const QString path = message().path();
+    if (message().service() != m_calls->owner() || !m_browsers.contains(path))
+        return;
+    const ShareProtocol proto = m_browsers.take(path).proto;
+    m_calls->free(path, browserInterface);
+    remakeLater(m_generation, proto);
+}
+
 void AvahiServerBrowser::itemNew(int interface, int protocol, const QString &name, const QString &, const QString &,
                                  uint)
 {
-    receive(message().path(), Report{Change::added, name, Sighting{interface, protocol}});
+    receive(Report{Change::added, name, Sighting{interface, protocol}});
 }
 
 void AvahiServerBrowser::itemRemove(int interface, int protocol, const QString &name, const QString &,
                                     const QString &, uint)
 {
-    receive(message().path(), Report{Change::removed, name, Sighting{interface, protocol}});
+    receive(Report{Change::removed, name, Sighting{interface, protocol}});
 }
 
 void AvahiServerBrowser::cacheExhausted()
 {
-    receive(message().path(), Report{Change::complete, {}, {}});
+    receive(Report{Change::complete, {}, {}});
 }
 
 void AvahiServerBrowser::allForNow()
 {
-    receive(message().path(), Report{Change::complete, {}, {}});
+    receive(Report{Change::complete, {}, {}});
 }
 
-void AvahiServerBrowser::receive(const QString &path, const Report &report)
+void AvahiServerBrowser::receive(const Report &report)
 {
+    // A daemon's browser paths may be handed out again by the next one.
+    if (message().service() != m_calls->owner())
+        return;
+    const QString path = message().path();
     if (m_browsers.contains(path))
         apply(path, report);
     else if (m_awaitedBrowsers > 0)
@@ -224,7 +284,7 @@ void AvahiServerBrowser::apply(const QString &path, const Report &report)
         // when it is announced anew, and otherwise on its retry schedule.
         const bool listed = !m_list.add(browser.proto, report.name);
         const auto known = m_resolutions.constFind(id);
-        if (!listed || known == m_resolutions.cend() || (!known->answering && known->resolver.isEmpty()))
+        if (!listed || known == m_resolutions.cend() || known->state == Resolution::State::waiting)
             resolve(browser, report.name);
         break;
     }
@@ -250,7 +310,7 @@ void AvahiServerBrowser::apply(const QString &path, const Report &report)
         const ServerList::Changes changes = m_list.update(browser.proto, std::exchange(browser.arrived, {}));
         for (const QString &name : changes.removed)
             forget(DiscoveredServer{name, browser.proto, std::nullopt, std::nullopt}.id());
-        // Every listed server is followed from here: a newcomer, one whose answer an earlier
+        // Every listed server is resolved from here: a newcomer, one whose answer an earlier
         // start's stop cut off, and one resolved then, which keeps its address meanwhile.
         for (const DiscoveredServer &server : m_list.servers()) {
             if (server.proto == browser.proto && !m_resolutions.contains(server.id()))
@@ -267,141 +327,150 @@ void AvahiServerBrowser::publish()
     setServers(m_list.servers());
 }
 
+// Queues the server for one of the few places; it is asked afresh, past any answer that
+// is still on its way.
 void AvahiServerBrowser::resolve(const Browser &browser, const QString &name)
 {
-    const QList<Sighting> seen = browser.sightings.value(name);
-    if (seen.isEmpty())
+    if (!browser.sightings.contains(name))
         return;
     const QString id = DiscoveredServer{name, browser.proto, std::nullopt, std::nullopt}.id();
+    const auto known = m_resolutions.constFind(id);
+    const bool inQueue = known != m_resolutions.cend() && known->state == Resolution::State::queued;
     Resolution &resolution = m_resolutions[id];
-    closeResolver(resolution);
     if (resolution.retry)
         resolution.retry->cancel();
     resolution.retry.reset();
     resolution.proto = browser.proto;
     resolution.name = name;
-    resolution.answering = true;
     resolution.ask = ++m_asks;
-
-    const Sighting sighting = seen.first();
-    const QDBusMessage message = serverCall(QStringLiteral("ServiceResolverNew"),
-                                            {sighting.interface, sighting.protocol, name, browser.proto.bonjourType(),
-                                             QStringLiteral("local"), anyProtocol, 0u});
-    ++m_awaitedResolvers;
-    whenAnswered(bus().asyncCall(message, callTimeoutMs), this,
-                 [this, id, ask = resolution.ask, sighting](QDBusPendingCallWatcher &watcher) {
-                     --m_awaitedResolvers;
-                     const QDBusMessage reply = watcher.reply();
-                     const auto resolution = m_resolutions.find(id);
-                     const bool current = resolution != m_resolutions.end() && resolution->ask == ask;
-                     if (reply.type() == QDBusMessage::ReplyMessage) {
-                         const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-                         if (current && !path.isEmpty()) {
-                             resolution->resolver = path;
-                             m_resolvers.insert(path, id);
-                             for (const QDBusMessage &early : m_earlyAnswers.take(path)) {
-                                 if (early.member() == QLatin1String("Found"))
-                                     resolverFound(early);
-                                 else
-                                     resolverFailed(early);
-                             }
-                         } else if (!path.isEmpty()) {
-                             freeObject(path, resolverInterface);
-                         }
-                     } else if (current && reply.errorName() == tooManyObjects) {
-                         resolveOnce(id, ask, sighting);
-                     } else if (current) {
-                         answered(id, ask, reply);
-                     }
-                     if (m_awaitedResolvers == 0)
-                         m_earlyAnswers.clear();
-                 });
+    if (!inQueue)
+        m_queue << id;
+    resolution.state = Resolution::State::queued;
+    resolveNext();
 }
 
-void AvahiServerBrowser::resolveOnce(const QString &id, quint64 ask, const Sighting &sighting)
+void AvahiServerBrowser::resolveNext()
 {
-    const Resolution &resolution = m_resolutions[id];
-    const QDBusMessage message = serverCall(QStringLiteral("ResolveService"),
-                                            {sighting.interface, sighting.protocol, resolution.name,
-                                             resolution.proto.bonjourType(), QStringLiteral("local"), anyProtocol, 0u});
-    whenAnswered(bus().asyncCall(message, resolveTimeoutMs), this, [this, id, ask](QDBusPendingCallWatcher &watcher) {
-        answered(id, ask, watcher.reply());
-    });
+    while (m_resolving < maxResolving && !m_queue.isEmpty()) {
+        const QString id = m_queue.takeFirst();
+        const auto resolution = m_resolutions.find(id);
+        if (resolution == m_resolutions.end() || resolution->state != Resolution::State::queued)
+            continue;
+        resolution->state = Resolution::State::asking;
+        const Sighting sighting = sightingOf(resolution->proto, resolution->name);
+        ++m_resolving;
+        resolveService(sighting, resolution->proto, resolution->name,
+                       [this, id, ask = resolution->ask](const QDBusMessage &answer) {
+                           --m_resolving;
+                           resolved(id, ask, answer);
+                           resolveNext();
+                       });
+    }
 }
 
-void AvahiServerBrowser::resolverFound(const QDBusMessage &message)
-{
-    const QString path = message.path();
-    // A copy: the answer may close the resolver and so drop its entry.
-    if (const QString id = m_resolvers.value(path); !id.isNull())
-        answered(id, m_resolutions.value(id).ask, message);
-    else if (m_awaitedResolvers > 0)
-        m_earlyAnswers[path].append(message);
-}
-
-void AvahiServerBrowser::resolverFailed(const QDBusMessage &message)
-{
-    resolverFound(message);
-}
-
-// An answer to a resolve: a reply, or a signal of an open resolver.
-void AvahiServerBrowser::answered(const QString &id, quint64 ask, const QDBusMessage &answer)
+void AvahiServerBrowser::resolved(const QString &id, quint64 ask, const QDBusMessage &answer)
 {
     const auto resolution = m_resolutions.find(id);
     if (resolution == m_resolutions.end() || resolution->ask != ask)
         return;
-    resolution->answering = false;
     const ShareProtocol proto = resolution->proto;
     const QString name = resolution->name;
-
-    bool located = false;
-    const QVariantList values = answer.arguments();
-    const bool found = answer.type() == QDBusMessage::ReplyMessage
-        || (answer.type() == QDBusMessage::SignalMessage && answer.member() == QLatin1String("Found"));
-    if (found && values.size() >= 9) {
-        const std::optional<QString> path =
-            ServerList::advertisedPath(proto, values.size() > 9 ? txtEntries(values.at(9)) : QList<QByteArray>());
-        m_list.resolve(proto, name, values.at(5).toString(), values.at(8).toInt(), path);
-        const DiscoveredServer *server = m_list.find(proto, name);
-        located = server && server->host;
-        publish();
+    if (const DiscoveredServer *server = m_list.find(proto, name)) {
+        if (const std::optional<DiscoveredServer> located = locatedBy(*server, answer)) {
+            m_list.resolve(proto, name, located->host.value_or(QString()), located->port.value_or(0), located->path);
+            publish();
+        }
     }
 
     // Whoever heard of the change may have stopped or restarted the browser.
     const auto current = m_resolutions.find(id);
     if (current == m_resolutions.end() || current->ask != ask)
         return;
-    if (located) {
+    const DiscoveredServer *server = m_list.find(proto, name);
+    if (server && server->host && answer.type() == QDBusMessage::ReplyMessage) {
+        current->state = Resolution::State::resolved;
         current->failures = 0;
         return;
     }
-    // Avahi gave up (one lost answer is enough) or named no host: try again later, less
-    // often the longer it fails.
-    closeResolver(*current);
-    ++current->failures;
-    const double delay = std::min(lastRetrySeconds, std::ldexp(firstRetrySeconds, current->failures - 1));
+    if (AvahiCalls::isGone(answer))
+        return; // the daemon's successor lists everything again
+    current->state = Resolution::State::waiting;
+    // Too many objects says nothing about the server: it is asked again soon. Otherwise avahi
+    // gave up (one lost answer is enough) or named no host: try again later, less often the
+    // longer it fails.
+    double delay = crowdedRetrySeconds;
+    if (answer.errorName() != tooManyObjects)
+        delay = retryDelay(++current->failures);
     current->retry = m_clock->after(delay, this, [this, id, ask] { retry(id, ask); });
 }
 
 void AvahiServerBrowser::retry(const QString &id, quint64 ask)
 {
-    const auto resolution = m_resolutions.constFind(id);
-    if (resolution == m_resolutions.cend() || resolution->ask != ask || resolution->answering)
+    const auto resolution = m_resolutions.find(id);
+    if (resolution == m_resolutions.end() || resolution->ask != ask || resolution->state != Resolution::State::waiting)
         return;
-    for (const Browser &browser : std::as_const(m_browsers)) {
-        if (browser.proto == resolution->proto && browser.complete) {
-            resolve(browser, resolution->name);
-            return;
-        }
-    }
+    resolution->retry.reset();
+    resolution->state = Resolution::State::queued;
+    m_queue << id;
+    resolveNext();
 }
 
-void AvahiServerBrowser::closeResolver(Resolution &resolution)
+void AvahiServerBrowser::resolveService(const Sighting &sighting, ShareProtocol proto, const QString &name,
+                                        std::function<void(const QDBusMessage &)> answered)
 {
-    if (resolution.resolver.isEmpty())
-        return;
-    m_resolvers.remove(resolution.resolver);
-    freeObject(std::exchange(resolution.resolver, {}), resolverInterface);
+    m_calls->call(QStringLiteral("/"), serverInterface, QStringLiteral("ResolveService"),
+                  {sighting.interface, sighting.protocol, name, proto.bonjourType(), QStringLiteral("local"),
+                   anyProtocol, 0u},
+                  resolveTimeoutMs, this, std::move(answered));
+}
+
+AvahiServerBrowser::Sighting AvahiServerBrowser::sightingOf(ShareProtocol proto, const QString &name) const
+{
+    for (const Browser &browser : m_browsers) {
+        if (browser.proto != proto)
+            continue;
+        const QList<Sighting> seen = browser.sightings.value(name);
+        if (!seen.isEmpty())
+            return seen.first();
+    }
+    return Sighting{anyInterface, anyProtocol};
+}
+
+void AvahiServerBrowser::locate(const DiscoveredServer &server, QObject *context, Located done)
+{
+    auto locating = std::make_shared<Locating>();
+    locating->server = DiscoveredServer{server.name, server.proto, std::nullopt, std::nullopt};
+    locating->sighting = sightingOf(server.proto, server.name);
+    locating->context = context;
+    locating->done = std::move(done);
+    // A dead network or a daemon that hangs must not keep the pick waiting.
+    m_clock->after(locateSeconds, context, [locating] { locating->answer(std::nullopt); });
+    askLocation(locating);
+}
+
+void AvahiServerBrowser::askLocation(const std::shared_ptr<Locating> &locating)
+{
+    resolveService(locating->sighting, locating->server.proto, locating->server.name,
+                   [this, locating](const QDBusMessage &answer) {
+                       if (locating->answered)
+                           return;
+                       if (answer.errorName() == tooManyObjects) {
+                           m_clock->after(crowdedRetrySeconds, this, [this, locating] {
+                               if (!locating->answered)
+                                   askLocation(locating);
+                           });
+                           return;
+                       }
+                       std::optional<DiscoveredServer> located = locatedBy(locating->server, answer);
+                       if (located && !located->host)
+                           located.reset();
+                       // The row shows where the server lives now, as the pick will write it.
+                       if (located
+                           && m_list.resolve(located->proto, located->name, *located->host, located->port.value_or(0),
+                                             located->path))
+                           publish();
+                       locating->answer(located);
+                   });
 }
 
 void AvahiServerBrowser::forget(const QString &id)
@@ -409,5 +478,12 @@ void AvahiServerBrowser::forget(const QString &id)
     Resolution resolution = m_resolutions.take(id);
     if (resolution.retry)
         resolution.retry->cancel();
-    closeResolver(resolution);
+}
+
+void AvahiServerBrowser::forgetAll()
+{
+    const QStringList asked = m_resolutions.keys();
+    for (const QString &id : asked)
+        forget(id);
+    m_queue.clear();
 }

@@ -13,19 +13,31 @@
 
 #include <memory>
 
+class AvahiCalls;
+
 // Browses and resolves through avahi-daemon's D-Bus interface on the system bus. Without
-// the daemon the list simply stays empty.
+// the daemon the list simply stays empty; when the daemon restarts, the list starts over
+// with the new one.
+//
+// Each listed server is resolved once, a few at a time, and no resolver is held open: avahi
+// does not tell an open resolver about every move (a record replaced in place goes
+// unannounced), and a crowded network would use up the objects the daemon allows a client.
+// A pick asks afresh instead (locate()).
 class AvahiServerBrowser : public ServerBrowser, protected QDBusContext
 {
     Q_OBJECT
 
 public:
-    // The clock times how long isBrowsing() stays true after each start().
+    // How many listed servers are being resolved at once.
+    static constexpr int maxResolving = 8;
+
+    // The clock times how long isBrowsing() stays true after each start(), and the tries again.
     explicit AvahiServerBrowser(std::shared_ptr<Clock> clock, QObject *parent = nullptr);
     ~AvahiServerBrowser() override;
 
     void start() override;
     void stop() override;
+    void locate(const DiscoveredServer &server, QObject *context, Located done) override;
 
     static QList<ShareProtocol> browsedProtocols();
 
@@ -36,8 +48,7 @@ private Q_SLOTS:
                     uint flags);
     void cacheExhausted();
     void allForNow();
-    void resolverFound(const QDBusMessage &message);
-    void resolverFailed(const QDBusMessage &message);
+    void browserFailed(const QString &error);
 
 private:
     // Where avahi saw a service: it reports each service once per interface and IP protocol.
@@ -69,53 +80,61 @@ private:
         Sighting sighting;
     };
 
-    // Where this start stands with resolving one listed server. While a resolver is open,
-    // avahi reports every change of where the service lives, also one it republishes at once
-    // on another host or port without withdrawing it first.
+    // Where this start stands with resolving one listed server.
     struct Resolution
     {
+        enum class State { queued, asking, waiting, resolved };
         ShareProtocol proto;
         QString name;
-        // The request whose answers count; an answer to an earlier one is dropped.
+        State state = State::queued;
+        // The request whose answer counts; an answer to an earlier one is dropped.
         quint64 ask = 0;
-        // The open resolver's object path; empty while none is open.
-        QString resolver;
-        bool answering = false;
         int failures = 0;
         std::shared_ptr<ClockTimer> retry;
     };
 
+    struct Locating;
+
     void subscribe();
-    void browserMade(quint64 generation, ShareProtocol proto, const QString &path);
-    void receive(const QString &path, const Report &report);
+    void ownerChanged();
+    void makeBrowser(ShareProtocol proto);
+    void browserMade(quint64 generation, ShareProtocol proto, const QDBusMessage &reply);
+    void remakeLater(quint64 generation, ShareProtocol proto);
+    void receive(const Report &report);
     void apply(const QString &path, const Report &report);
     void publish();
     void resolve(const Browser &browser, const QString &name);
-    void resolverMade(const QString &id, quint64 ask, const QDBusMessage &reply);
-    void resolveOnce(const QString &id, quint64 ask, const Sighting &sighting);
-    void answered(const QString &id, quint64 ask, const QDBusMessage &answer);
+    void resolveNext();
+    void resolved(const QString &id, quint64 ask, const QDBusMessage &answer);
     void retry(const QString &id, quint64 ask);
+    void askLocation(const std::shared_ptr<Locating> &locating);
+    void resolveService(const Sighting &sighting, ShareProtocol proto, const QString &name,
+                        std::function<void(const QDBusMessage &)> answered);
+    Sighting sightingOf(ShareProtocol proto, const QString &name) const;
     void forget(const QString &id);
-    void closeResolver(Resolution &resolution);
+    void forgetAll();
     void freeBrowsers();
 
     std::shared_ptr<Clock> m_clock;
+    // Goes on freeing what this browser made after it is gone.
+    AvahiCalls *m_calls;
     bool m_subscribed = false;
     bool m_started = false;
-    // Replies and signals of an earlier start() are recognised by their generation.
+    quint64 m_starts = 0;
+    // Replies and signals of an earlier start, or of an earlier daemon, are recognised by
+    // their generation.
     quint64 m_generation = 0;
     int m_awaitedBrowsers = 0;
     QHash<QString, Browser> m_browsers;
     // Reports that came before the reply naming their browser.
     QHash<QString, QList<Report>> m_early;
     ServerList m_list;
-    // The servers (by id) this start has asked avahi to resolve. A server that leaves the
-    // list is forgotten, so that it is resolved afresh when it is announced again.
+    // The servers (by id) this start resolves or has resolved. A server that leaves the list
+    // is forgotten, so that it is resolved afresh when it is announced again.
     QHash<QString, Resolution> m_resolutions;
-    // The open resolvers' paths, to the id of their server.
-    QHash<QString, QString> m_resolvers;
-    int m_awaitedResolvers = 0;
-    // Answers that came before the reply naming their resolver.
-    QHash<QString, QList<QDBusMessage>> m_earlyAnswers;
+    // The servers waiting for one of the few places, in the order they were listed.
+    QStringList m_queue;
+    // Resolves on the way, also those of an earlier start whose answers no longer count.
+    int m_resolving = 0;
     quint64 m_asks = 0;
 };

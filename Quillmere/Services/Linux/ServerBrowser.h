@@ -5,6 +5,9 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+#include <optional>
+
 // The file servers advertising themselves on the local network, for the share editor's
 // "On this network" list. Rows are identified by DiscoveredServer::id; host and port are
 // filled in once a server has been resolved.
@@ -24,6 +27,13 @@ public:
     virtual void start() = 0;
     // Stops browsing and resolving; keeps servers().
     virtual void stop() = 0;
+
+    // Where `server` lives now, asked afresh rather than taken from the list: a service
+    // may move without a word to anybody who is not asking. `done` gets the server as that
+    // answer describes it (its row follows), or none when no answer came in time. Every
+    // call is answered exactly once, on `context`'s thread, unless `context` is gone first.
+    using Located = std::function<void(const std::optional<DiscoveredServer> &server)>;
+    virtual void locate(const DiscoveredServer &server, QObject *context, Located done) = 0;
 
 Q_SIGNALS:
     void serversChanged();

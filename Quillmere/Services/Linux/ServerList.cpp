@@ -1,5 +1,6 @@
 #include "ServerList.h"
 
+#include <ShareAddress.h>
 #include <Text.h>
 
 #include <QSet>
@@ -83,11 +84,18 @@ bool ServerList::resolve(ShareProtocol proto, const QString &name, const QString
     if (key == m_index.cend())
         return false;
     DiscoveredServer &server = m_servers[indexOf(*key)];
+    server = located(server, host, port, path);
+    return true;
+}
+
+DiscoveredServer ServerList::located(DiscoveredServer server, const QString &host, int port,
+                                     const std::optional<QString> &path)
+{
     const QString bare = host.endsWith(QLatin1Char('.')) ? host.chopped(1) : host;
     server.host = bare.isEmpty() ? std::nullopt : std::optional<QString>(bare);
     server.port = port > 0 ? std::optional<int>(port) : std::nullopt;
     server.path = path;
-    return true;
+    return server;
 }
 
 std::optional<QString> ServerList::advertisedPath(ShareProtocol proto, const QList<QByteArray> &txt)
@@ -106,12 +114,23 @@ std::optional<QString> ServerList::advertisedPath(ShareProtocol proto, const QLi
         value.truncate(std::find_if(value.cbegin(), value.cend(), [](QChar c) { return c == u'?' || c == u'#'; })
                        - value.cbegin());
         // The folder is written into the address as text, so what its escapes stand for is
-        // what has to pass.
-        const QString decoded = Text::percentDecoded(value);
-        const bool control =
-            std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
-        const QString folder = Text::trimmedSlashes(decoded);
-        if (control || folder.trimmed().isEmpty())
+        // what has to pass; an escape that stands for no text leaves no folder to trust.
+        const std::optional<QString> decoded = Text::strictlyPercentDecoded(value);
+        if (!decoded)
+            return std::nullopt;
+        // Characters that are not seen, or that turn or break the line, would make the
+        // address read otherwise than it goes.
+        const QList<uint> points = decoded->toUcs4();
+        const bool hidden = std::any_of(points.cbegin(), points.cend(), [](uint c) {
+            const QChar::Category category = QChar::category(char32_t(c));
+            return category == QChar::Other_Control || category == QChar::Other_Format
+                || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+        });
+        const QString folder = Text::trimmedSlashes(*decoded);
+        if (hidden || folder.trimmed().isEmpty())
+            return std::nullopt;
+        // A folder the address cannot carry as it is would make the pick write another one.
+        if (!ShareAddress::compose(proto, {}, QStringLiteral("localhost"), std::nullopt, folder))
             return std::nullopt;
         return folder;
     }

@@ -47,11 +47,16 @@ public:
     // and a port of 0 or less count as none. False when the server is no longer listed.
     bool resolve(ShareProtocol proto, const QString &name, const QString &host, int port,
                  const std::optional<QString> &path = std::nullopt);
+    // `server` where a resolve says it lives, by the same rules.
+    static DiscoveredServer located(DiscoveredServer server, const QString &host, int port,
+                                    const std::optional<QString> &path);
 
     // The folder a WebDAV service's TXT record names under "path", read as the path of a URL:
     // up to any "?" or "#", percent-decoded, without slashes at either end. None for other
-    // protocols, and for a value that is not UTF-8, holds control characters once decoded,
-    // or leaves no folder (empty, "/" alone, blanks only, a query or fragment alone).
+    // protocols, and for a value that is not UTF-8 (also once decoded), holds control or
+    // format characters or line and paragraph separators once decoded, leaves no folder
+    // (empty, "/" alone, blanks only, a query or fragment alone), or would not read back the
+    // same out of an address.
     static std::optional<QString> advertisedPath(ShareProtocol proto, const QList<QByteArray> &txt);
 
 private:

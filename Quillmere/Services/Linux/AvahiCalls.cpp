@@ -1,0 +1,209 @@
+#include "AvahiCalls.h"
+
+#include <QCoreApplication>
+#include <QDBusError>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString avahiService = QStringLiteral("org.freedesktop.Avahi");
+const QString serverInterface = QStringLiteral("org.freedesktop.Avahi.Server");
+const QString limitsExceeded = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
+const QString noReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
+const QString serviceUnknown = QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown");
+const QString nameHasNoOwner = QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+constexpr int freeTimeoutMs = 5000;
+constexpr double firstResendSeconds = 0.1;
+constexpr double lastResendSeconds = 5.0;
+
+} // namespace
+
+AvahiCalls::AvahiCalls(QDBusConnection bus, std::shared_ptr<Clock> clock)
+    : m_bus(std::move(bus))
+    , m_clock(std::move(clock))
+{
+    auto *watcher = new QDBusServiceWatcher(avahiService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &owner) { setOwner(owner); });
+
+    // The watcher speaks only of changes: who runs now is asked once. A change heard before
+    // the answer is the newer news.
+    const QString busService = QStringLiteral("org.freedesktop.DBus");
+    QDBusMessage ask = QDBusMessage::createMethodCall(busService, QStringLiteral("/org/freedesktop/DBus"), busService,
+                                                      QStringLiteral("GetNameOwner"));
+    ask << avahiService;
+    auto *asked = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this, asked] {
+        asked->deleteLater();
+        if (m_ownerKnown)
+            return;
+        const QDBusMessage reply = asked->reply();
+        setOwner(reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString());
+    });
+}
+
+bool AvahiCalls::isGone(const QDBusMessage &answer)
+{
+    return answer.type() == QDBusMessage::ErrorMessage
+        && (answer.errorName() == serviceUnknown || answer.errorName() == nameHasNoOwner);
+}
+
+void AvahiCalls::setOwner(const QString &owner)
+{
+    if (m_ownerKnown && owner == m_owner)
+        return;
+    m_ownerKnown = true;
+    m_owner = owner;
+    // What waits for the daemon that went has nobody left to answer it.
+    const QList<CallPtr> waiting = std::exchange(m_queue, {});
+    for (const CallPtr &call : waiting) {
+        if (call->owner == m_owner)
+            m_queue << call;
+        else
+            finish(call, QDBusMessage::createError(serviceUnknown, QStringLiteral("avahi-daemon went away")));
+    }
+    Q_EMIT ownerChanged(m_owner);
+    pump();
+    goneIfDone();
+}
+
+void AvahiCalls::call(const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &arguments, int timeoutMs, QObject *context, Answer done)
+{
+    enqueue(newCall(path, interface, method, arguments, timeoutMs, context, std::move(done)));
+}
+
+void AvahiCalls::make(const QString &method, const QVariantList &arguments, const QString &objectInterface,
+                      int timeoutMs, QObject *context, Answer done)
+{
+    const CallPtr made =
+        newCall(QStringLiteral("/"), serverInterface, method, arguments, timeoutMs, context, std::move(done));
+    made->makes = objectInterface;
+    enqueue(made);
+}
+
+AvahiCalls::CallPtr AvahiCalls::newCall(const QString &path, const QString &interface, const QString &method,
+                                        const QVariantList &arguments, int timeoutMs, QObject *context,
+                                        Answer done) const
+{
+    auto made = std::make_shared<Call>();
+    made->owner = m_owner;
+    made->path = path;
+    made->interface = interface;
+    made->method = method;
+    made->arguments = arguments;
+    made->timeoutMs = timeoutMs;
+    made->answerWanted = true;
+    made->context = context;
+    made->done = std::move(done);
+    return made;
+}
+
+void AvahiCalls::free(const QString &path, const QString &interface)
+{
+    auto made = std::make_shared<Call>();
+    made->owner = m_owner;
+    made->path = path;
+    made->interface = interface;
+    made->method = QStringLiteral("Free");
+    made->timeoutMs = freeTimeoutMs;
+    enqueue(made);
+}
+
+void AvahiCalls::release()
+{
+    m_released = true;
+    // Reachable until it is done, and gone with the application at the latest.
+    setParent(QCoreApplication::instance());
+    goneIfDone();
+}
+
+void AvahiCalls::enqueue(const CallPtr &call)
+{
+    if (call->owner.isEmpty()) {
+        // Answered from the event loop, as a reply would be: the caller is not re-entered.
+        const QDBusMessage none = QDBusMessage::createError(serviceUnknown, QStringLiteral("avahi-daemon is not running"));
+        QMetaObject::invokeMethod(this, [this, call, none] { finish(call, none); }, Qt::QueuedConnection);
+        return;
+    }
+    // Frees jump the queue: each one lets the daemon take another object from this client.
+    if (call->answerWanted)
+        m_queue << call;
+    else
+        m_queue.prepend(call);
+    pump();
+}
+
+void AvahiCalls::pump()
+{
+    while (m_inFlight < maxInFlight && !m_queue.isEmpty()) {
+        const CallPtr call = m_queue.takeFirst();
+        // Nobody waits for the answer any more, and nothing would be made for anybody.
+        if (call->answerWanted && !call->context)
+            continue;
+        ++m_inFlight;
+        send(call);
+    }
+    goneIfDone();
+}
+
+void AvahiCalls::send(const CallPtr &call)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(call->owner, call->path, call->interface, call->method);
+    message.setArguments(call->arguments);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, call->timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, call] {
+        watcher->deleteLater();
+        answered(call, watcher->reply());
+    });
+}
+
+void AvahiCalls::answered(const CallPtr &call, const QDBusMessage &answer)
+{
+    const bool unheard = answer.type() == QDBusMessage::ErrorMessage
+        && (answer.errorName() == limitsExceeded || answer.errorName() == noReply);
+    if (!unheard || call->owner != m_owner) {
+        --m_inFlight;
+        finish(call, call->owner == m_owner || answer.type() != QDBusMessage::ErrorMessage
+                         ? answer
+                         : QDBusMessage::createError(serviceUnknown, QStringLiteral("avahi-daemon went away")));
+        pump();
+        return;
+    }
+    // The call keeps its place while it waits, so that refusals do not pile up more calls.
+    ++call->refusals;
+    const double delay = std::min(lastResendSeconds, std::ldexp(firstResendSeconds, call->refusals - 1));
+    m_clock->after(delay, this, [this, call] {
+        if (call->owner == m_owner && (!call->answerWanted || call->context)) {
+            send(call);
+            return;
+        }
+        --m_inFlight;
+        finish(call, QDBusMessage::createError(serviceUnknown, QStringLiteral("avahi-daemon went away")));
+        pump();
+    });
+}
+
+void AvahiCalls::finish(const CallPtr &call, const QDBusMessage &answer)
+{
+    if (call->context) {
+        call->done(answer);
+        return;
+    }
+    if (!call->makes.isEmpty() && answer.type() == QDBusMessage::ReplyMessage && call->owner == m_owner) {
+        const QString path = answer.arguments().value(0).value<QDBusObjectPath>().path();
+        if (!path.isEmpty())
+            free(path, call->makes);
+    }
+}
+
+void AvahiCalls::goneIfDone()
+{
+    if (m_released && m_queue.isEmpty() && m_inFlight == 0)
+        deleteLater();
+}
