@@ -803,7 +803,7 @@ void ShareStore::checkHealth(std::function<void()> done)
 void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health)
 {
     ShareRuntime *current = runtimeOf(id);
-    if (!health || !current || !current->volume || current->volume->mountPoint != path)
+    if (!health || health->isFailed() || !current || !current->volume || current->volume->mountPoint != path)
         return;
     if (health->isStale()) {
         apply(LinkMachine::Event::mountStale(), id);
