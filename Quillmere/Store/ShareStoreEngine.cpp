@@ -826,16 +826,16 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     apply(LinkMachine::Event::mountResponsive(), id);
 }
 
-// A mount that answers with an error a connect would give up on (its share is gone, its
-// login refused) is dead: the line says why in the words of a failed connect, lets the
-// mount go and retries. An error of the connection itself (refused, dropped, timed out)
-// comes and goes with the server; the first answer after a server's restart is often one.
+// A mount that answers that its share is gone or its login refused is dead: the line says
+// why in the words of a failed connect, lets the mount go and retries. An error of the
+// connection itself (refused, dropped, timed out) comes and goes with the server, and the
+// first answer after a server's restart is often one: it is no answer.
 void ShareStore::shareFailed(const QUuid &id, const QString &mountPoint, int code)
 {
     const MountOutcome failure = MountOutcome::failed(code);
     const ShareRuntime *runtime = runtimeOf(id);
     const std::optional<ShareSpec> spec = specWithID(id);
-    if (failure.retryable || !runtime || !spec || !runtime->machine.isMounted)
+    if (!Mounter::isShareRefusal(code) || !runtime || !spec || !runtime->machine.isMounted)
         return;
     apply(LinkMachine::Event::mountBroken(), id);
     // While the server does not answer, the line waits for it with its mount.

@@ -222,26 +222,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("code"); // of the error the mount answers, and a new mount meets
-        QTest::addColumn<bool>("brokeOffFirst");
+        QTest::addColumn<int>("first"); // an earlier answer that says nothing of the share, or 0
         QTest::addColumn<QString>("why");
 
         const QString notFound = QStringLiteral("That share wasn’t found on the server.");
         const QString refused = QStringLiteral("The server didn’t accept the user name or password.");
-        QTest::addRow("missing share") << QStringLiteral("archive") << 2 << false << notFound;
-        QTest::addRow("refused login") << QStringLiteral("archive") << 80 << false << refused;
-        QTest::addRow("access denied") << QStringLiteral("archive") << 13 << false << refused;
-        QTest::addRow("path gone") << QStringLiteral("archive/2026") << 2 << false << notFound;
-        // The first answer after a restart is often a connection the server dropped, which
-        // says nothing of the share.
+        QTest::addRow("missing share") << QStringLiteral("archive") << 2 << 0 << notFound;
+        QTest::addRow("refused login") << QStringLiteral("archive") << 80 << 0 << refused;
+        QTest::addRow("access denied") << QStringLiteral("archive") << 13 << 0 << refused;
+        QTest::addRow("path gone") << QStringLiteral("archive/2026") << 2 << 0 << notFound;
+        // The first answer after a restart is often a connection the server dropped.
         QTest::addRow("missing share, after a connection that broke off")
-            << QStringLiteral("archive") << 2 << true << notFound;
+            << QStringLiteral("archive") << 2 << 5 << notFound;
+        QTest::addRow("refused login, after a request the backend refused")
+            << QStringLiteral("archive") << 80 << 22 << refused;
     }
 
     void aShareThatFailsOnceItsServerIsBackSaysWhyAndRetries()
     {
         QFETCH(QString, path);
         QFETCH(int, code);
-        QFETCH(bool, brokeOffFirst);
+        QFETCH(int, first);
         QFETCH(QString, why);
         using Posts = QList<QPair<QString, QString>>;
         const QString nas = QStringLiteral("nas.local");
@@ -280,8 +281,8 @@ private Q_SLOTS:
                  (Posts{{"2 lines disconnected", "Quillmere will reconnect them when nas.local is back."}}));
         fixture.notifier->posted.clear();
 
-        if (brokeOffFirst) {
-            pass(true, VolumeHealth::failed(5));
+        if (first != 0) {
+            pass(true, VolumeHealth::failed(first));
             QCOMPARE(store->status(lost).kind, ShareStatus::Kind::serverDown);
             QVERIFY(fixture.mounter->forcedCalls.isEmpty());
         }
