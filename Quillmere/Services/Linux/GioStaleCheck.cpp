@@ -5,6 +5,27 @@
 
 #include <QFile>
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
+
+namespace {
+
+// The folder's statistics through the FUSE daemon, which answers for a mount with the
+// system's error numbers: not found for a share that is gone, access denied for a login
+// refused, an I/O error for a connection that broke off.
+std::optional<VolumeHealth> folderInfo(const QString &path, QStringView scheme)
+{
+    struct statvfs record = {};
+    if (::statvfs(QFile::encodeName(path).constData(), &record) == 0)
+        return StaleDetector::fromBlockCounts(record.f_blocks, record.f_bavail, record.f_frsize);
+    const int error = errno;
+    return VolumeHealth::failed(
+        GioErrors::mountCode(G_IO_ERROR, g_io_error_from_errno(error), QString::fromUtf8(g_strerror(error)), scheme));
+}
+
+} // namespace
+
 GioStaleCheck::GioStaleCheck()
     : m_detector(&GioStaleCheck::filesystemInfo)
 {
@@ -36,10 +57,11 @@ std::optional<VolumeHealth> GioStaleCheck::filesystemInfo(const QString &path)
     if (!info) {
         if (!error)
             return std::nullopt;
+        const GCharPtr uriScheme(g_file_get_uri_scheme(file.get()));
+        const QString scheme = QString::fromUtf8(uriScheme.get());
         if (error->domain == G_DBUS_ERROR || g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_DBUS_ERROR))
-            return StaleDetector::statvfsCall(path);
-        const GCharPtr scheme(g_file_get_uri_scheme(file.get()));
-        return VolumeHealth::failed(GioErrors::mountCode(error.get(), QString::fromUtf8(scheme.get())));
+            return folderInfo(path, scheme);
+        return VolumeHealth::failed(GioErrors::mountCode(error.get(), scheme));
     }
     // A backend that does not know its sizes (WebDAV often) still answered: healthy, size 0.
     const quint64 size = g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_SIZE);
