@@ -832,7 +832,6 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
 // first answer after a server's restart is often one: it is no answer.
 void ShareStore::shareFailed(const QUuid &id, const QString &mountPoint, int code)
 {
-    const MountOutcome failure = MountOutcome::failed(code);
     const ShareRuntime *runtime = runtimeOf(id);
     const std::optional<ShareSpec> spec = specWithID(id);
     if (!Mounter::isShareRefusal(code) || !runtime || !spec || !runtime->machine.isMounted)
@@ -842,8 +841,9 @@ void ShareStore::shareFailed(const QUuid &id, const QString &mountPoint, int cod
     runtime = runtimeOf(id);
     if (!runtime || runtime->machine.isMounted)
         return;
-    setLastError(id, failure.message);
-    log(ActivityEvent::Kind::failed, spec->name, failure.message);
+    const QString why = Mounter::describe(code);
+    setLastError(id, why);
+    log(ActivityEvent::Kind::failed, spec->name, why);
     saveEvents();
     services().mounter->unmount(mountPoint, Mounter::Eject::forced, *services().clock, this,
                                 [this](const std::optional<QString> &) { refreshMounts(); });
