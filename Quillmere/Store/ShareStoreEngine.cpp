@@ -120,10 +120,12 @@ bool ShareStore::hasLinesOut(const QString &serverKey) const
 {
     for (const ShareSpec &spec : m_shares) {
         const auto runtime = m_runtime.constFind(spec.id);
+        if (runtime == m_runtime.constEnd() || !runtime->machine.dropped || spec.serverKey() != serverKey)
+            continue;
         // A line whose share failed it once the server answered is out for a reason of its
-        // own, which the server's return does not end.
-        if (runtime == m_runtime.constEnd() || !runtime->machine.dropped || runtime->machine.shareLost
-            || spec.serverKey() != serverKey)
+        // own, which the server's return does not end; only a retry of it under way may
+        // bring it back with the others (a password put right brings all of them back).
+        if (runtime->machine.shareLost && runtime->machine.phase != LinkMachine::Phase::mounting)
             continue;
         switch (runtime->machine.phase) {
         case LinkMachine::Phase::stale:
