@@ -114,6 +114,7 @@ Actions onUserUnmount(LinkMachine &m)
     m.userDetached = true;
     m.isMounted = false;
     m.dropped = false;
+    m.shareLost = false;
     m.attempt = 0;
     m.nextAttempt.reset();
     m.phase = Phase::idle;
@@ -123,6 +124,7 @@ Actions onUserUnmount(LinkMachine &m)
 Actions onMounted(LinkMachine &m, bool appeared)
 {
     m.isMounted = true;
+    m.shareLost = false;
     m.attempt = 0;
     m.nextAttempt.reset();
     if (appeared && m.serverIsDown()) {
@@ -176,6 +178,27 @@ Actions onMountResponsive(LinkMachine &m)
     return noteRecovered(m);
 }
 
+// A server that answers while one of its mounts reports its share gone or refused: the
+// mount is dead, and the line goes on as after a failed mount. While the server does not
+// answer, the mount's errors say nothing of the share and the line waits for the server.
+Actions onMountBroken(LinkMachine &m, const QDateTime &now)
+{
+    if (!m.isMounted || m.serverIsDown())
+        return {};
+    m.isMounted = false;
+    m.shareLost = true;
+    m.attempt += 1;
+    const Actions actions = noteDropped(m);
+    if (retriesWanted(m)) {
+        m.phase = Phase::waiting;
+        schedule(m, now, m.backoff.delay(m.attempt - 1));
+    } else {
+        m.phase = Phase::failed;
+        m.nextAttempt.reset();
+    }
+    return actions;
+}
+
 Actions onWakeOrNetworkChange(LinkMachine &m, const QDateTime &now)
 {
     m.attempt = 0;
@@ -226,6 +249,7 @@ QList<LinkMachine::Action> LinkMachine::handle(const Event &event, const QDateTi
     case Event::Kind::mountDisappeared: return onMountDisappeared(*this, now);
     case Event::Kind::mountStale: return onMountStale(*this);
     case Event::Kind::mountResponsive: return onMountResponsive(*this);
+    case Event::Kind::mountBroken: return onMountBroken(*this, now);
     case Event::Kind::wake:
     case Event::Kind::networkChanged: return onWakeOrNetworkChange(*this, now);
     case Event::Kind::tick: return onTick(*this, now);
@@ -243,6 +267,7 @@ void LinkMachine::setKeepConnected(bool on)
         nextAttempt.reset();
         attempt = 0;
         dropped = false;
+        shareLost = false;
     }
 }
 

@@ -26,6 +26,7 @@ struct LinkMachine
             mountDisappeared,
             mountStale,
             mountResponsive,
+            mountBroken,
             wake,
             networkChanged,
             tick,
@@ -42,6 +43,9 @@ struct LinkMachine
         static Event mountDisappeared() { return {Kind::mountDisappeared, false}; }
         static Event mountStale() { return {Kind::mountStale, false}; }
         static Event mountResponsive() { return {Kind::mountResponsive, false}; }
+        // The mounted volume answered with an error a new mount would also fail with: its
+        // share is gone, or closed to this line's user.
+        static Event mountBroken() { return {Kind::mountBroken, false}; }
         static Event wake() { return {Kind::wake, false}; }
         static Event networkChanged() { return {Kind::networkChanged, false}; }
         static Event tick() { return {Kind::tick, false}; }
@@ -58,6 +62,10 @@ struct LinkMachine
     std::optional<QDateTime> nextAttempt;
     bool dropped = false;
     bool userDetached = false;
+    // The share failed the line while it was mounted. The store retries its remounts
+    // whatever they fail with, as the share may come back, until one connects or the
+    // user ejects the line.
+    bool shareLost = false;
     bool keepConnected = false;
     Backoff backoff;
 

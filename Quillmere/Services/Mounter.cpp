@@ -39,6 +39,12 @@ bool Mounter::isRetryable(int code)
     return !final.contains(code);
 }
 
+bool Mounter::isShareRefusal(int code)
+{
+    static const QSet<int> refusals{1, 2, 13, 80, -6003};
+    return refusals.contains(code);
+}
+
 QString Mounter::describe(int code)
 {
     switch (code) {

@@ -86,5 +86,9 @@ public:
     static constexpr int untrustedCertificate = -7001;
 
     static bool isRetryable(int code);
+    // Whether a failure says that the share itself is gone or closed to this user, which
+    // a server that answers can say of a mount it serves; every other failure is one of
+    // reaching the server, or of the request.
+    static bool isShareRefusal(int code);
     static QString describe(int code);
 };

@@ -17,6 +17,7 @@ public:
     virtual ~StaleCheck() = default;
 
     // Answers once, on context's thread: healthy with its sizes, stale when the volume did
-    // not answer within `timeout` seconds, none when the check itself failed.
+    // not answer within `timeout` seconds, failed when it answered with an error, none when
+    // the check itself failed.
     virtual void check(const QString &path, double timeout, QObject *context, Done done) = 0;
 };

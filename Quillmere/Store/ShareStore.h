@@ -256,6 +256,7 @@ private:
     void finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done);
     void checkHealth(std::function<void()> done);
     void healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health);
+    void shareFailed(const QUuid &id, const QString &mountPoint, int code);
     void holdNotices();
     void releaseNotices();
     // Recoveries of one server's lines are told together once none of its lines is out.

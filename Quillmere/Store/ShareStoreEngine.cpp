@@ -122,6 +122,11 @@ bool ShareStore::hasLinesOut(const QString &serverKey) const
         const auto runtime = m_runtime.constFind(spec.id);
         if (runtime == m_runtime.constEnd() || !runtime->machine.dropped || spec.serverKey() != serverKey)
             continue;
+        // A line whose share failed it once the server answered is out for a reason of its
+        // own, which the server's return does not end; only a retry of it under way may
+        // bring it back with the others (a password put right brings all of them back).
+        if (runtime->machine.shareLost && runtime->machine.phase != LinkMachine::Phase::mounting)
+            continue;
         switch (runtime->machine.phase) {
         case LinkMachine::Phase::stale:
         case LinkMachine::Phase::serverDown:
@@ -328,7 +333,10 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     m_attempts.remove(id);
     setBusy(id, false);
     if (!outcome.isMounted()) {
-        failMount(id, name, outcome.message, outcome.retryable);
+        // A share that failed the line after it was connected may come back as it went:
+        // the line keeps trying, whatever a new mount meets meanwhile.
+        const ShareRuntime *runtime = runtimeOf(id);
+        failMount(id, name, outcome.message, outcome.retryable || (runtime && runtime->machine.shareLost));
         return;
     }
     // As the table is now, which the runtimes may not show yet.
@@ -805,13 +813,42 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     ShareRuntime *current = runtimeOf(id);
     if (!health || !current || !current->volume || current->volume->mountPoint != path)
         return;
-    if (health->isStale()) {
+    switch (health->kind) {
+    case VolumeHealth::Kind::stale:
         apply(LinkMachine::Event::mountStale(), id);
         return;
+    case VolumeHealth::Kind::failed:
+        shareFailed(id, path, health->code);
+        return;
+    case VolumeHealth::Kind::healthy:
+        break;
     }
     current->health = health;
     publish(&ShareStore::runtimeChanged);
     apply(LinkMachine::Event::mountResponsive(), id);
+}
+
+// A mount that answers that its share is gone or its login refused is dead: the line says
+// why in the words of a failed connect, lets the mount go and retries. An error of the
+// connection itself (refused, dropped, timed out) comes and goes with the server, and the
+// first answer after a server's restart is often one: it is no answer.
+void ShareStore::shareFailed(const QUuid &id, const QString &mountPoint, int code)
+{
+    const ShareRuntime *runtime = runtimeOf(id);
+    const std::optional<ShareSpec> spec = specWithID(id);
+    if (!Mounter::isShareRefusal(code) || !runtime || !spec || !runtime->machine.isMounted)
+        return;
+    apply(LinkMachine::Event::mountBroken(), id);
+    // While the server does not answer, the line waits for it with its mount.
+    runtime = runtimeOf(id);
+    if (!runtime || runtime->machine.isMounted)
+        return;
+    const QString why = Mounter::describe(code);
+    setLastError(id, why);
+    log(ActivityEvent::Kind::failed, spec->name, why);
+    saveEvents();
+    services().mounter->unmount(mountPoint, Mounter::Eject::forced, *services().clock, this,
+                                [this](const std::optional<QString> &) { refreshMounts(); });
 }
 
 void ShareStore::start()

@@ -30,6 +30,7 @@ struct State
     std::optional<QDateTime> next;
     bool dropped = false;
     bool detached = false;
+    bool lost = false;
     bool kept = true;
 };
 
@@ -43,6 +44,7 @@ LinkMachine machine(const State &s)
     m.nextAttempt = s.next;
     m.dropped = s.dropped;
     m.userDetached = s.detached;
+    m.shareLost = s.lost;
     return m;
 }
 
@@ -87,7 +89,7 @@ char *toString(const LinkMachine &m)
 {
     const auto server = m.serverReachable ? (*m.serverReachable ? "up" : "down") : "unknown";
     const QString next = m.nextAttempt ? QString::number(t0.msecsTo(*m.nextAttempt) / 1000.0) : QStringLiteral("none");
-    return qstrdup(QStringLiteral("{%1 mounted=%2 server=%3 attempt=%4 next=%5 dropped=%6 detached=%7 kept=%8}")
+    return qstrdup(QStringLiteral("{%1 mounted=%2 server=%3 attempt=%4 next=%5 dropped=%6 detached=%7 lost=%8 kept=%9}")
                        .arg(QLatin1String(phaseName(m.phase)))
                        .arg(m.isMounted)
                        .arg(QLatin1String(server))
@@ -95,6 +97,7 @@ char *toString(const LinkMachine &m)
                        .arg(next)
                        .arg(m.dropped)
                        .arg(m.userDetached)
+                       .arg(m.shareLost)
                        .arg(m.keepConnected)
                        .toUtf8()
                        .constData());
@@ -300,6 +303,47 @@ void tst_LinkMachine::transitions_data()
         << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true})
         << Event::mountResponsive()
         << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true}) << none;
+
+    // mountBroken: the mount answers that its share is gone or refused
+    QTest::addRow("connected line whose share is refused drops and retries at the base delay")
+        << machine({.phase = Phase::connected, .mounted = true, .server = true}) << Event::mountBroken()
+        << machine({.phase = Phase::waiting, .server = true, .attempt = 1, .next = at(5), .dropped = true,
+                    .lost = true})
+        << dropped;
+    QTest::addRow("server-down line whose server is back loses its share and retries")
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = true, .dropped = true})
+        << Event::mountBroken()
+        << machine({.phase = Phase::waiting, .server = true, .attempt = 1, .next = at(5), .dropped = true,
+                    .lost = true})
+        << none;
+    QTest::addRow("stale line loses its share and retries")
+        << machine({.phase = Phase::stale, .mounted = true, .dropped = true}) << Event::mountBroken()
+        << machine({.phase = Phase::waiting, .attempt = 1, .next = at(5), .dropped = true, .lost = true}) << none;
+    QTest::addRow("a mount's error while its server is down is no answer")
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true})
+        << Event::mountBroken()
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true}) << none;
+    QTest::addRow("error of a mount already let go is ignored")
+        << machine({.phase = Phase::waiting, .server = true, .attempt = 1, .next = at(5), .dropped = true,
+                    .lost = true})
+        << Event::mountBroken()
+        << machine({.phase = Phase::waiting, .server = true, .attempt = 1, .next = at(5), .dropped = true,
+                    .lost = true})
+        << none;
+    QTest::addRow("line not kept fails without retry")
+        << machine({.phase = Phase::connected, .mounted = true, .kept = false}) << Event::mountBroken()
+        << machine({.phase = Phase::failed, .attempt = 1, .dropped = true, .lost = true, .kept = false}) << dropped;
+    QTest::addRow("ejected line mounted elsewhere fails without retry")
+        << machine({.phase = Phase::connected, .mounted = true, .detached = true}) << Event::mountBroken()
+        << machine({.phase = Phase::failed, .attempt = 1, .dropped = true, .detached = true, .lost = true})
+        << dropped;
+    QTest::addRow("share back: the mount recovers and the loss is forgotten")
+        << machine({.phase = Phase::mounting, .server = true, .attempt = 3, .dropped = true, .lost = true})
+        << Event::mountSucceeded() << machine({.phase = Phase::connected, .mounted = true, .server = true})
+        << recovered;
+    QTest::addRow("eject forgets the loss")
+        << machine({.phase = Phase::waiting, .attempt = 2, .next = at(20), .dropped = true, .lost = true})
+        << Event::userUnmount() << machine({.detached = true}) << none;
 
     // wake and networkChanged
     QTest::addRow("wake while mounting only resets the count")

@@ -266,6 +266,33 @@ private Q_SLOTS:
                  "the frozen server was never marked down");
     }
 
+    // Lines whose login the server refuses once it is back retry together; when the
+    // password is put right they come back in the same round of retries, told as one.
+    void linesRefusedAfterAnOutageComeBackAsOne()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const QList<Line> lines{{"A", "nas.local"}, {"B", "nas.local"}};
+        mountLines(fixture, *store, lines);
+        const QList<MountedVolume> volumes = fixture.mountTable->volumes;
+        probePass(fixture, *store, false, lines);
+        probePass(fixture, *store, false, lines);
+        fixture.notifier->posted.clear();
+
+        store->probeAll();
+        fixture.probe->answerAll({{QStringLiteral("nas.local"), 2.0}});
+        while (!fixture.staleCheck->calls.isEmpty())
+            fixture.staleCheck->answer(VolumeHealth::failed(80));
+        fixture.mountTable->publish({});
+        fixture.clock->advance(6);
+        QCOMPARE(fixture.mounter->mounts.size(), 2);
+        fixture.mountTable->volumes = volumes;
+        fixture.mounter->completeMount(MountOutcome::mounted(volumes.at(0).mountPoint));
+        fixture.mounter->completeMount(MountOutcome::mounted(volumes.at(1).mountPoint));
+        QCOMPARE(fixture.notifier->posted, (Posts{{"2 lines are back", "Reconnected to nas.local."}}));
+    }
+
     // Volumes that leave the mount table together, and come back together.
     void aMountTableChangeIsOneNotice()
     {

@@ -214,6 +214,118 @@ private Q_SLOTS:
         QCOMPARE(fixture.probe->started, 2);
     }
 
+    // Its server stops answering, and by the time it is back the line's share is gone or
+    // closed to its user. The line says why in a fresh connect's words, lets its dead mount
+    // go and retries on the schedule until the share is back, when it is back online once.
+    // The server's other line is back at once and is not held up by it.
+    void aShareThatFailsOnceItsServerIsBackSaysWhyAndRetries_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("code"); // of the error the mount answers, and a new mount meets
+        QTest::addColumn<int>("first"); // an earlier answer that says nothing of the share, or 0
+        QTest::addColumn<QString>("why");
+
+        const QString notFound = QStringLiteral("That share wasn’t found on the server.");
+        const QString refused = QStringLiteral("The server didn’t accept the user name or password.");
+        QTest::addRow("missing share") << QStringLiteral("archive") << 2 << 0 << notFound;
+        QTest::addRow("refused login") << QStringLiteral("archive") << 80 << 0 << refused;
+        QTest::addRow("access denied") << QStringLiteral("archive") << 13 << 0 << refused;
+        QTest::addRow("path gone") << QStringLiteral("archive/2026") << 2 << 0 << notFound;
+        // The first answer after a restart is often a connection the server dropped.
+        QTest::addRow("missing share, after a connection that broke off")
+            << QStringLiteral("archive") << 2 << 5 << notFound;
+        QTest::addRow("refused login, after a request the backend refused")
+            << QStringLiteral("archive") << 80 << 22 << refused;
+    }
+
+    void aShareThatFailsOnceItsServerIsBackSaysWhyAndRetries()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, code);
+        QFETCH(int, first);
+        QFETCH(QString, why);
+        using Posts = QList<QPair<QString, QString>>;
+        const QString nas = QStringLiteral("nas.local");
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const ShareSpec lost = makeShare(QStringLiteral("Archive"), nas, path);
+        const ShareSpec kept = makeShare(QStringLiteral("Media"), nas, QStringLiteral("media"));
+        const ShareSpec other = makeShare(QStringLiteral("Den"), QStringLiteral("den.local"), QStringLiteral("media"));
+        for (const ShareSpec &spec : {lost, kept, other})
+            store->upsert(spec, std::nullopt);
+        const QList<MountedVolume> volumes{volumeFor(lost, QStringLiteral("/media/archive")),
+                                           volumeFor(kept, QStringLiteral("/media/media")),
+                                           volumeFor(other, QStringLiteral("/media/den"))};
+        fixture.mountTable->publish(volumes);
+
+        // While nas.local is down its mounts answer that the connection is refused.
+        const auto pass = [&](bool nasAnswers, const VolumeHealth &lostAnswers) {
+            store->probeAll();
+            fixture.probe->answerEach([&](const FakeProbe::Call &call) {
+                return call.host == nas && !nasAnswers ? std::nullopt : std::optional<double>(2.0);
+            });
+            while (!fixture.staleCheck->calls.isEmpty()) {
+                const QString checked = fixture.staleCheck->calls.first().path;
+                fixture.staleCheck->answer(checked == QStringLiteral("/media/archive") ? lostAnswers
+                                               : checked == QStringLiteral("/media/den") || nasAnswers
+                                               ? VolumeHealth::healthy(1000, 400)
+                                               : VolumeHealth::failed(61));
+            }
+        };
+        pass(true, VolumeHealth::healthy(1000, 400));
+        pass(false, VolumeHealth::failed(61));
+        pass(false, VolumeHealth::failed(61));
+        QCOMPARE(store->status(lost).kind, ShareStatus::Kind::serverDown);
+        QCOMPARE(fixture.notifier->posted,
+                 (Posts{{"2 lines disconnected", "Quillmere will reconnect them when nas.local is back."}}));
+        fixture.notifier->posted.clear();
+
+        if (first != 0) {
+            pass(true, VolumeHealth::failed(first));
+            QCOMPARE(store->status(lost).kind, ShareStatus::Kind::serverDown);
+            QVERIFY(fixture.mounter->forcedCalls.isEmpty());
+        }
+        pass(true, VolumeHealth::failed(code));
+        QCOMPARE(store->status(lost).text(), ShareStatus::waiting(fixture.clock->current.addSecs(5)).text());
+        QCOMPARE(store->runtime().value(lost.id).lastError, std::optional<QString>(why));
+        QCOMPARE(fixture.mounter->forcedCalls, QStringList{QStringLiteral("/media/archive")});
+        QCOMPARE(store->status(kept).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->status(other).kind, ShareStatus::Kind::connected);
+        QCOMPARE(fixture.notifier->posted, (Posts{{"Media is back", "Reconnected to nas.local."}}));
+        QCOMPARE(store->attentionCount(), 1);
+
+        // The dead mount goes; its going is no second drop.
+        fixture.mountTable->publish({volumes.at(1), volumes.at(2)});
+        QCOMPARE(store->status(lost).kind, ShareStatus::Kind::waiting);
+
+        // Each retry fails as a fresh connect does, and the next one waits twice as long.
+        fixture.clock->advance(6);
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        fixture.mounter->completeMount(MountOutcome::failed(code));
+        QCOMPARE(store->status(lost).text(), ShareStatus::waiting(fixture.clock->current.addSecs(10)).text());
+        QCOMPARE(store->runtime().value(lost.id).lastError, std::optional<QString>(why));
+
+        // The share is back.
+        fixture.clock->advance(10);
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        fixture.mountTable->volumes = volumes;
+        fixture.mounter->completeMount(MountOutcome::mounted(QStringLiteral("/media/archive")));
+        QCOMPARE(store->status(lost).kind, ShareStatus::Kind::connected);
+        QCOMPARE(fixture.notifier->posted,
+                 (Posts{{"Media is back", "Reconnected to nas.local."}, {"Archive is back", "Reconnected to nas.local."}}));
+
+        QStringList entries; // of the line, oldest first
+        for (const ActivityEvent &event : store->events()) {
+            if (event.shareName == lost.name)
+                entries.prepend(event.message);
+        }
+        QCOMPARE(entries, (QStringList{QStringLiteral("Mounted at /media/archive"),
+                                       QStringLiteral("Lost connection to ") + lost.displayURL(), why, why,
+                                       QStringLiteral("Mounted at /media/archive"), QStringLiteral("Back online")}));
+        QVERIFY(messages(*store).contains(QStringLiteral("nas.local stopped answering")));
+    }
+
     void anAnswerForAVolumeThatMovedIsDropped()
     {
         StoreFixture fixture;

@@ -153,10 +153,11 @@ void disperse(const QList<int> &sockets)
         ::close(socket);
 }
 
-bool serverCommand(const QString &command, const QString &server)
+bool serverCommand(const QString &command, const QString &server, const QStringList &arguments)
 {
-    const std::optional<int> status =
-        run(env("QUILLMERE_TEST_SERVERS"), {command, env("QUILLMERE_TEST_SERVERS_DIR"), server}, {}, 60000);
+    const std::optional<int> status = run(env("QUILLMERE_TEST_SERVERS"),
+                                          QStringList{command, env("QUILLMERE_TEST_SERVERS_DIR"), server} + arguments,
+                                          {}, 60000);
     return status == 0;
 }
 

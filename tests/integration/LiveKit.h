@@ -48,9 +48,10 @@ QString atClosedPort(const QString &address);
 // A HOME in `home` for the program, holding `lines`, with the welcome guide already seen.
 bool writeHome(const QString &home, const QList<ShareSpec> &lines);
 
-// Runs scripts/test-servers COMMAND DIR SERVER (kill, freeze, thaw, restart) without
-// blocking the event loop. False when it failed or took longer than a minute.
-bool serverCommand(const QString &command, const QString &server);
+// Runs scripts/test-servers COMMAND DIR SERVER [ARGUMENT...] (kill, freeze, thaw, restart,
+// withdraw, offer, reload) without blocking the event loop. False when it failed or took
+// longer than a minute.
+bool serverCommand(const QString &command, const QString &server, const QStringList &arguments = {});
 // Connections to host:port left waiting, as the clients of a server that takes none would
 // be: once the server's queue is full, it takes no new connection. Their descriptors.
 QList<int> crowd(const QString &host, int port, int count);

@@ -33,10 +33,13 @@ private Q_SLOTS:
     void frozenServerGoesStaleAndBack();
     void aFrozenServerHoldsUpNoOtherServer_data();
     void aFrozenServerHoldsUpNoOtherServer();
+    void aShareGoneWhileItsServerWasDownSaysWhyAndRetries();
 
 private:
     // A kept SMB line with its password saved, connected through the store.
     bool connectLine(LiveStore &live, const ShareSpec &spec);
+    // What the user was told and what the log holds, oldest first, for the record.
+    void showRecord(LiveStore &live);
 
     LiveDesktop m_desktop;
 };
@@ -73,6 +76,15 @@ bool TestLiveOutage::connectLine(LiveStore &live, const ShareSpec &spec)
                 && live->servers().value(*server).reachable == true;
         },
         mountMs);
+}
+
+void TestLiveOutage::showRecord(LiveStore &live)
+{
+    for (const FakeNotifications::Notification &notice : std::as_const(m_desktop.notifications().received))
+        qInfo("notice: %s | %s", qPrintable(notice.summary), qPrintable(notice.body));
+    for (auto event = live->events().crbegin(); event != live->events().crend(); ++event)
+        qInfo("log: %s %s: %s", qPrintable(event->date.toString(Qt::ISODateWithMs)),
+              qPrintable(event->shareName.value_or(QStringLiteral("-"))), qPrintable(event->message));
 }
 
 void TestLiveOutage::killedServerDropsAndComesBack()
@@ -258,12 +270,7 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
     const int later = live.probePasses();
     QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= later + 2, 2 * downMs);
     disconnect(watching);
-    // What the user was told and what the log holds, oldest first, for the record.
-    for (const FakeNotifications::Notification &notice : std::as_const(notifications.received))
-        qInfo("notice: %s | %s", qPrintable(notice.summary), qPrintable(notice.body));
-    for (auto event = live->events().crbegin(); event != live->events().crend(); ++event)
-        qInfo("log: %s %s: %s", qPrintable(event->date.toString(Qt::ISODateWithMs)),
-              qPrintable(event->shareName.value_or(QStringLiteral("-"))), qPrintable(event->message));
+    showRecord(live);
     QCOMPARE(notifications.received.size(), 2);
     QCOMPARE(notifications.received.last().summary, QStringLiteral("2 lines are back"));
     QCOMPARE(notifications.received.last().body, QStringLiteral("Reconnected to 127.0.0.1."));
@@ -276,6 +283,114 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
     }
     qInfo("every %d s: freeze to both lines stale: %lld ms; frozen for %lld ms; thaw to both connected: %lld ms",
           interval, freezeToStale, frozenMs, thawToConnected);
+}
+
+// The server dies, one of its two shares is taken out of its configuration while it is
+// down, and it starts again. The other line is back at once and is told alone. The line
+// whose share is gone says so in the words a fresh connect gives, lets its dead mount go and
+// retries; while the server answers it is never shown as the server being down. Once the
+// share is offered again and the server reloads its configuration, the line is back online,
+// once.
+void TestLiveOutage::aShareGoneWhileItsServerWasDownSaysWhyAndRetries()
+{
+    LiveStore live;
+    live->start();
+    const ShareSpec media = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true);
+    const ShareSpec archive = Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("Archive"), true);
+    for (const ShareSpec &spec : {media, archive}) {
+        QVERIFY2(connectLine(live, spec), qPrintable(spec.name + QStringLiteral(" did not connect")));
+        QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(spec.id).health, downMs);
+    }
+    const QString mountPoint = live.volume(archive)->mountPoint;
+    FakeNotifications &notifications = m_desktop.notifications();
+    notifications.received.clear();
+
+    QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::serverDown, std::nullopt, host + " stopped answering"), 1,
+                              downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(archive), ShareStatus::Kind::serverDown, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(media), ShareStatus::Kind::serverDown, shortMs);
+    QVERIFY(Live::serverCommand(QStringLiteral("withdraw"), QStringLiteral("smb"), {archive.path}));
+    bool withdrawn = true;
+    const auto offerAgain = qScopeGuard([&] {
+        if (withdrawn)
+            Live::serverCommand(QStringLiteral("offer"), QStringLiteral("smb"), {archive.path});
+    });
+
+    // What the line shows from the moment it has said why, as it happens.
+    QStringList seen;
+    bool told = false;
+    const QMetaObject::Connection watching = connect(live.operator->(), &ShareStore::runtimeChanged, this, [&] {
+        const QString label = live->status(archive).label();
+        if (told && (seen.isEmpty() || seen.last() != label))
+            seen.append(label);
+    });
+    const QString gone = QStringLiteral("That share wasn’t found on the server.");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(Live::serverCommand(QStringLiteral("start"), QStringLiteral("smb")));
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::serverUp, std::nullopt, host + " is reachable again"), 1,
+                              downMs);
+    const qint64 toReachable = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(media), ShareStatus::Kind::connected, downMs);
+    const qint64 toMediaBack = clock.elapsed();
+    QTRY_VERIFY2_WITH_TIMEOUT(live.first(ActivityEvent::Kind::failed, archive.name, gone),
+                              qPrintable(QStringLiteral("Archive shows ") + live->status(archive).label()), downMs);
+    const qint64 toReason = clock.elapsed();
+    told = true;
+    QVERIFY(live.status(archive) == ShareStatus::Kind::waiting || live.status(archive) == ShareStatus::Kind::connecting);
+    QCOMPARE(live->runtime().value(archive.id).lastError, std::optional<QString>(gone));
+    // Its dead mount is let go; the other line keeps its own.
+    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(archive), shortMs);
+    QVERIFY(live.volume(media));
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, shortMs);
+    const qint64 toMediaNotice = clock.elapsed();
+
+    // It retries on the schedule, each time failing as a fresh connect does.
+    QTRY_VERIFY_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, archive.name, gone) >= 3, 2 * downMs);
+    QCOMPARE(live.count(ActivityEvent::Kind::recovered, archive.name, QStringLiteral("Back online")), 0);
+
+    QVERIFY(Live::serverCommand(QStringLiteral("offer"), QStringLiteral("smb"), {archive.path}));
+    withdrawn = false;
+    QVERIFY(Live::serverCommand(QStringLiteral("reload"), QStringLiteral("smb")));
+    clock.restart();
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(archive), ShareStatus::Kind::connected, 2 * downMs);
+    const qint64 toArchiveBack = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Archive is back")), 1, shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(archive.id).health, downMs);
+    QCOMPARE(live.volume(archive)->mountPoint, mountPoint);
+    QCOMPARE(Live::writeFile(mountPoint + QStringLiteral("/after-its-return.txt"), "back\n", shortMs), QString());
+
+    // Back it stays.
+    const int passes = live.probePasses();
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, downMs);
+    disconnect(watching);
+    showRecord(live);
+    QCOMPARE(live.status(archive), ShareStatus::Kind::connected);
+    QCOMPARE(live.status(media), ShareStatus::Kind::connected);
+    QVERIFY2(!seen.contains(ShareStatus::of(ShareStatus::Kind::serverDown).label()), qPrintable(seen.join(u',')));
+    QCOMPARE(notifications.received.size(), 3);
+    QCOMPARE(notifications.received.at(0).summary, QStringLiteral("2 lines disconnected"));
+    QCOMPARE(notifications.received.at(1).body, QStringLiteral("Reconnected to 127.0.0.1."));
+    QCOMPARE(notifications.received.at(2).body, QStringLiteral("Reconnected to 127.0.0.1."));
+
+    QStringList rows; // the line's log, oldest first, with its retries as one row
+    for (auto event = live->events().crbegin(); event != live->events().crend(); ++event) {
+        if (event->shareName != archive.name)
+            continue;
+        const QString row = event->message.startsWith(QStringLiteral("Mounted at ")) ? QStringLiteral("Mounted at …")
+                                                                                     : event->message;
+        if (rows.isEmpty() || rows.last() != row)
+            rows.append(row);
+    }
+    QCOMPARE(rows, (QStringList{QStringLiteral("Mounted at …"), QStringLiteral("Lost connection to ") + archive.displayURL(),
+                                gone, QStringLiteral("Mounted at …"), QStringLiteral("Back online")}));
+    QCOMPARE(live.entries(ActivityEvent::Kind::dropped, media.name).size(), 1);
+    QCOMPARE(live.entries(ActivityEvent::Kind::recovered, media.name).size(), 1);
+    qInfo("start to reachable: %lld ms; to Media connected: %lld ms, its notice: %lld ms; to Archive's reason: %lld ms; "
+          "%d failed retries; reload to Archive connected: %lld ms; Archive showed %s",
+          toReachable, toMediaBack, toMediaNotice, toReason,
+          live.count(ActivityEvent::Kind::failed, archive.name, gone), toArchiveBack, qPrintable(seen.join(u',')));
 }
 
 QTEST_MAIN(TestLiveOutage)

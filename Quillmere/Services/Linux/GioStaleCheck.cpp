@@ -1,8 +1,30 @@
 #include "GioStaleCheck.h"
 
+#include "GioErrors.h"
 #include "GioObject.h"
 
 #include <QFile>
+
+#include <sys/statvfs.h>
+
+#include <cerrno>
+
+namespace {
+
+// The folder's statistics through the FUSE daemon, which answers for a mount with the
+// system's error numbers: not found for a share that is gone, access denied for a login
+// refused, an I/O error for a connection that broke off.
+std::optional<VolumeHealth> folderInfo(const QString &path, QStringView scheme)
+{
+    struct statvfs record = {};
+    if (::statvfs(QFile::encodeName(path).constData(), &record) == 0)
+        return StaleDetector::fromBlockCounts(record.f_blocks, record.f_bavail, record.f_frsize);
+    const int error = errno;
+    return VolumeHealth::failed(
+        GioErrors::mountCode(G_IO_ERROR, g_io_error_from_errno(error), QString::fromUtf8(g_strerror(error)), scheme));
+}
+
+} // namespace
 
 GioStaleCheck::GioStaleCheck()
     : m_detector(&GioStaleCheck::filesystemInfo)
@@ -21,6 +43,10 @@ void GioStaleCheck::check(const QString &path, double timeout, QObject *context,
 // GIO keeps the backend it found for a folder; after the folder is mounted again by a new
 // backend it may still ask the old one, which has left the bus. Only that, a bus error
 // rather than an answer, falls back to statvfs on the folder.
+//
+// The backend's error is the one a new mount would meet, so it is numbered as the mounter
+// numbers a failed mount's: the store tells a share that is gone or refused from a
+// connection that broke off.
 std::optional<VolumeHealth> GioStaleCheck::filesystemInfo(const QString &path)
 {
     const GObjectPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
@@ -29,9 +55,13 @@ std::optional<VolumeHealth> GioStaleCheck::filesystemInfo(const QString &path)
         file.get(), G_FILE_ATTRIBUTE_FILESYSTEM_SIZE "," G_FILE_ATTRIBUTE_FILESYSTEM_FREE, nullptr, &failure));
     const GErrorPtr error(failure);
     if (!info) {
-        const bool busError = error
-            && (error->domain == G_DBUS_ERROR || g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_DBUS_ERROR));
-        return busError ? StaleDetector::statvfsCall(path) : std::nullopt;
+        if (!error)
+            return std::nullopt;
+        const GCharPtr uriScheme(g_file_get_uri_scheme(file.get()));
+        const QString scheme = QString::fromUtf8(uriScheme.get());
+        if (error->domain == G_DBUS_ERROR || g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_DBUS_ERROR))
+            return folderInfo(path, scheme);
+        return VolumeHealth::failed(GioErrors::mountCode(error.get(), scheme));
     }
     // A backend that does not know its sizes (WebDAV often) still answered: healthy, size 0.
     const quint64 size = g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_SIZE);

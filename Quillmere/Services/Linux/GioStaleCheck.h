@@ -14,7 +14,8 @@ public:
 
     void check(const QString &path, double timeout, QObject *context, Done done) override;
 
-    // Blocks until the volume's backend answers: none when it answers with an error.
+    // Blocks until the volume's backend answers: failed, with the error's mount code, when it
+    // answers with an error.
     static std::optional<VolumeHealth> filesystemInfo(const QString &path);
 
 private:
