@@ -5,25 +5,95 @@
 # halves; `all` still builds everything, so any test can be run from any build folder.
 
 # quillmere_add_test(<name> SOURCES <files...> LIBS <targets...> LABELS <labels...>
-#                    [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
+#                    [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>]
+#                    [GROUP <group> <functions...>]...)
 # One QtTest executable registered with ctest. A test's time limit only catches a hang: it is
 # many times what the test takes on a quiet machine, since a busy one (two shared cores, the
-# sanitizers) may take several times as long and must still pass.
+# sanitizers) may take several times as long and must still pass. QtTest's own limit on one
+# test function is set to the same, so that only ctest's decides. GROUP splits the program
+# into several ctest entries (quillmere_add_test_entries).
 function(quillmere_add_test name)
+    list(FIND ARGN GROUP first_group)
+    set(groups)
+    if(first_group GREATER -1)
+        list(SUBLIST ARGN ${first_group} -1 groups)
+        list(SUBLIST ARGN 0 ${first_group} ARGN)
+    endif()
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
+    quillmere_add_test_entries(${name} PROGRAM ${name} COMMAND $<TARGET_FILE:${name}> ${groups})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 600)
     endif()
-    set_tests_properties(${name} PROPERTIES
+    quillmere_test_entries(${name} entries)
+    math(EXPR function_timeout "${ARG_TIMEOUT} * 1000")
+    set_tests_properties(${entries} PROPERTIES
         LABELS "${ARG_LABELS}"
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${function_timeout};${ARG_ENVIRONMENT}")
     # Its labels may still change in the calling folder: look at them once it is done.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL quillmere_note_unit_ui_test ${name})")
     quillmere_moc_test_programs_later()
+endfunction()
+
+# quillmere_add_test_entries(<name> PROGRAM <target> COMMAND <command...>
+#                            [GROUP <group> <function[:data tag]>...]...)
+# Registers the QtTest program <target>, run by <command> (the program itself, or a wrapper
+# that ends with it), as the ctest entry <name>. A program that takes minutes would hold up
+# the phase that runs it, however many cores wait beside it: each GROUP makes an entry
+# <name>:<group> that runs just the named test functions, and <name> runs the rest, found when
+# it starts (tests/run-other-functions), so a function added later runs without a word here.
+# The entries run side by side, so each must need nothing another one holds: a test that
+# starts servers on fixed ports runs each entry in a network namespace of its own
+# (tests/integration/live-run does). A function split by its data tags names every tag.
+#
+#   quillmere_add_test(tst_Updater SOURCES ... LIBS ... LABELS unit
+#       GROUP downloads progressReportsEvery256KiB largeArchiveStreamsToDisk
+#       GROUP install quitInstallsStagedRelease killedInstallLeavesACompleteApp)
+#
+# quillmere_test_entries(<name> <variable>) gives every entry's name, for their properties.
+function(quillmere_add_test_entries name)
+    set(mode)
+    set(program)
+    set(command)
+    set(groups)
+    set(named)
+    foreach(arg IN LISTS ARGN)
+        if(arg MATCHES "^(PROGRAM|COMMAND|GROUP)$")
+            set(mode ${arg})
+        elseif(mode STREQUAL "PROGRAM")
+            set(program ${arg})
+        elseif(mode STREQUAL "COMMAND")
+            list(APPEND command ${arg})
+        elseif(mode STREQUAL "GROUP")
+            set(group ${arg})
+            list(APPEND groups ${group})
+            set(functions_${group})
+            set(mode FUNCTIONS)
+        else()
+            list(APPEND functions_${group} ${arg})
+            list(APPEND named ${arg})
+        endif()
+    endforeach()
+    if(NOT groups)
+        add_test(NAME ${name} COMMAND ${command})
+        set_property(GLOBAL PROPERTY QUILLMERE_TEST_ENTRIES_${name} ${name})
+        return()
+    endif()
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run-other-functions
+        $<TARGET_FILE:${program}> ${named} -- ${command})
+    set(entries ${name})
+    foreach(group IN LISTS groups)
+        add_test(NAME ${name}:${group} COMMAND ${command} ${functions_${group}})
+        list(APPEND entries ${name}:${group})
+    endforeach()
+    set_property(GLOBAL PROPERTY QUILLMERE_TEST_ENTRIES_${name} ${entries})
+endfunction()
+
+function(quillmere_test_entries name variable)
+    get_property(entries GLOBAL PROPERTY QUILLMERE_TEST_ENTRIES_${name})
+    set(${variable} ${entries} PARENT_SCOPE)
 endfunction()
 
 # A test program's only meta-object code is its own test class, which its source includes

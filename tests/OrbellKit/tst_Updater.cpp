@@ -1,6 +1,7 @@
 #include "TestHttpsServer.h"
 #include "UpdateFixtures.h"
 #include "OwnedTree.h"
+#include "Patience.h"
 #include "UpdateManifest.h"
 #include "UpdateStager.h"
 #include "Updater.h"
@@ -237,13 +238,13 @@ void tst_Updater::serveFeedJson(const QByteArray &json)
 void tst_Updater::waitForCheck(Updater &updater)
 {
     QSignalSpy finished(&updater, &Updater::checkFinished);
-    QVERIFY(finished.wait(25000));
+    QVERIFY2(finished.wait(Patience::ms), "the check did not finish");
 }
 
 void tst_Updater::waitForDownload(Updater &updater)
 {
     QSignalSpy finished(&updater, &Updater::downloadFinished);
-    QVERIFY(finished.wait(25000));
+    QVERIFY2(finished.wait(Patience::ms), "the download did not finish");
 }
 
 QString tst_Updater::installedVersion() const
@@ -425,7 +426,7 @@ void tst_Updater::concurrentChecksJoin()
     updater->check(false);
     updater->check(true); // joins the scheduled check and sees its outcome
     QCOMPARE(window.count(), 1);
-    QVERIFY(finished.wait(25000));
+    QVERIFY2(finished.wait(Patience::ms), "the check did not finish");
     QTest::qWait(100);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(m_server->count("/feed.json"), before + 1);
@@ -459,9 +460,9 @@ void tst_Updater::startSchedulesFirstCheck()
     const int before = m_server->count("/feed.json");
     updater.start();
     QCOMPARE(m_server->count("/feed.json"), before);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), before + 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), before + 2, 5000);
-    QTRY_COMPARE(updater.phase().kind, Kind::upToDate);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), before + 1, Patience::ms);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), before + 2, Patience::ms);
+    QTRY_COMPARE_WITH_TIMEOUT(updater.phase().kind, Kind::upToDate, Patience::ms);
 }
 
 void tst_Updater::automaticDownloadStagesRelease()
@@ -799,8 +800,8 @@ void tst_Updater::quitInstallsStagedRelease()
     const QString versionFolder = QFileInfo(*updater.stagedApp()).path();
     updater.installOnQuit();
     QCOMPARE(installedVersion(), QStringLiteral("1.0")); // waits for the process to end
-    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(versionFolder), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), Patience::ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(versionFolder), Patience::ms);
     QVERIFY(!QFileInfo::exists(m_bundle + QStringLiteral(".orbell-old")));
     QVERIFY(!QFileInfo::exists(m_bundle + QStringLiteral(".orbell-new")));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("home/relaunched.log"))));
@@ -934,7 +935,7 @@ void tst_Updater::killedInstallLeavesACompleteApp()
         script.start(QStringLiteral("/bin/sh"), installArguments(deadPid, staged, app, false,
                                                                  shims + QStringLiteral("/orbell-exchange"),
                                                                  m_dir->filePath(QStringLiteral("install/report"))));
-        if (!script.waitForFinished(20000))
+        if (!script.waitForFinished(Patience::ms))
             return outcome;
         QFile log(steps + QStringLiteral(".log"));
         log.open(QIODevice::ReadOnly);
@@ -1081,10 +1082,10 @@ void tst_Updater::startLeavesARunningInstallAlone()
                 ::close(writer);
         }
         released = true;
-        return script.waitForFinished(20000);
+        return script.waitForFinished(Patience::ms);
     };
     const auto onFailure = qScopeGuard(letTheCopyGoOn);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(halfway), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(halfway), Patience::ms);
     const QString newCopy = app + QStringLiteral(".orbell-new");
     const auto halfCopy = treeContents(newCopy);
     QVERIFY(!halfCopy.isEmpty());
@@ -1199,7 +1200,7 @@ void tst_Updater::installThatCannotTakePlaceSaysSoOnce()
     qputenv("PATH", pathVariable);
 
     const QString report = updater.stagingRoot() + QStringLiteral("/install-failed");
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(versionFolder) && !QFileInfo(marker).isDir(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(versionFolder) && !QFileInfo(marker).isDir(), Patience::ms);
     QCOMPARE(treeContents(m_bundle), appBefore);
     if (obstacle == u"markerLink") {
         QFile file(victim);
@@ -1331,7 +1332,7 @@ void tst_Updater::startClearsWhatAnEndedInstallLeft()
     updater.start();
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Quillmere.AppDir")});
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(stagedFolder), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(stagedFolder), Patience::ms);
 }
 
 void tst_Updater::restartRelaunchesOnceWithoutDeveloperVariables()
@@ -1362,7 +1363,7 @@ void tst_Updater::restartRelaunchesOnceWithoutDeveloperVariables()
     updater.installOnQuit(); // a second quit signal installs nothing more
     qunsetenv("QUILLMERE_DEMO_DIR");
 
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), Patience::ms);
     QTest::qWait(500);
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1394,7 +1395,7 @@ void tst_Updater::installWaitsForTheProcessAndThenLeavesItAlone()
         pgrep.waitForFinished();
         return pgrep.exitCode() == 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!scriptRunning(), 90000);
+    QTRY_VERIFY_WITH_TIMEOUT(!scriptRunning(), Patience::ms);
     QVERIFY(QDateTime::currentMSecsSinceEpoch() - started > 55000);
     QCOMPARE(installedVersion(), QStringLiteral("1.0"));
     QVERIFY(QFileInfo::exists(staged));
@@ -1422,7 +1423,9 @@ public:
                     "#!/bin/sh\n"
                     "n=$(($(cat \"$SHIM_STATE/%1.count\" 2>/dev/null || echo 0) + 1)); echo $n > \"$SHIM_STATE/%1.count\"\n"
                     "echo \"%1 $*\" >> \"$SHIM_STATE/log\"\n"
-                    "if [ \"%1:$n\" = \"$SHIM_HOLD\" ]; then touch \"$SHIM_STATE/held\"; : < \"$SHIM_STATE/go-on\"; fi\n"
+                    "if [ \"%1:$n\" = \"$SHIM_HOLD\" ]; then\n"
+                    "    touch \"$SHIM_STATE/held\"; : < \"$SHIM_STATE/go-on\"; rm \"$SHIM_STATE/held\"\n"
+                    "fi\n"
                     "\"%2\" \"$@\"; status=$?\n"
                     "if [ \"%1:$n\" = \"$SHIM_KILL_AFTER\" ]; then kill -KILL $PPID; fi\n"
                     "exit $status\n").arg(tool, real).toUtf8());
@@ -1446,12 +1449,13 @@ public:
 
     static bool isHeld(const QString &state) { return QFileInfo::exists(state + QStringLiteral("/held")); }
 
-    // Lets the held call go on once it waits for that.
+    // Lets the held call go on once it waits for that; false when no call is held (any
+    // more), so that a test's cleanup may call it whatever happened before.
     static bool release(const QString &state)
     {
         const QByteArray goOn = QFile::encodeName(state + QStringLiteral("/go-on"));
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
+        QDeadlineTimer deadline(Patience::ms);
+        while (isHeld(state) && !deadline.hasExpired()) {
             const int writer = ::open(goOn.constData(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) {
                 ::close(writer);
@@ -1526,9 +1530,9 @@ void tst_Updater::failedRestoreKeepsBothCopies()
                                                              root + QStringLiteral("/install-failed")));
     const auto finish = qScopeGuard([&] {
         if (script.state() != QProcess::NotRunning && ScriptShims::release(state))
-            script.waitForFinished(20000);
+            script.waitForFinished(Patience::ms);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(state), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(state), Patience::ms);
     QVERIFY(!QFileInfo::exists(m_bundle));
     // The other user's entry, with a program where the app's would start.
     const QString theirs = link ? m_dir->filePath(QStringLiteral("theirs")) : m_bundle;
@@ -1538,14 +1542,14 @@ void tst_Updater::failedRestoreKeepsBothCopies()
         QVERIFY(QFile::link(theirs, m_bundle));
     const auto theirsBefore = treeContents(theirs);
     QVERIFY(ScriptShims::release(state));
-    QVERIFY(script.waitForFinished(20000));
+    QVERIFY(script.waitForFinished(Patience::ms));
     // Another session quits with the same update staged: its script finds the copy gone.
     const QString secondState = m_dir->filePath(QStringLiteral("second"));
     QProcess second;
     second.setProcessEnvironment(shims.environment(secondState));
     second.start(QStringLiteral("/bin/sh"), installArguments(endedProcessId(), staged, m_bundle, true, noExchange,
                                                              root + QStringLiteral("/install-failed")));
-    QVERIFY(second.waitForFinished(20000));
+    QVERIFY(second.waitForFinished(Patience::ms));
 
     const QStringList calls = ScriptShims::calls(state) + ScriptShims::calls(secondState);
     QVERIFY2(calls.filter(QStringLiteral("mv ")).size() == 3, qPrintable(calls.join(u'\n')));
@@ -1624,7 +1628,7 @@ void tst_Updater::keptCopyStillSwapsInOneStep()
     killed.setProcessEnvironment(shims.environment(m_dir->filePath(QStringLiteral("killed")), {}, QStringLiteral("mv:1")));
     killed.start(QStringLiteral("/bin/sh"), installArguments(endedProcessId(), earlier, m_bundle, false, noExchange,
                                                              m_dir->filePath(QStringLiteral("earlier/report"))));
-    QVERIFY(killed.waitForFinished(20000));
+    QVERIFY(killed.waitForFinished(Patience::ms));
     QVERIFY(!QFileInfo::exists(m_bundle));
     QVERIFY(QFileInfo(oldCopy).isDir());
 
@@ -1654,10 +1658,10 @@ void tst_Updater::keptCopyStillSwapsInOneStep()
     updater.installOnQuit();
     qputenv("PATH", pathVariable);
     qunsetenv("SHIM_STATE");
-    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), Patience::ms);
     QVERIFY2(ScriptShims::calls(state).isEmpty(), qPrintable(ScriptShims::calls(state).join(u'\n')));
     QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                              QStringList{QStringLiteral("Quillmere.AppDir")}, 10000);
+                              QStringList{QStringLiteral("Quillmere.AppDir")}, Patience::ms);
 }
 
 void tst_Updater::twoSessionsInstallOnce_data()
@@ -1685,8 +1689,8 @@ void tst_Updater::twoSessionsInstallOnce()
     QProcess second;
     const auto finish = qScopeGuard([&] {
         if (first.state() != QProcess::NotRunning && ScriptShims::release(firstState))
-            first.waitForFinished(20000);
-        second.waitForFinished(20000);
+            first.waitForFinished(Patience::ms);
+        second.waitForFinished(Patience::ms);
     });
     const auto quit = [&](QProcess &script, const QString &state, const QString &hold) {
         script.setProcessEnvironment(shims.environment(state, hold));
@@ -1700,17 +1704,17 @@ void tst_Updater::twoSessionsInstallOnce()
 
     quit(first, firstState, whileCopying ? QStringLiteral("cp:1") : QString());
     if (whileCopying)
-        QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(firstState), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(firstState), Patience::ms);
     else
-        QVERIFY(first.waitForFinished(20000));
+        QVERIFY(first.waitForFinished(Patience::ms));
     quit(second, secondState, {});
-    QVERIFY(second.waitForFinished(20000));
+    QVERIFY(second.waitForFinished(Patience::ms));
     if (whileCopying) {
         // The second left the first's work alone.
         QVERIFY2(treeContents(staged) == newApp, "the staged copy changed under the first install");
         QVERIFY2(!QFileInfo::exists(report), reportText().constData());
         QVERIFY(ScriptShims::release(firstState));
-        QVERIFY(first.waitForFinished(20000));
+        QVERIFY(first.waitForFinished(Patience::ms));
     }
 
     QVERIFY2(!QFileInfo::exists(report), reportText().constData());
@@ -1748,7 +1752,7 @@ void tst_Updater::secondSessionLeavesTheStagedUpdateAlone()
 
     // The first session quits: its update goes in.
     first.installOnQuit();
-    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), Patience::ms);
 }
 
 namespace {
@@ -1767,7 +1771,7 @@ bool giveAway(const QString &path)
     QProcess chown;
     chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("-h"),
                                           QStringLiteral("%1:%1").arg(otherUser), path});
-    return chown.waitForFinished(20000) && chown.exitCode() == 0;
+    return chown.waitForFinished(Patience::ms) && chown.exitCode() == 0;
 }
 
 // Starts `command` as the other user.
@@ -1978,7 +1982,7 @@ void tst_Updater::secondCopyLeavesStagingToARunningInstall()
     for (const QString &name : {QStringLiteral("PATH"), QStringLiteral("SHIM_STATE"), QStringLiteral("SHIM_HOLD")})
         qputenv(name.toUtf8().constData(), shimmed.value(name).toUtf8());
     first->installOnQuit();
-    QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(state), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ScriptShims::isHeld(state), Patience::ms);
     first.reset();
 
     UpdaterEnvironment other = env;
@@ -1991,7 +1995,7 @@ void tst_Updater::secondCopyLeavesStagingToARunningInstall()
         QThreadPool::globalInstance()->waitForDone();
     }
     QVERIFY(ScriptShims::release(state));
-    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), Patience::ms);
     QSettings settings(env.settingsFile, QSettings::IniFormat);
     QVERIFY(!settings.contains(Updater::notInstalledKey));
 }
@@ -2041,7 +2045,7 @@ void tst_Updater::otherInstancesLeaveAStagedCopyAlone()
 
     first.installOnQuit();
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staged) && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")),
-                             15000);
+                             Patience::ms);
     QVERIFY2(treeContents(m_bundle) == stagedContents, "what was installed is not what was staged");
 }
 
@@ -2111,7 +2115,7 @@ void tst_Updater::onlyTheVerifiedCopyIsSwappedIn()
     updater.installOnQuit();
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(staged).path())
                                  && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")),
-                             15000);
+                             Patience::ms);
     QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Quillmere.AppDir")});
     QVERIFY(!QFileInfo::exists(home + QStringLiteral("/x")));
@@ -2152,7 +2156,7 @@ void tst_Updater::readyOnlyWhileTheStagedCopyStands()
     const QString staged = *updater.stagedApp();
     updater.installOnQuit();
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staged) && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")),
-                             15000);
+                             Patience::ms);
     QCOMPARE(installedVersion(), QStringLiteral("2.0"));
 }
 
@@ -2227,7 +2231,7 @@ void tst_Updater::leftoverThatCannotGoIsNeverUnpackedInto()
     const QString staged = *updater.stagedApp();
     updater.installOnQuit();
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staged) && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")),
-                             15000);
+                             Patience::ms);
     QCOMPARE(installedVersion(), QStringLiteral("2.0"));
     QCOMPARE(listTree(m_bundle), release);
     // Left aside, where nothing uses it.
@@ -2283,18 +2287,23 @@ constexpr qint64 stallLimitMs = 250;
 void tst_Updater::hostileFeedsFailCleanly_data()
 {
     QTest::addColumn<TestHttpsServer::Response>("feed");
+    QTest::addColumn<int>("deadlineMs");
     const QByteArray start = R"({"version":"2.0","url":")";
-    QTest::addRow("50 MB feed") << TestHttpsServer::Response{200, start, -1, 50'000'000, 0, {}};
-    QTest::addRow("never-ending feed") << TestHttpsServer::Response{200, start, -1, -1, 0, {}};
-    QTest::addRow("feed that drips forever") << TestHttpsServer::Response{200, start, -1, -1, 40, {}};
+    // Only the size limit can end the first two, as their deadline lies beyond any wait
+    // here; only the deadline can end the third, which would take hours to reach that limit.
+    constexpr int never = 10 * Patience::ms;
+    QTest::addRow("50 MB feed") << TestHttpsServer::Response{200, start, -1, 50'000'000, 0, {}} << never;
+    QTest::addRow("never-ending feed") << TestHttpsServer::Response{200, start, -1, -1, 0, {}} << never;
+    QTest::addRow("feed that drips forever") << TestHttpsServer::Response{200, start, -1, -1, 40, {}} << 1500;
 }
 
 void tst_Updater::hostileFeedsFailCleanly()
 {
     QFETCH(TestHttpsServer::Response, feed);
+    QFETCH(int, deadlineMs);
     m_server->route("/feed.json", feed);
     UpdaterEnvironment env = environment();
-    env.checkDeadline = std::chrono::milliseconds(1500);
+    env.checkDeadline = std::chrono::milliseconds(deadlineMs);
     Updater updater(env);
     const qint64 base = residentBytes();
     resetPeakResident();
@@ -2303,21 +2312,20 @@ void tst_Updater::hostileFeedsFailCleanly()
     clock.start();
     updater.check(true);
     waitForCheck(updater);
-    const qint64 took = clock.elapsed();
     const qint64 grew = peakResidentBytes() - base;
-    qInfo("took %lld ms, memory +%lld KiB, %s", took, grew / 1024, qPrintable(heartbeat.describe()));
+    qInfo("took %lld ms, memory +%lld KiB, %s", clock.elapsed(), grew / 1024, qPrintable(heartbeat.describe()));
     QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::checkFailed()));
-    QVERIFY2(took < 1500 + 5000, qPrintable(QString::number(took)));
     if (residentSizeIsTheProgramsOwn)
         QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
     if (pausesAreTheProgramsOwn)
         QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(heartbeat.describe()));
 
-    // Nothing stays open: the next check asks again and gets its answer. It keeps the short
-    // deadline above, which two busy cores under the sanitizers may miss once; what stayed
-    // open would fail every try.
+    // Nothing stays open: the next check asks again and gets its answer. It keeps the
+    // deadline above, which a busy machine may miss now and then; what stayed open would
+    // fail every try.
     serveFeedJson(R"({"version":"1.0","url":"https://example.org"})");
-    for (int tries = 0; tries < 5 && updater.phase().kind != Kind::upToDate; ++tries) {
+    QDeadlineTimer patience(Patience::ms);
+    while (updater.phase().kind != Kind::upToDate && !patience.hasExpired()) {
         updater.check(false);
         waitForCheck(updater);
     }
@@ -2356,7 +2364,7 @@ void tst_Updater::plainHttpOnlyFromAPlainLoopbackFeed()
     updater->check(true);
     waitForCheck(*updater);
     if (route != u"feedRedirect")
-        QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, Patience::ms);
     QTest::qWait(200);
     QCOMPARE(reached, 0);
     QCOMPARE(updater->phase(), UpdaterPhase::failed(route == u"feedRedirect" ? UpdateError::checkFailed()
@@ -2380,8 +2388,9 @@ void tst_Updater::drippingArchiveFailsAtItsDeadline()
     updater.check(false);
     waitForDownload(updater);
     const qint64 took = clock.elapsed();
+    // The download's own report that its deadline ended it, never before the deadline.
     QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::downloadFailedPrefix() + UpdateError::tookTooLong()));
-    QVERIFY2(took >= 1000 && took < 1000 + 5000, qPrintable(QString::number(took)));
+    QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
     if (pausesAreTheProgramsOwn)
         QVERIFY2(heartbeat.longestStallMs() < stallLimitMs, qPrintable(heartbeat.describe()));
     QVERIFY(!QFileInfo::exists(updater.stagingRoot()));
@@ -2415,7 +2424,7 @@ void tst_Updater::largeArchiveStreamsToDisk()
     Heartbeat heartbeat;
     updater->check(false);
     QSignalSpy finished(updater.get(), &Updater::downloadFinished);
-    QVERIFY(finished.wait(120000));
+    QVERIFY(finished.wait(Patience::ms));
     const qint64 grew = peakResidentBytes() - base;
     const qint64 kept = residentBytes() - base;
     qInfo("memory +%lld KiB at most, +%lld KiB after, %s", grew / 1024, kept / 1024, qPrintable(heartbeat.describe()));
@@ -2453,7 +2462,7 @@ void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
     });
     updater->check(false);
     QSignalSpy finished(updater.get(), &Updater::downloadFinished);
-    QVERIFY(finished.wait(120000));
+    QVERIFY(finished.wait(Patience::ms));
     QVERIFY(heartbeat);
     qInfo("%s", qPrintable(heartbeat->describe()));
     QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
