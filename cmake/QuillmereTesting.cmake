@@ -10,8 +10,8 @@
 # One QtTest executable registered with ctest. A test's time limit only catches a hang: it is
 # many times what the test takes on a quiet machine, since a busy one (two shared cores, the
 # sanitizers) may take several times as long and must still pass. QtTest's own limit on one
-# test function is set to the same, so that only ctest's decides. GROUP splits the program
-# into several ctest entries (quillmere_add_test_entries).
+# test function (five minutes) is lifted, so that only ctest's decides. GROUP splits the
+# program into several ctest entries (quillmere_add_test_entries).
 function(quillmere_add_test name)
     list(FIND ARGN GROUP first_group)
     set(groups)
@@ -27,11 +27,10 @@ function(quillmere_add_test name)
         set(ARG_TIMEOUT 600)
     endif()
     quillmere_test_entries(${name} entries)
-    math(EXPR function_timeout "${ARG_TIMEOUT} * 1000")
     set_tests_properties(${entries} PROPERTIES
         LABELS "${ARG_LABELS}"
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${function_timeout};${ARG_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=86400000;${ARG_ENVIRONMENT}")
     # Its labels may still change in the calling folder: look at them once it is done.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL quillmere_note_unit_ui_test ${name})")
     quillmere_moc_test_programs_later()

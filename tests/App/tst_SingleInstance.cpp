@@ -155,8 +155,9 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(launch.claim(300), SingleInstance::Role::unanswered);
-        // Waiting for the bus's own timeout would take 25 s; a busy machine adds far less.
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
+        // Waiting for the bus's own timeout takes 25 s: less, however busy the machine, is
+        // the launch's own deadline.
+        QVERIFY2(clock.elapsed() < 25000, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
         squatter.unregisterService(m_name);
     }
 

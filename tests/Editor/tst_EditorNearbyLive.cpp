@@ -1,6 +1,7 @@
 // The editor's nearby list against a real avahi-daemon, in a network namespace of the
 // test's own: a published SMB service shows as a station, and picking it fills the bar.
 #include "../Services/AvahiSandbox.h"
+#include "Patience.h"
 #include "../Services/NetworkNamespace.h"
 #include "../Store/FakeServices.h"
 
@@ -47,9 +48,9 @@ void TestEditorNearbyLive::publishedServerFillsTheAddress()
     QVERIFY(QTest::qWaitForWindowActive(&editor));
     QTest::keyClicks(editor.addressBar()->field(), QStringLiteral("smb://ann@old/Media"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(editor.stations()->row(QStringLiteral("Quillmere Test NAS")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.stations()->row(QStringLiteral("Quillmere Test NAS")), Patience::ms);
     StationRow *row = editor.stations()->row(QStringLiteral("Quillmere Test NAS"));
-    QTRY_COMPARE_WITH_TIMEOUT(row->hostText(), QStringLiteral("quillmere-test.local"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(row->hostText(), QStringLiteral("quillmere-test.local"), Patience::ms);
     QVERIFY(DemoAnchors::shared().frame(QStringLiteral("station-Quillmere Test NAS")).has_value());
 
     // The pick asks avahi afresh where the server lives, and writes that.

@@ -1,6 +1,7 @@
 // Snapshot mode as the launch runs it: the application started with QUILLMERE_SNAPSHOT_DIR
 // writes its shots and quits, and leaves the user's folders alone.
 #include "FakeServices.h"
+#include "Patience.h"
 
 #include <Snapshot.h>
 #include <SnapshotStep.h>
@@ -18,7 +19,9 @@ class tst_SnapshotMode : public QObject
     Q_OBJECT
 
 private:
-    // Runs the application in snapshot mode from `workingFolder` with `value` as the folder.
+    // Runs the application in snapshot mode from `workingFolder` with `value` as the folder;
+    // -1 when it did not finish. Under the sanitizers on two busy cores, one run took five
+    // minutes.
     static int runSnapshots(const QTemporaryDir &home, const QString &workingFolder, const QString &value)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,8 +40,10 @@ private:
         app.setProcessEnvironment(env);
         app.setWorkingDirectory(workingFolder);
         app.start(QStringLiteral(QUILLMERE_APP), {});
-        if (!app.waitForFinished(150000))
+        if (!app.waitForFinished(20 * 60 * 1000)) {
+            qWarning("the application did not finish its shots in 20 minutes");
             return -1;
+        }
         return app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -2;
     }
 
@@ -126,7 +131,7 @@ private Q_SLOTS:
                           }};
         clock.start();
         Snapshot::play(*store, out.path(), {nothing, next}, [&] { finished = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, Patience::ms);
         QVERIFY2(afterAt >= 300, qPrintable(QString::number(afterAt)));
         QVERIFY2(nextAt >= 500, qPrintable(QString::number(nextAt)));
         QVERIFY(QDir(out.path()).isEmpty());

@@ -37,7 +37,8 @@ void TestSheetSnapshots::sheetsAreRendered()
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(QUILLMERE_BINARY), {});
-    QVERIFY(app.waitForFinished(170000));
+    // A minute on a quiet machine; a busy one may take many times as long.
+    QVERIFY2(app.waitForFinished(20 * 60 * 1000), "the application did not finish its shots in 20 minutes");
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
 

@@ -1,4 +1,5 @@
 #include "TestHttpsServer.h"
+#include "Patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ bool openssl(const QStringList &arguments, const QString &folder)
     QProcess process;
     process.setWorkingDirectory(folder);
     process.start(QStringLiteral("openssl"), arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+    return process.waitForFinished(Patience::ms) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
 }
 

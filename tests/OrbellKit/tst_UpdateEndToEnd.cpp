@@ -1,6 +1,7 @@
 // The real application, run from a real Quillmere.AppDir, updating itself from a real
 // HTTPS server on 127.0.0.1 whose certificate authority only this test trusts.
 #include "TestHttpsServer.h"
+#include "Patience.h"
 #include "UpdateFixtures.h"
 #include "UpdateFeed.h"
 
@@ -184,7 +185,7 @@ QProcess *tst_UpdateEndToEnd::launch(const QStringList &extraEnvironment, const 
 void tst_UpdateEndToEnd::stop(QProcess *app)
 {
     ::kill(pid_t(app->processId()), SIGTERM);
-    QVERIFY(app->waitForFinished(15000));
+    QVERIFY2(app->waitForFinished(Patience::ms), "the application did not quit on SIGTERM");
     QCOMPARE(app->exitStatus(), QProcess::NormalExit);
     QCOMPARE(app->exitCode(), 0);
 }
@@ -198,7 +199,7 @@ void tst_UpdateEndToEnd::checksDownloadsAndInstallsOnSigterm()
     QElapsedTimer clock;
     clock.start();
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), feedBefore + 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), feedBefore + 1, Patience::ms);
     const qint64 firstCheck = clock.elapsed();
     // Not at once; a check that never came would have failed the wait above.
     QVERIFY2(firstCheck >= 7500, qPrintable(QStringLiteral("first check %1 ms after the start").arg(firstCheck)));
@@ -212,20 +213,20 @@ void tst_UpdateEndToEnd::checksDownloadsAndInstallsOnSigterm()
         const QStringList folders = QDir(root).entryList({QStringLiteral("staged-*")}, QDir::Dirs);
         return folders.size() == 1 ? root + u'/' + folders.first() + QStringLiteral("/9.0.0/Quillmere.AppDir") : QString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(stagedCopy() + QStringLiteral("/usr/bin/quillmere")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(stagedCopy() + QStringLiteral("/usr/bin/quillmere")), Patience::ms);
     const QString staged = stagedCopy();
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(staged).path() + QStringLiteral("/../update.zip")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(staged).path() + QStringLiteral("/../update.zip")), Patience::ms);
     // The staged files are on disk a moment before the updater has checked them and turned
     // ready; it announces the version once as it does, and only then does a quit install.
     const QString settingsFile = m_home->filePath(QStringLiteral("xdg_config_home/Quillmere/Quillmere.conf"));
     QTRY_VERIFY_WITH_TIMEOUT(QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("OrbellAnnounced-9.0.0")).toBool(),
-                             15000);
+                             Patience::ms);
     QCOMPARE(readInfo(m_appDir).value(QStringLiteral("CFBundleShortVersionString")).toString(), m_version);
 
     stop(app); // a logout's SIGTERM quits cleanly and installs
     QTRY_COMPARE_WITH_TIMEOUT(readInfo(m_appDir).value(QStringLiteral("CFBundleShortVersionString")).toString(),
                               QStringLiteral("9.0.0"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(staged).path()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(staged).path()), Patience::ms);
     QVERIFY(!QFileInfo::exists(m_appDir + QStringLiteral(".orbell-old")));
     QVERIFY(QFileInfo(m_appDir + QStringLiteral("/usr/bin/quillmere")).isExecutable());
     QTest::qWait(1000);
@@ -261,7 +262,7 @@ void tst_UpdateEndToEnd::unwritableBundleIsNeverTouched()
     // The application folder is read-only for this process only.
     QProcess *app = launch({}, m_appDir);
     QVERIFY(app->waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), feeds + 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count("/feed.json"), feeds + 1, Patience::ms);
     QTest::qWait(2000);
     QCOMPARE(m_server->count("/release.zip"), archives);
     stop(app);

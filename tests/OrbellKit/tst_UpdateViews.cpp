@@ -1,4 +1,5 @@
 #include "BrandStore.h"
+#include "Patience.h"
 #include "Orbell.h"
 #include "RelativeDate.h"
 #include "TestHttpsServer.h"
@@ -399,7 +400,7 @@ void tst_UpdateViews::downloadAndInstallStartsTheDownload()
     QTRY_COMPARE(updater->phase().kind, Kind::downloading);
     QCOMPARE(buttonTexts(&view), QStringList());
     QSignalSpy finished(updater.get(), &Updater::downloadFinished);
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(Patience::ms));
     QCOMPARE(updater->phase().kind, Kind::failed);
     QVERIFY(labelTexts(&view).contains(updater->phase().message));
 }
@@ -495,12 +496,12 @@ void tst_UpdateViews::lastCheckedAfterAFailedScheduledCheck()
     auto *status = view.findChild<QLabel *>(QStringLiteral("status"));
     QSignalSpy finished(updater.get(), &Updater::checkFinished);
     updater->check(false);
-    QVERIFY(finished.wait(25000));
+    QVERIFY(finished.wait(Patience::ms));
     QCOMPARE(status->text(), QStringLiteral("You’re up to date."));
 
     server.route("/feed.json", {500, "down", -1});
     updater->check(false);
-    QVERIFY(finished.wait(25000));
+    QVERIFY(finished.wait(Patience::ms));
     QCOMPARE(updater->phase(), UpdaterPhase::idle());
     QVERIFY2(status->text().startsWith(QStringLiteral("Last checked ")) && status->text().endsWith(u'.'),
              qPrintable(status->text()));
@@ -538,7 +539,7 @@ void tst_UpdateViews::checkNowStartsAUserCheck()
     QTRY_COMPARE(view.findChild<QLabel *>(QStringLiteral("status"))->text(), QStringLiteral("Checking…"));
     QCOMPARE(window.count(), 1);
     QSignalSpy finished(updater.get(), &Updater::checkFinished);
-    QVERIFY(finished.wait(25000));
+    QVERIFY(finished.wait(Patience::ms));
     QCOMPARE(view.findChild<QLabel *>(QStringLiteral("status"))->text(), UpdateError::checkFailed());
 }
 

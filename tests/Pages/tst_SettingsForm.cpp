@@ -3,6 +3,7 @@
 // in step, the retention pruning the log at once, the login item and the notification
 // settings launcher.
 #include "PagesFixture.h"
+#include "Patience.h"
 
 #include <AutostartLoginItem.h>
 #include <FormStepper.h>
@@ -346,7 +347,7 @@ private Q_SLOTS:
         SettingsForm::hooks() = {};
         QCOMPARE(shown, 1);
         QVERIFY(!store->showWelcome());
-        QTRY_VERIFY_WITH_TIMEOUT(store->showWelcome(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->showWelcome(), Patience::ms);
     }
 
     void versionFallsBackToOnePointZero()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrivateBus.h"
+#include "Patience.h"
 #include "StopProcess.h"
 
 #include <QDBusConnection>
@@ -75,7 +76,7 @@ public:
         m_daemon.setStandardOutputFile(QProcess::nullDevice());
         m_daemon.start("avahi-daemon",
                        {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f", m_config});
-        if (!m_daemon.waitForStarted(10000))
+        if (!m_daemon.waitForStarted(Patience::ms))
             return fail(QStringLiteral("avahi-daemon did not start"));
         const bool registered = QTest::qWaitFor(
             [] { return QDBusConnection::systemBus().interface()->isServiceRegistered("org.freedesktop.Avahi").value(); },
@@ -167,7 +168,7 @@ private:
         auto publisher = std::make_unique<QProcess>();
         publisher->setProcessChannelMode(QProcess::MergedChannels);
         publisher->start("avahi-publish", arguments);
-        if (!publisher->waitForStarted(10000))
+        if (!publisher->waitForStarted(Patience::ms))
             return false;
         QProcess *started = publisher.get();
         m_publishers.emplace_back(name, std::move(publisher));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StopProcess.h"
+#include "Patience.h"
 
 #include <QHash>
 #include <QProcess>
@@ -24,7 +25,7 @@ public:
     {
         m_monitor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), address});
-        if (!m_monitor.waitForStarted(10000))
+        if (!m_monitor.waitForStarted(Patience::ms))
             return false;
         // It says it has become a monitor with a signal of its own before anything else.
         return QTest::qWaitFor(

@@ -1,4 +1,5 @@
 #include "PrivateBus.h"
+#include "Patience.h"
 
 #include <QFile>
 
@@ -53,12 +54,12 @@ bool PrivateBus::start(int pendingReplies)
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--config-file=") + configFile, QStringLiteral("--nofork"),
                     QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(10000)) {
+    if (!m_daemon.waitForStarted(Patience::ms)) {
         m_error = QStringLiteral("dbus-daemon did not start: ") + m_daemon.errorString();
         return false;
     }
     while (!m_daemon.canReadLine()) {
-        if (!m_daemon.waitForReadyRead(10000)) {
+        if (!m_daemon.waitForReadyRead(Patience::ms)) {
             m_error = QStringLiteral("dbus-daemon printed no address: ") + QString::fromLocal8Bit(m_daemon.readAllStandardError());
             return false;
         }

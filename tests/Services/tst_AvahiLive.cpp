@@ -1,4 +1,5 @@
 #include "AvahiCalls.h"
+#include "Patience.h"
 #include "AvahiSandbox.h"
 #include "AvahiServerBrowser.h"
 #include "BusMonitor.h"
@@ -79,10 +80,10 @@ void TestAvahiLive::publishedServicesAreListedAndResolved()
         {"Quillmere Files", ShareProtocol::webdav, QString("quillmere-test.local"), 8080, QString("dav/team")},
         {"quillmere test nas", ShareProtocol::afp, QString("quillmere-test.local"), 5480},
         {"Quillmere Test NAS", ShareProtocol::smb, QString("quillmere-test.local"), 4450}};
-    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all, Patience::ms);
 
     m_avahi.unpublish("Quillmere Test NAS");
-    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all.first(2), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all.first(2), Patience::ms);
     browser.stop();
 }
 
@@ -94,15 +95,15 @@ void TestAvahiLive::republishedServerIsResolvedAgain()
     AvahiServerBrowser browser(std::make_shared<ManualClock>());
     browser.start();
     const DiscoveredServer first{name, ShareProtocol::smb, QString("quillmere-test.local"), 4450};
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(first), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(first), Patience::ms);
 
     // Withdrawn and published again under the same name, elsewhere, while the list is open.
     m_avahi.unpublish(name);
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), id + " not listed", 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), id + " not listed", Patience::ms);
     QVERIFY(m_avahi.publish(name, "_smb._tcp", 4461));
 
     const DiscoveredServer again{name, ShareProtocol::smb, QString("quillmere-test.local"), 4461};
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(again), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(again), Patience::ms);
     browser.stop();
 }
 
@@ -116,7 +117,7 @@ void TestAvahiLive::failedResolveIsTriedAgain()
     auto clock = std::make_shared<ManualClock>();
     AvahiServerBrowser browser(clock);
     browser.start();
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(unresolved), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(unresolved), Patience::ms);
     const int browsingTimer = 1;
     QTRY_VERIFY2_WITH_TIMEOUT(clock->calls.size() > browsingTimer, "no second try was planned after the resolve failed",
                               30000);
@@ -126,7 +127,7 @@ void TestAvahiLive::failedResolveIsTriedAgain()
     clock->fireAll();
 
     const DiscoveredServer resolved{"Late Box", ShareProtocol::smb, QString("late-box.local"), 4462};
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(resolved), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(resolved), Patience::ms);
     browser.stop();
 }
 
@@ -142,7 +143,7 @@ void TestAvahiLive::pickFindsWhereARepublishedServerWent()
     AvahiServerBrowser browser(std::make_shared<ManualClock>());
     browser.start();
     const DiscoveredServer first{name, ShareProtocol::smb, QString("quillmere-test.local"), 4450};
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(first), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(first), Patience::ms);
 
     for (int move = 1; move <= 2; ++move) {
         const QString host = QStringLiteral("hop-%1.local").arg(move);
@@ -151,7 +152,7 @@ void TestAvahiLive::pickFindsWhereARepublishedServerWent()
         const DiscoveredServer moved{name, ShareProtocol::smb, host, 4460 + move};
         // The old record lingers for a moment after its goodbye; a pick then may still hear
         // it, never for long.
-        QTRY_COMPARE_WITH_TIMEOUT(located(browser, first), describe(moved), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(located(browser, first), describe(moved), Patience::ms);
         QCOMPARE(listed(browser, id), describe(moved));
     }
     browser.stop();
@@ -222,18 +223,18 @@ void TestAvahiLive::restartedDaemonIsFollowed()
     AvahiServerBrowser browser(std::make_shared<ManualClock>());
     browser.start();
     const DiscoveredServer before{"Before Box", ShareProtocol::smb, QString("quillmere-test.local"), 4450};
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), describe(before), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), describe(before), Patience::ms);
 
     // What the daemon found goes with it.
     QVERIFY2(m_avahi.stopDaemon(kill), qPrintable(m_avahi.error()));
     m_avahi.unpublishAll();
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), before.id() + " not listed", 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), before.id() + " not listed", Patience::ms);
 
     // The list follows the daemon that takes its place.
     QVERIFY2(m_avahi.startDaemon(), qPrintable(m_avahi.error()));
     QVERIFY(m_avahi.publish("After Box", "_smb._tcp", 4451));
     const DiscoveredServer after{"After Box", ShareProtocol::smb, QString("quillmere-test.local"), 4451};
-    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, after.id()), describe(after), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(browser, after.id()), describe(after), Patience::ms);
     browser.stop();
 }
 

@@ -1,4 +1,5 @@
 #include "AvahiCalls.h"
+#include "Patience.h"
 #include "AvahiServerBrowser.h"
 #include "DiscoveredServerText.h"
 #include "ManualClock.h"
@@ -723,7 +724,7 @@ void TestAvahiServerBrowser::unansweredFreeIsSentAgain()
     browser->stop();
     browser.reset();
     QTRY_COMPARE(m_avahi.freed.size(), 3);
-    QTRY_VERIFY2_WITH_TIMEOUT(m_clock->calls.size() > 1, "no new try was planned for the free left unanswered", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_clock->calls.size() > 1, "no new try was planned for the free left unanswered", Patience::ms);
     m_clock->fireAll();
     QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
 }

@@ -1,6 +1,7 @@
 // Which settings program "Open Notification Settings" starts, and that it is started
 // directly with its fixed arguments.
 #include "DesktopNotificationSettings.h"
+#include "Patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ private Q_SLOTS:
             QFile written(record);
             return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(recorded(), QByteArray("1\nnotifications\n"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(), QByteArray("1\nnotifications\n"), Patience::ms);
     }
 };
 

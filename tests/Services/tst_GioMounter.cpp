@@ -1,4 +1,5 @@
 #include "GioErrors.h"
+#include "Patience.h"
 #include "GioMountTableSource.h"
 #include "GioMounter.h"
 #include "MountMatcher.h"
@@ -204,12 +205,12 @@ void TestGioMounter::mountsAndEjects()
     written.close();
     // A WebDAV file is uploaded when GVfs's FUSE server releases it, just after close().
     QFile landed(serverDir + u'/' + name);
-    QTRY_VERIFY_WITH_TIMEOUT(landed.exists(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(landed.exists(), Patience::ms);
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QCOMPARE(landed.readAll(), QByteArray("over the line\n"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_changes > changesBefore, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(volumeAt(mountPoint).has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_changes > changesBefore, Patience::ms);
+    QTRY_VERIFY_WITH_TIMEOUT(volumeAt(mountPoint).has_value(), Patience::ms);
     const MountedVolume volume = *volumeAt(mountPoint);
     QCOMPARE(volume.fsType, fsType);
     QVERIFY2(MountMatcher::matches(spec, volume), qPrintable(volume.from));
@@ -226,8 +227,8 @@ void TestGioMounter::mountsAndEjects()
     report("eject", clock);
     QVERIFY(error);
     QCOMPARE(*error, std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(!volumeAt(mountPoint), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_changes > changesMounted, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!volumeAt(mountPoint), Patience::ms);
+    QTRY_VERIFY_WITH_TIMEOUT(m_changes > changesMounted, Patience::ms);
 }
 
 void TestGioMounter::failedMounts_data()
@@ -343,7 +344,7 @@ void TestGioMounter::forcedEjectWhileFileIsOpen()
     const std::optional<bool> unmounted = unmountForcedNow(mountPoint);
     report("forced eject", clock);
     QCOMPARE(unmounted, std::optional<bool>(true));
-    QTRY_VERIFY_WITH_TIMEOUT(!volumeAt(mountPoint), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!volumeAt(mountPoint), Patience::ms);
 }
 
 // The session runs in its own mount namespace, where root may mount a tmpfs: the kernel's
@@ -358,13 +359,13 @@ void TestGioMounter::kernelMountIsSeenAndEjected()
                            QStringLiteral("--"), folder.path()})
         != 0)
         QSKIP("cannot mount a tmpfs here");
-    QTRY_VERIFY_WITH_TIMEOUT(m_changes > changesBefore, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_changes > changesBefore, Patience::ms);
 
     const int changesMounted = m_changes;
     const std::optional<std::optional<QString>> error = unmountNow(folder.path());
     QVERIFY(error);
     QCOMPARE(*error, std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(m_changes > changesMounted, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_changes > changesMounted, Patience::ms);
 }
 
 // Neither a GVfs mount nor a kernel one: umount's own refusal comes back.

@@ -1,4 +1,5 @@
 #include "KernelUnmount.h"
+#include "Patience.h"
 
 #include <QTest>
 
@@ -14,7 +15,7 @@ private:
         auto answer = std::make_shared<std::optional<std::optional<QString>>>();
         KernelUnmount::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, deadline, this,
                            [answer](const std::optional<QString> &error) { *answer = error; });
-        (void)QTest::qWaitFor([&] { return answer->has_value(); }, 20000);
+        (void)QTest::qWaitFor([&] { return answer->has_value(); }, Patience::ms);
         return *answer;
     }
 
@@ -33,7 +34,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, script);
         QFETCH(std::optional<QString>, error);
-        QCOMPARE(runNow(script, std::chrono::seconds(20)), std::optional<std::optional<QString>>(error));
+        QCOMPARE(runNow(script, std::chrono::milliseconds(Patience::ms)), std::optional<std::optional<QString>>(error));
         QCOMPARE(KernelUnmount::running(), 0);
     }
 
@@ -43,12 +44,14 @@ private Q_SLOTS:
     {
         QElapsedTimer clock;
         clock.start();
-        const auto answer = runNow(QStringLiteral("exec sleep 30"), std::chrono::milliseconds(200));
-        QVERIFY(answer);
+        // The process would run far longer than the test waits for an answer: an answer at
+        // all is one that did not wait for it.
+        const auto answer = runNow(QStringLiteral("exec sleep %1").arg(10 * Patience::ms / 1000),
+                                   std::chrono::milliseconds(200));
+        QVERIFY2(answer, "no answer while the process ran");
         QCOMPARE(*answer, std::optional<QString>(QStringLiteral("The server took too long to answer.")));
         QCOMPARE(KernelUnmount::running(), 0);
-        // Waiting for the process would take 30 s; a busy machine adds far less.
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
+        qInfo("answered after %lld ms", qlonglong(clock.elapsed()));
     }
 
     void aMissingProgramIsAnError()

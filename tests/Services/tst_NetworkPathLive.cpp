@@ -1,4 +1,5 @@
 #include "LinuxSystemEvents.h"
+#include "Patience.h"
 #include "NetworkNamespace.h"
 
 #include <QProcess>
@@ -10,7 +11,7 @@ bool ip(const QStringList &arguments)
 {
     QProcess process;
     process.start("ip", arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(Patience::ms) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace
@@ -53,17 +54,17 @@ void TestNetworkPathLive::reportsFollowTheRoutingTables()
     QVERIFY(ip({"link", "set", "veth0", "up"}));
     QVERIFY(ip({"link", "set", "veth1", "up"}));
     QVERIFY(ip({"route", "add", "default", "dev", "veth0"}));
-    QTRY_VERIFY_WITH_TIMEOUT(last().second, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(last().second, Patience::ms);
     QVERIFY2(last().first.startsWith("satisfied|"), qPrintable(last().first));
     QCOMPARE(last().first.section('|', 1).split(',').size(), 2);
     QVERIFY(last().first.section('|', 1).split(',').contains("veth0"));
 
     QVERIFY(ip({"route", "del", "default"}));
-    QTRY_VERIFY_WITH_TIMEOUT(!last().second, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!last().second, Patience::ms);
     QVERIFY(last().first.section('|', 1).split(',').contains("veth0"));
 
     QVERIFY(ip({"link", "set", "veth1", "down"}));
-    QTRY_COMPARE_WITH_TIMEOUT(last(), std::make_pair(QString("unsatisfied|"), false), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(last(), std::make_pair(QString("unsatisfied|"), false), Patience::ms);
 
     for (qsizetype i = 1; i < m_reports.size(); ++i)
         QVERIFY2(m_reports.at(i) != m_reports.at(i - 1), "a report repeated the one before");

@@ -1,4 +1,5 @@
 #include "KeyringItems.h"
+#include "Patience.h"
 #include "SecretKeychain.h"
 
 #include <QProcess>
@@ -34,7 +35,7 @@ QString secretToolLookup(const QStringList &attributes)
 {
     QProcess tool;
     tool.start("secret-tool", QStringList{"lookup"} + attributes);
-    if (!tool.waitForFinished(15000) || tool.exitCode() != 0)
+    if (!tool.waitForFinished(Patience::ms) || tool.exitCode() != 0)
         return QStringLiteral("<not found>");
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
@@ -206,7 +207,7 @@ void TestSecretKeychain::savesStartedTogetherKeepOneItem()
             ++answers;
         });
     }
-    QTRY_COMPARE_WITH_TIMEOUT(answers, int(paths.size()), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, int(paths.size()), Patience::ms);
 
     const QList<KeyringItem> items = keyringItems(host);
     QCOMPARE(items.size(), 1);

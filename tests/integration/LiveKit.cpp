@@ -1,4 +1,5 @@
 #include "LiveKit.h"
+#include "Patience.h"
 
 #include "AutostartLoginItem.h"
 #include "CoreServices.h"
@@ -114,7 +115,7 @@ std::optional<int> run(const QString &program, const QStringList &arguments, con
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(Patience::ms))
         return std::nullopt;
     process.write(input);
     process.closeWriteChannel();

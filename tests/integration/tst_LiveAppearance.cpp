@@ -1,4 +1,5 @@
 #include "LiveKit.h"
+#include "Patience.h"
 #include "LiveScreen.h"
 #include "StopProcess.h"
 
@@ -27,7 +28,7 @@ namespace {
 // How long the program may take to show a window: a busy machine takes many times what an
 // idle one does.
 constexpr int launchMs = 60000;
-constexpr int switchMs = 5000;
+constexpr int switchMs = 60000;
 
 enum class Ground { light, dark };
 
@@ -171,7 +172,7 @@ bool TestLiveAppearance::setGnomeKey(const QString &value)
     gsettings.setProcessEnvironment(environment());
     gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
                                                   QStringLiteral("color-scheme"), value});
-    return gsettings.waitForFinished(10000) && gsettings.exitCode() == 0;
+    return gsettings.waitForFinished(Patience::ms) && gsettings.exitCode() == 0;
 }
 
 QProcess *TestLiveAppearance::launch()

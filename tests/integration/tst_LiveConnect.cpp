@@ -1,4 +1,5 @@
 #include "LiveKit.h"
+#include "Patience.h"
 
 #include <QDir>
 #include <QTest>
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr int mountMs = 90000;
-constexpr int shortMs = 15000;
+constexpr int shortMs = 60000;
 
 const QString refusedLogin = QStringLiteral("The server didn’t accept the user name or password.");
 const QString untrusted = QStringLiteral("The server’s certificate isn’t trusted.");
@@ -190,7 +191,7 @@ void TestLiveConnect::refusedLoginIsNotRetried()
     // Two probe passes are at least one probe interval (5 s), the first retry's delay:
     // a retry would have started by then.
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, Patience::ms);
     QCOMPARE(live.entries(ActivityEvent::Kind::failed, spec.name).size(), 1);
     QCOMPARE(live->status(spec), ShareStatus::failed(refusedLogin));
     QCOMPARE(live->runtime().value(spec.id).machine.nextAttempt, std::nullopt);

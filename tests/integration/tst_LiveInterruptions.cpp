@@ -1,4 +1,5 @@
 #include "LiveKit.h"
+#include "Patience.h"
 
 #include <QTest>
 
@@ -8,7 +9,7 @@
 namespace {
 
 constexpr int mountMs = 90000;
-constexpr int shortMs = 15000;
+constexpr int shortMs = 60000;
 
 const QString lockedSentence = PasswordLookup::of(PasswordLookup::Kind::locked).problem();
 
@@ -74,7 +75,7 @@ void TestLiveInterruptions::ejectDuringAMountLeavesNothingMounted()
 
     // A probe pass later it is still so: nothing retried it.
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() > passes, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() > passes, Patience::ms);
     QCOMPARE(live.mountsStarted(), 1);
     QVERIFY(Live::gvfsMounts().isEmpty());
     QCOMPARE(live.status(spec), ShareStatus::Kind::idle);
@@ -97,7 +98,7 @@ void TestLiveInterruptions::aLockedKeyringHealsOnceUnlocked()
     QCOMPARE(live.mountsStarted(), 0);
 
     // A retry in the background asks the keyring again, without a prompt.
-    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, lockedSentence), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, lockedSentence), 2, Patience::ms);
     QCOMPARE(live.mountsStarted(), 0);
 
     QVERIFY(unlockKeyring());

@@ -1,4 +1,5 @@
 #include "LiveKit.h"
+#include "Patience.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr int mountMs = 90000;
-constexpr int shortMs = 15000;
+constexpr int shortMs = 60000;
 
 const QString refused = QStringLiteral("The server refused the connection.");
 const QString refusedLogin = QStringLiteral("The server didn’t accept the user name or password.");
@@ -182,7 +183,7 @@ void TestLiveLinesTogether::aClosedPortOfALiveServerWaitsAsServerDown()
     // Two more probe passes change nothing: no retry against the closed port.
     const int passes = live.probePasses();
     const int mounts = live.mountsStarted();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, Patience::ms);
     QCOMPARE(live.status(spec), ShareStatus::Kind::serverDown);
     QCOMPARE(live.mountsStarted(), mounts);
 }

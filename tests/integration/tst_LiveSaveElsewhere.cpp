@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int shortMs = 20000;
+constexpr int shortMs = 60000;
 constexpr int mountMs = 90000;
 
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int eventMs = 15000;
+constexpr int eventMs = 60000;
 
 class CountingServer : public QTcpServer
 {

@@ -1,4 +1,5 @@
 #include "KeyringItems.h"
+#include "Patience.h"
 #include "LiveKit.h"
 #include "LiveScreen.h"
 #include "StopProcess.h"
@@ -171,7 +172,7 @@ bool TestLiveTray::quit(QProcess *app)
         return false;
     QTest::qWait(500);
     xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
-    return app->waitForFinished(5000) && app->exitStatus() == QProcess::NormalExit && app->exitCode() == 0;
+    return app->waitForFinished(Patience::ms) && app->exitStatus() == QProcess::NormalExit && app->exitCode() == 0;
 }
 
 void TestLiveTray::prepareHome(const QString &home, const ShareSpec &spec)
@@ -262,7 +263,7 @@ void TestLiveTray::savedLineStaysInTheTray()
 void TestLiveTray::withoutATrayHostTheWindowShows()
 {
     m_trayHost.terminate();
-    QVERIFY(m_trayHost.waitForFinished(5000));
+    QVERIFY(m_trayHost.waitForFinished(Patience::ms));
     QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
                                                                 QStringLiteral("trayer")})
                                  .isEmpty(),
@@ -279,7 +280,7 @@ void TestLiveTray::withoutATrayHostTheWindowShows()
     QTest::qWait(1000);
     QCOMPARE(app->state(), QProcess::Running);
     QProcess *again = launch(home.path());
-    QVERIFY(again->waitForFinished(5000));
+    QVERIFY(again->waitForFinished(Patience::ms));
     QCOMPARE(again->exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isManagerWindow).has_value(), launchMs);
 }

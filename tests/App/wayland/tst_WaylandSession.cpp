@@ -6,6 +6,7 @@
 // (the welcome guide, the editor) lie inside the manager window, and a second start with a
 // launcher's activation token brings the window forward with the focus in its open sheet.
 #include "PrivateBus.h"
+#include "Patience.h"
 #include "StopProcess.h"
 
 #include <QDBusConnection>
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int launchMs = 30000;
+constexpr int launchMs = 60000;
 constexpr int popoverWidth = 380;
 // sway declines to run as root; a test run as root starts it as this user.
 constexpr uid_t compositorUser = 65534;
@@ -226,7 +227,7 @@ void tst_WaylandSession::initTestCase()
     } else {
         m_compositor.start(arguments.takeFirst(), arguments);
     }
-    QVERIFY(m_compositor.waitForStarted(10000));
+    QVERIFY(m_compositor.waitForStarted(Patience::ms));
     QVERIFY(QTest::qWaitFor(
         [&] {
             const QDir seat(m_seat.path());
@@ -365,7 +366,7 @@ void tst_WaylandSession::popoverIsAWindowOfItsOwn()
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     m_app.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
-    QVERIFY(m_app.waitForStarted(10000));
+    QVERIFY(m_app.waitForStarted(Patience::ms));
 
     // A first run: the tray item registers, and the manager window shows with the focus,
     // the welcome guide inside it.

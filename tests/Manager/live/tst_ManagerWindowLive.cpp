@@ -1,6 +1,7 @@
 // The manager window end to end: a real X server (Xvfb) with a window manager (openbox),
 // both started and stopped by this test; the window runs in a process of its own, twice,
 // as the application would across a restart.
+#include "Patience.h"
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -62,7 +63,7 @@ private:
                                               QStringLiteral("nmerge"), QStringLiteral("-")});
         xauth.write(entry);
         xauth.closeWriteChannel();
-        return xauth.waitForFinished(10000) && xauth.exitCode() == 0 && QFile::exists(m_authority);
+        return xauth.waitForFinished(Patience::ms) && xauth.exitCode() == 0 && QFile::exists(m_authority);
     }
 
     bool windowManagerReady()
@@ -111,7 +112,7 @@ private Q_SLOTS:
                                                 m_authority, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                                 QStringLiteral("1600x1000x24")});
-        QVERIFY(m_server.waitForStarted(10000));
+        QVERIFY(m_server.waitForStarted(Patience::ms));
         QVERIFY(QTest::qWaitFor([&] { return m_server.canReadLine() || m_server.state() != QProcess::Running; }, 20000));
         const QByteArray number = m_server.readLine().trimmed();
         QVERIFY2(!number.isEmpty(), m_server.readAllStandardError().constData());
@@ -119,7 +120,7 @@ private Q_SLOTS:
 
         m_windowManager.setProcessEnvironment(environment());
         m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY(m_windowManager.waitForStarted(10000));
+        QVERIFY(m_windowManager.waitForStarted(Patience::ms));
         QVERIFY(QTest::qWaitFor([&] { return windowManagerReady(); }, 20000));
     }
 
