@@ -13,13 +13,8 @@
 # test function (five minutes) is lifted, so that only ctest's decides. GROUP splits the
 # program into several ctest entries (quillmere_add_test_entries).
 function(quillmere_add_test name)
-    list(FIND ARGN GROUP first_group)
-    set(groups)
-    if(first_group GREATER -1)
-        list(SUBLIST ARGN ${first_group} -1 groups)
-        list(SUBLIST ARGN 0 ${first_group} ARGN)
-    endif()
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    quillmere_take_groups(args groups ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${args})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     quillmere_add_test_entries(${name} PROGRAM ${name} COMMAND $<TARGET_FILE:${name}> ${groups})
@@ -88,6 +83,20 @@ function(quillmere_add_test_entries name)
         list(APPEND entries ${name}:${group})
     endforeach()
     set_property(GLOBAL PROPERTY QUILLMERE_TEST_ENTRIES_${name} ${entries})
+endfunction()
+
+# quillmere_take_groups(<arguments variable> <groups variable> <arguments...>): the arguments
+# before the first GROUP, and the GROUPs, for a function that takes both.
+function(quillmere_take_groups arguments_variable groups_variable)
+    list(FIND ARGN GROUP first_group)
+    set(arguments ${ARGN})
+    set(groups)
+    if(first_group GREATER -1)
+        list(SUBLIST ARGN ${first_group} -1 groups)
+        list(SUBLIST ARGN 0 ${first_group} arguments)
+    endif()
+    set(${arguments_variable} ${arguments} PARENT_SCOPE)
+    set(${groups_variable} ${groups} PARENT_SCOPE)
 endfunction()
 
 function(quillmere_test_entries name variable)
