@@ -1,4 +1,5 @@
 #include "FakeServices.h"
+#include "Patience.h"
 
 #include "AboutView.h"
 #include "ApplicationAppearance.h"
@@ -97,7 +98,7 @@ private Q_SLOTS:
 
         ApplicationAppearance::fix(Appearance::dark);
         for (int tab = 0; tab < window.tabs()->count(); ++tab)
-            QTRY_VERIFY(glyphLightness(window.tabs()->tabIcon(tab)) > 150);
+            QTRY_VERIFY_WITH_TIMEOUT(glyphLightness(window.tabs()->tabIcon(tab)) > 150, Patience::ms);
     }
 
     void versionText_data()

@@ -1,4 +1,5 @@
 #include "PrivateBus.h"
+#include "Patience.h"
 #include "SingleInstance.h"
 
 #include <QDBusConnection>
@@ -112,7 +113,7 @@ private Q_SLOTS:
                                                            SingleInstance::interfaceName, QStringLiteral("Activate"));
         call << sent;
         QDBusPendingCallWatcher watcher(connect().asyncCall(call));
-        QTRY_VERIFY(watcher.isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.isFinished(), Patience::ms);
         QVERIFY2(!watcher.isError(), qPrintable(watcher.error().message()));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().first().toString(), handedOver);

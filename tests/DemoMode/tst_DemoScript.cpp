@@ -1,4 +1,5 @@
 #include "../OrbellKit/DemoTestSupport.h"
+#include "Patience.h"
 #include "../Store/FakeServices.h"
 
 #include "DemoAnchors.h"
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(!store->editor());
         QVERIFY(DemoMode::quiet.isEmpty());
         QVERIFY(!FakeMenuBar::highlighted());
-        QTRY_VERIFY(!windows.card->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.card->isVisible(), Patience::ms);
     }
 
     void stepsNeedingAMissingLineOrRouteAreSkipped()
@@ -171,7 +172,7 @@ private Q_SLOTS:
             QVERIFY(store->events().at(i).kind != ActivityEvent::Kind::unmounted);
         QVERIFY(store->share(QStringLiteral("Renders")));
         QVERIFY(DemoMode::quiet.isEmpty());
-        QTRY_VERIFY(!windows.card->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.card->isVisible(), Patience::ms);
     }
 };
 

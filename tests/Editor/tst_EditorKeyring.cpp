@@ -2,6 +2,7 @@
 // the keyring and nowhere else, the line connects once with it, and "Saved in keyring"
 // follows the server, user and protocol typed.
 #include "../Services/KeyringItems.h"
+#include "Patience.h"
 #include "../Store/FakeServices.h"
 #include "FakeServerBrowser.h"
 
@@ -60,7 +61,7 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
     auto editor = open(store);
     QApplication::clipboard()->setText(QStringLiteral("smb://ann:inaddress@") + server + QStringLiteral("/team"));
     QTest::keyClick(editor->addressBar()->field(), Qt::Key_V, Qt::ControlModifier);
-    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Optional"));
+    QTRY_COMPARE_WITH_TIMEOUT(editor->passwordField()->placeholderText(), QStringLiteral("Optional"), Patience::ms);
     QTest::keyClicks(editor->passwordField(), QStringLiteral("first-secret"));
     QTest::mouseClick(editor->saveConnectButton(), Qt::LeftButton);
     QVERIFY(!editor->isVisible());
@@ -72,7 +73,7 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
     const QByteArray saved = file.readAll();
     QVERIFY(saved.contains(server.toUtf8()));
     QVERIFY(!saved.contains("first-secret") && !saved.contains("inaddress"));
-    QTRY_COMPARE(keyringItems(server).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(keyringItems(server).size(), 1, Patience::ms);
     const KeyringItem item = keyringItems(server).first();
     QCOMPARE(item.secret, QStringLiteral("first-secret"));
     QCOMPARE(item.attributes.value(QStringLiteral("user")), QStringLiteral("ann"));
@@ -81,7 +82,7 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
     // Connected once, 0.2 s after the sheet closed, with the keyring's password.
     QVERIFY(fixture.mounter->mounts.isEmpty());
     fixture.clock->advance(0.2);
-    QTRY_COMPARE(fixture.mounter->mounts.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.mounter->mounts.size(), 1, Patience::ms);
     QCOMPARE(fixture.mounter->mounts.first().spec.id, line.id);
     QCOMPARE(fixture.mounter->mounts.first().password, std::optional<QString>(QStringLiteral("first-secret")));
     QTest::qWait(200);
@@ -90,20 +91,23 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
 
     // Editing: "Saved in keyring" for ann, not for bob, and again for ann.
     editor = open(store, line);
-    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));
+    QTRY_COMPARE_WITH_TIMEOUT(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"),
+                              Patience::ms);
     QLineEdit *field = editor->addressBar()->field();
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("smb://bob@") + server + QStringLiteral("/team"));
-    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Optional"));
+    QTRY_COMPARE_WITH_TIMEOUT(editor->passwordField()->placeholderText(), QStringLiteral("Optional"), Patience::ms);
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("smb://ann@") + server + QStringLiteral("/team"));
-    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));
+    QTRY_COMPARE_WITH_TIMEOUT(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"),
+                              Patience::ms);
 
     // Another share on the same server and account, asking every time: the keyring's
     // password is the one the system logs in with, and the editor says so plainly.
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("smb://ann@") + server + QStringLiteral("/archive"));
-    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));
+    QTRY_COMPARE_WITH_TIMEOUT(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"),
+                              Patience::ms);
     QCOMPARE(editor->passwordNote()->text(), QStringLiteral("Passwords are stored in your keyring, never in Quillmere’s files."));
     QTest::mouseClick(editor->askEveryTimeBox(), Qt::LeftButton);
     QVERIFY(editor->askEveryTimeBox()->isChecked());
@@ -113,17 +117,20 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
     QCOMPARE(editor->passwordNote()->text(), keyringUsed);
     // The longer note gets the lines it needs, within the row's place.
     ThemedLabel *note = editor->passwordNote();
-    QTRY_VERIFY(note->height() >= note->heightForWidth(note->width()));
-    QTRY_VERIFY(editor->passwordReveal()->height() >= note->mapTo(editor->passwordReveal(), QPoint(0, note->height())).y());
+    QTRY_VERIFY_WITH_TIMEOUT(note->height() >= note->heightForWidth(note->width()), Patience::ms);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->passwordReveal()->height() >= note->mapTo(editor->passwordReveal(), QPoint(0, note->height())).y(),
+                             Patience::ms);
     // Not for an account the keyring knows nothing of.
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("smb://bob@") + server + QStringLiteral("/archive"));
-    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Asked when connecting"));
+    QTRY_COMPARE_WITH_TIMEOUT(editor->passwordField()->placeholderText(), QStringLiteral("Asked when connecting"),
+                              Patience::ms);
     QCOMPARE(editor->passwordNote()->text(), QStringLiteral("Passwords are stored in your keyring, never in Quillmere’s files."));
     QTest::mouseClick(editor->askEveryTimeBox(), Qt::LeftButton);
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("smb://ann@") + server + QStringLiteral("/team"));
-    QTRY_COMPARE(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"));
+    QTRY_COMPARE_WITH_TIMEOUT(editor->passwordField()->placeholderText(), QStringLiteral("Saved in keyring"),
+                              Patience::ms);
 
     // Saved with the password field left empty: the keyring keeps the password.
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
@@ -136,7 +143,7 @@ void TestEditorKeyring::passwordGoesOnlyToTheKeyring()
     editor = open(store, line);
     QTest::keyClicks(editor->passwordField(), QStringLiteral("second-secret"));
     QTest::keyClick(editor->addressBar()->field(), Qt::Key_Return);
-    QTRY_COMPARE(keyringItems(server).first().secret, QStringLiteral("second-secret"));
+    QTRY_COMPARE_WITH_TIMEOUT(keyringItems(server).first().secret, QStringLiteral("second-secret"), Patience::ms);
     QCOMPARE(keyringItems(server).size(), 1);
 
     // Escape with a typed password stores nothing.

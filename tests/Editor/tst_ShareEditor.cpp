@@ -2,6 +2,7 @@
 // server, the protocol switch, the password row, and saving with Save, Save & Connect,
 // Return and Escape.
 #include "../Store/FakeServices.h"
+#include "Patience.h"
 #include "FakeServerBrowser.h"
 
 #include "AddressBar.h"
@@ -196,14 +197,14 @@ void TestShareEditor::fieldsFitWithoutAScrollBar()
     QCOMPARE(editor.size(), QSize(740, 520));
     auto *scroll = editor.findChild<QScrollArea *>(QStringLiteral("fieldsScroll"));
     QVERIFY(scroll);
-    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, Patience::ms);
     QVERIFY(!scroll->verticalScrollBar()->isVisible());
     const QWidget *hold = editor.keepConnectedBox()->parentWidget();
     QVERIFY(hold->mapTo(scroll->viewport(), QPoint(0, hold->height())).y() <= scroll->viewport()->height());
 
     f.type(QStringLiteral("smb://ann@nas.local/Projects"));
     QTest::mouseClick(editor.askEveryTimeBox(), Qt::LeftButton);
-    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, Patience::ms);
 }
 
 void TestShareEditor::typingAndPastingShowTheParts()

@@ -3,6 +3,7 @@
 // stop must gain an outline that stands out at 3:1 from what was there before. Tab also
 // reads the popover from the top and passes the signal log's entries by.
 #include "ManagerTesting.h"
+#include "Patience.h"
 
 #include "../Editor/FakeServerBrowser.h"
 
@@ -396,7 +397,8 @@ private Q_SLOTS:
                 &manager, f.store.get(), [] {});
             break;
         }
-        QTRY_VERIFY(manager.sheets()->current() && manager.sheets()->current()->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.sheets()->current() && manager.sheets()->current()->isAncestorOf(QApplication::focusWidget()),
+                                 Patience::ms);
         QCoreApplication::processEvents();
 
         QWidget *control = QApplication::focusWidget();
@@ -565,7 +567,7 @@ private Q_SLOTS:
         FocusFixture f(entries);
         Shown shown(f, Surface::log);
         QVERIFY(activate(shown));
-        QTRY_VERIFY(!shown.manager->findChildren<LogRow *>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.manager->findChildren<LogRow *>().isEmpty(), Patience::ms);
         const QList<QPointer<QWidget>> chain = walk();
         QVERIFY2(chain.size() > 1, "Tab found no round of stops");
         QStringList inRows;

@@ -1,6 +1,7 @@
 // The Lines board read back as a user sees it: the demo lines' figures, the page summary,
 // the row menu, removing a line, and saving a volume mounted elsewhere.
 #include "ManagerTesting.h"
+#include "Patience.h"
 
 #include <BoardHeader.h>
 #include <BoardLine.h>
@@ -298,12 +299,12 @@ private Q_SLOTS:
         QCOMPARE(f.page->board()->keys().size(), 6);
         BoardLine *projects = f.page->line(QStringLiteral("Projects"));
         BoardLine *finance = f.page->line(QStringLiteral("Finance"));
-        QTRY_VERIFY(projects->paintCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(projects->paintCount() > 0, Patience::ms);
         const int projectsPaints = projects->paintCount();
         const int financePaints = finance->paintCount();
         f.shares->demoProbe(*f.shares->share(QStringLiteral("Finance")), 41.0);
         QCOMPARE(f.page->line(QStringLiteral("Projects")), projects);
-        QTRY_VERIFY(finance->paintCount() > financePaints);
+        QTRY_VERIFY_WITH_TIMEOUT(finance->paintCount() > financePaints, Patience::ms);
         QCOMPARE(projects->paintCount(), projectsPaints);
     }
 
@@ -327,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(f.page->line(gamma.name)->hostText(), QStringLiteral("nas.local"));
 
         f.shares->deleteShare(beta);
-        QTRY_COMPARE(f.page->line(alpha.name)->hostText(), QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.page->line(alpha.name)->hostText(), QStringLiteral("127.0.0.1"), Patience::ms);
     }
 
     // Two lines on one share. However the second came to rest, its row says which line
@@ -387,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(store.status(second).kind, ShareStatus::Kind::idle);
         const QString why = QStringLiteral("The line “alpha” already holds this share.");
         BoardLine *row = f.page->line(second.name);
-        QTRY_COMPARE(row->values().error, std::optional<QString>(why));
+        QTRY_COMPARE_WITH_TIMEOUT(row->values().error, std::optional<QString>(why), Patience::ms);
         QCOMPARE(row->values().caption, QStringLiteral("NOT MOUNTED"));
         QCOMPARE(f.page->line(first.name)->values().error, std::nullopt);
         QCOMPARE(store.attentionCount(), 0);
@@ -460,13 +461,13 @@ private Q_SLOTS:
         QVERIFY(f.shares->share(name));
 
         menuAction(menu.get(), QStringLiteral("Remove from Quillmere…"))->trigger();
-        QTRY_COMPARE(f.page->findChildren<QMessageBox *>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.page->findChildren<QMessageBox *>().size(), 1, Patience::ms);
         box = openBox(f.page.get());
         QTest::mouseClick(boxButton(box, QStringLiteral("Remove")), Qt::LeftButton);
         QVERIFY(!f.shares->share(name));
         QCOMPARE(f.shares->toast()->text, QStringLiteral("Removed “") + name + QStringLiteral("” from Quillmere"));
         QCOMPARE(f.page->board()->keys().size(), 5);
-        QTRY_VERIFY(!f.page->line(name));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.page->line(name), Patience::ms);
     }
 
     // With names made at run time, the row menu's Keep Connected and Remove act on their
@@ -502,7 +503,7 @@ private Q_SLOTS:
         QCOMPARE(f.shares->shares(), (QList<ShareSpec>{lines.at(0), lines.at(2)}));
         QCOMPARE(f.shares->profiles().first().shareIDs, (QList<QUuid>{lines.at(0).id, lines.at(2).id}));
         QCOMPARE(f.shares->toast()->text, QStringLiteral("Removed “%1” from Quillmere").arg(target.name));
-        QTRY_VERIFY(!f.page->line(target.name));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.page->line(target.name), Patience::ms);
     }
 
     // A name that looks like markup is shown as typed in the dialog.

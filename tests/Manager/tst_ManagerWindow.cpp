@@ -1,5 +1,6 @@
 // The manager window as a user drives it: menus and their keys, pages, sheets, its frame.
 #include "ManagerTesting.h"
+#include "Patience.h"
 #include "ReduceMotionSetting.h"
 
 #include <BoardLine.h>
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(f.window->sheets()->current());
         QCOMPARE(f.window->sheets()->currentKind(), QStringLiteral("editor"));
         f.window->sheets()->current()->reject();
-        QTRY_VERIFY(!f.shares->editor());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shares->editor(), Patience::ms);
 
         QList<QUuid> seen;
         f.window->setSheetBuilders({[&](ShareStore &store, const std::optional<ShareSpec> &spec, QWidget *parent) {
@@ -281,10 +282,10 @@ private Q_SLOTS:
         QVERIFY(box);
         QPointer<QWidget> asking = f.window->view()->pageHost()->pageView();
         f.shares->setPage(ManagerPage::settings);
-        QTRY_VERIFY(!asking);
+        QTRY_VERIFY_WITH_TIMEOUT(!asking, Patience::ms);
         QVERIFY(box->isVisible());
         QTest::mouseClick(destructiveButton(box), Qt::LeftButton);
-        QTRY_VERIFY(carriedOut());
+        QTRY_VERIFY_WITH_TIMEOUT(carriedOut(), Patience::ms);
     }
 
     // A confirmation is a sheet like the others: an editor or the guide asked for from the
@@ -465,7 +466,7 @@ private Q_SLOTS:
         QVERIFY(editor);
 
         f.shares->setEditor(ShareEditorRequest::make(line)); // "Edit…" on an untouched editor
-        QTRY_VERIFY(!editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, Patience::ms);
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened.last(), line);
 
@@ -521,7 +522,7 @@ private Q_SLOTS:
             f.window->present(ManagerPage::shares, false, std::nullopt);
         QPointer<QDialog> dialog = f.window->sheets()->current();
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), Patience::ms);
         QVERIFY(!dialog->isWindow());
         QCOMPARE(dialog->window(), f.window.get());
         QVERIFY(!dialog->windowHandle());
@@ -551,13 +552,15 @@ private Q_SLOTS:
         if (sheet == QLatin1String("welcome"))
             f.shares->setShowWelcome(true);
         f.window->present(ManagerPage::shares, sheet == QLatin1String("editor"), std::nullopt);
-        QTRY_VERIFY(f.window->sheets()->current() && f.window->sheets()->current()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.window->sheets()->current() && f.window->sheets()->current()->isVisible(),
+                                 Patience::ms);
         qApp->removeEventFilter(&order);
         QCOMPARE(order.windowFirst, QList<bool>{});
         QDialog *current = f.window->sheets()->current();
         QCOMPARE(current->window(), f.window.get());
-        QTRY_VERIFY(QApplication::focusWidget()
-                    && (QApplication::focusWidget() == current || current->isAncestorOf(QApplication::focusWidget())));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                    && (QApplication::focusWidget() == current || current->isAncestorOf(QApplication::focusWidget())),
+                    Patience::ms);
     }
 
     // "New Line…" from the tray while the window is closed: the sheet opens on the shown window.
@@ -613,7 +616,7 @@ private Q_SLOTS:
             QCOMPARE(asked, 1);
             QVERIFY(!f.shares->showWelcome());
             if (due) {
-                QTRY_VERIFY(f.shares->showWelcome());
+                QTRY_VERIFY_WITH_TIMEOUT(f.shares->showWelcome(), Patience::ms);
                 QVERIFY(f.window->sheets()->current());
             } else {
                 QTest::qWait(ManagerWindow::welcomeDelayMs + 100);
@@ -734,7 +737,7 @@ private Q_SLOTS:
         f.shares->upsert(makeShare(QStringLiteral("A")), std::nullopt);
         f.window->action(QStringLiteral("Check Servers Now"))->trigger();
         f.window->action(QStringLiteral("Check Servers Now"))->trigger();
-        QTRY_COMPARE(f.store.probe->started, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.store.probe->started, 1, Patience::ms);
         QTest::qWait(20);
         QCOMPARE(f.store.probe->started, 1);
     }

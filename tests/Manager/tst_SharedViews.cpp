@@ -1,6 +1,7 @@
 // The view pieces every surface shares: toasts, the keyed list, the sheet host, the signal
 // strip and the plain-text helpers.
 #include "ManagerTesting.h"
+#include "Patience.h"
 #include "MotionSteps.h"
 #include "ReduceMotionSetting.h"
 
@@ -73,7 +74,7 @@ private Q_SLOTS:
         store->showToast(QStringLiteral("Added “Media”"), QStringLiteral("checkmark.circle.fill"), ToastTint::blue);
         QVERIFY(overlay.card() != first);
         QCOMPARE(overlay.card()->toast().text, QStringLiteral("Added “Media”"));
-        QTRY_VERIFY(!first); // the replaced card is gone
+        QTRY_VERIFY_WITH_TIMEOUT(!first, Patience::ms); // the replaced card is gone
 
         fixture.clock->advance(2.39); // the new toast restarted the 2.4 seconds
         QVERIFY(overlay.card());
@@ -168,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(list.keys(), (QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("b")}));
         QVERIFY(c->y() < list.row(QStringLiteral("d"))->y());
         QVERIFY(list.row(QStringLiteral("d"))->y() < b->y());
-        QTRY_VERIFY(!a); // the row that left is deleted
+        QTRY_VERIFY_WITH_TIMEOUT(!a, Patience::ms); // the row that left is deleted
 
         list.setRules(KeyedList::Rules::between);
         QCOMPARE(list.heightForWidth(300), 3 * 20 + 2);
@@ -180,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(d->graphicsEffect());
         QCOMPARE(list.keys(), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
         QCOMPARE(b->y(), 21);
-        QTRY_VERIFY(!d);
+        QTRY_VERIFY_WITH_TIMEOUT(!d, Patience::ms);
         list.setKeys({});
         QVERIFY(list.isEmpty());
         QCOMPARE(list.heightForWidth(300), 0);
@@ -389,7 +390,7 @@ private Q_SLOTS:
         header.trailingLayout()->addWidget(button);
         header.resize(800, header.sizeHint().height());
         header.show();
-        QTRY_COMPARE(header.trailing()->geometry().right(), 800 - 28 - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(header.trailing()->geometry().right(), 800 - 28 - 1, Patience::ms);
         QCOMPARE(header.height(), header.sizeHint().height());
         // The summary line is the lower half of the header; the controls' middle sits there.
         const int middle = header.trailing()->geometry().center().y();

@@ -2,6 +2,7 @@
 // window of their own (a compositor would place that anywhere), with the keyboard focus
 // while open and the rest of the window out of reach, the focus back where it was after.
 #include "ManagerTesting.h"
+#include "Patience.h"
 
 #include <Confirmation.h>
 #include <ManagerView.h>
@@ -133,7 +134,7 @@ private Q_SLOTS:
             f.shares->setEditor(ShareEditorRequest::make(std::nullopt));
         QPointer<QDialog> dialog = f.sheet();
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), Patience::ms);
 
         QVERIFY2(!dialog->isWindow(), "the sheet is a window of its own");
         QCOMPARE(dialog->window(), f.window.get());
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QVERIFY2(focusIn(dialog), qPrintable(focusName()));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, Patience::ms);
         QVERIFY(!f.sheet());
         QVERIFY(!f.shares->editor());
         QVERIFY(!f.shares->showWelcome());
@@ -174,7 +175,7 @@ private Q_SLOTS:
         f.shares->setEditor(ShareEditorRequest::make(std::nullopt));
         QPointer<QDialog> dialog = f.sheet();
         QVERIFY(dialog);
-        QTRY_VERIFY(focusIn(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(dialog), Patience::ms);
 
         for (int press = 0; press < 40; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QVERIFY2(focusIn(dialog), qPrintable(focusName()));
 
         dialog->reject();
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, Patience::ms);
         QTest::keyClick(f.window.get(), Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(f.shares->page(), ManagerPage::profiles);
     }
@@ -210,9 +211,9 @@ private Q_SLOTS:
         QCOMPARE(shown, 1);
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(qobject_cast<OnboardingView *>(f.sheet()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OnboardingView *>(f.sheet()), Patience::ms);
         QPointer<QDialog> guide = f.sheet();
-        QTRY_VERIFY(guide->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(guide->isVisible(), Patience::ms);
         QVERIFY(!guide->isWindow());
         QCOMPARE(visibleWindows(), 1);
         QVERIFY2(focusIn(guide), qPrintable(focusName()));
@@ -227,7 +228,7 @@ private Q_SLOTS:
         f.shares->setEditor(ShareEditorRequest::make(std::nullopt));
         QPointer<QDialog> dialog = f.sheet();
         QVERIFY(dialog);
-        QTRY_VERIFY(focusIn(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(dialog), Patience::ms);
 
         QWidget other;
         other.setFocusPolicy(Qt::StrongFocus);
@@ -238,9 +239,9 @@ private Q_SLOTS:
 
         f.window->present(std::nullopt, false, std::nullopt);
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        QTRY_VERIFY2(focusIn(dialog), qPrintable(focusName()));
+        QTRY_VERIFY2_WITH_TIMEOUT(focusIn(dialog), qPrintable(focusName()), Patience::ms);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, Patience::ms);
         QVERIFY(!f.shares->editor());
     }
 
@@ -271,7 +272,7 @@ private Q_SLOTS:
         host->present({QStringLiteral("editor"), [&](QWidget *parent) { return fixedSheet(parent, sheetSize); }, {}});
         QPointer<QDialog> dialog = host->current();
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), Patience::ms);
         QVERIFY(!dialog->isWindow());
         QCOMPARE(dialog->size(), sheetSize);
 
@@ -287,7 +288,7 @@ private Q_SLOTS:
                 .arg(window.height());
         };
         if (grows) {
-            QTRY_VERIFY2(window.rect().contains(sheetOnWindow()), qPrintable(where()));
+            QTRY_VERIFY2_WITH_TIMEOUT(window.rect().contains(sheetOnWindow()), qPrintable(where()), Patience::ms);
             return;
         }
         QCOMPARE(window.size(), maximumSize);

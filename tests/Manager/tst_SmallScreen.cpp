@@ -3,6 +3,7 @@
 // the focus is in sight: every page, the popover's list and both sheets scroll to it, so a
 // lap of Tab or Shift+Tab never leaves the focus hidden, and a sheet's buttons are reached.
 #include "ManagerTesting.h"
+#include "Patience.h"
 
 #include "../Editor/FakeServerBrowser.h"
 
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(root));
         if (manager && manager->sheets()->current()) {
             QDialog *sheet = manager->sheets()->current();
-            QTRY_VERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->isAncestorOf(QApplication::focusWidget()), Patience::ms);
             if (auto *editor = qobject_cast<ShareEditor *>(sheet))
                 QTest::keyClicks(editor->addressBar()->field(), QStringLiteral("smb://ann@nas.local/team"));
         }

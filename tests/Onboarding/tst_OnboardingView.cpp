@@ -1,6 +1,7 @@
 // The welcome guide driven as a user drives it: paging with the footer and the keys, every
 // way out marking it as seen, the hand-over to the editor, and its demo board.
 #include "../Store/FakeServices.h"
+#include "Patience.h"
 
 #include "Keycap.h"
 #include "LabelSwap.h"
@@ -214,7 +215,7 @@ void TestOnboardingView::tabGoesRoundEveryControlInReadingOrder()
     if (paged) {
         guide.go(page);
         // The page it left is gone once the change has run.
-        QTRY_VERIFY(!guide.currentPage()->graphicsEffect());
+        QTRY_VERIFY_WITH_TIMEOUT(!guide.currentPage()->graphicsEffect(), Patience::ms);
     }
     const auto name = [](QWidget *widget) {
         const auto *button = qobject_cast<QAbstractButton *>(widget);
@@ -456,10 +457,10 @@ void TestOnboardingView::pagesSlideByDirection()
     OnboardingView &guide = f.open(1);
     guide.go(2);
     QCOMPARE(guide.currentPage()->x(), guide.width());
-    QTRY_COMPARE(guide.currentPage()->x(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(guide.currentPage()->x(), 0, Patience::ms);
     guide.go(1);
     QCOMPARE(guide.currentPage()->x(), -guide.width());
-    QTRY_COMPARE(guide.currentPage()->x(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(guide.currentPage()->x(), 0, Patience::ms);
 
     qputenv("QUILLMERE_REDUCE_MOTION", "1");
     guide.go(2);
@@ -544,7 +545,7 @@ void TestOnboardingView::marchingLineRepaintsOnlyItsTrace()
         seconds += 1.0 / 16;
         for (QTimer *ticker : std::as_const(tickers))
             QVERIFY(QMetaObject::invokeMethod(ticker, "timeout", Qt::DirectConnection));
-        QTRY_VERIFY(!painted.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), Patience::ms);
     }
     const QRect line(dashed->mapTo(&guide, QPoint(0, 0)), dashed->size());
     QVERIFY2(line.contains(painted.boundingRect()), qPrintable(QStringLiteral("%1,%2 %3x%4")

@@ -1,6 +1,7 @@
 // The guide and the editor as the manager window's sheets: the guide on first run, the
 // hand-over to the editor, and one sheet at a time.
 #include "../Store/FakeServices.h"
+#include "Patience.h"
 
 #include "AddressBar.h"
 #include "ManagerWindow.h"
@@ -48,14 +49,14 @@ void TestWelcomeSheets::firstRunShowsTheGuideOnce()
     WindowFixture f;
     f.open();
     QVERIFY(!f.store->showWelcome());
-    QTRY_VERIFY(f.store->showWelcome());
+    QTRY_VERIFY_WITH_TIMEOUT(f.store->showWelcome(), Patience::ms);
     auto *guide = qobject_cast<OnboardingView *>(f.sheet());
     QVERIFY(guide);
     QCOMPARE(guide->page(), 0);
     QCOMPARE(guide->windowModality(), Qt::WindowModal);
 
     QTest::keyClick(guide, Qt::Key_Escape);
-    QTRY_VERIFY(!f.sheet());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sheet(), Patience::ms);
     QVERIFY(!f.store->showWelcome());
     QVERIFY(f.store->settings().didShowWelcome());
 
@@ -88,18 +89,18 @@ void TestWelcomeSheets::guideHandsOverToTheEditor()
 {
     WindowFixture f;
     f.open();
-    QTRY_VERIFY(qobject_cast<OnboardingView *>(f.sheet()));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OnboardingView *>(f.sheet()), Patience::ms);
     auto *guide = qobject_cast<OnboardingView *>(f.sheet());
     QVERIFY(guide);
     guide->go(3);
     QCOMPARE(guide->primaryButton()->text(), QStringLiteral("Add Your First Line"));
     QTest::mouseClick(guide->primaryButton(), Qt::LeftButton);
-    QTRY_VERIFY(!f.sheet());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sheet(), Patience::ms);
     QVERIFY(f.store->settings().didShowWelcome());
 
     f.fixture.clock->advance(0.35);
     QVERIFY(f.store->editor());
-    QTRY_VERIFY(qobject_cast<ShareEditor *>(f.sheet()));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ShareEditor *>(f.sheet()), Patience::ms);
     auto *editor = qobject_cast<ShareEditor *>(f.sheet());
     QCOMPARE(editor->title(), QStringLiteral("Add a Line"));
     QVERIFY(!editor->original());
@@ -127,7 +128,7 @@ void TestWelcomeSheets::oneSheetAtATime()
     QCOMPARE(editor->addressBar()->text(), QStringLiteral("smb://nas/team"));
 
     QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
-    QTRY_VERIFY(qobject_cast<OnboardingView *>(f.sheet()));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OnboardingView *>(f.sheet()), Patience::ms);
     QVERIFY(f.store->shares().isEmpty());
 }
 

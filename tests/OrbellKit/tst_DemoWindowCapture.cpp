@@ -1,4 +1,5 @@
 #include "DemoWindowCapture.h"
+#include "Patience.h"
 
 #include <QPainter>
 #include <QTest>
@@ -121,10 +122,10 @@ private Q_SLOTS:
         QPalette palette = shown->palette();
         palette.setColor(QPalette::Window, Qt::green);
         shown->setPalette(palette);
-        QTRY_COMPARE(compose(capture, region).pixelColor(50, 50), QColor(Qt::green));
+        QTRY_COMPARE_WITH_TIMEOUT(compose(capture, region).pixelColor(50, 50), QColor(Qt::green), Patience::ms);
 
         shown->resize(100, 100);
-        QTRY_COMPARE(compose(capture, region).pixelColor(150, 150), QColor(Qt::black));
+        QTRY_COMPARE_WITH_TIMEOUT(compose(capture, region).pixelColor(150, 150), QColor(Qt::black), Patience::ms);
     }
 
     // As on a desktop: a window casts a soft shadow, darker below it than above, that

@@ -270,7 +270,8 @@ void tst_UpdateViews::notesFollowALightDarkSwitch()
         QApplication::setPalette(desktop);
         // Widgets take a new application palette from the event loop.
         for (const auto group : {QPalette::Active, QPalette::Inactive})
-            QTRY_COMPARE(notes.palette().color(group, QPalette::Text), desktop.color(group, QPalette::PlaceholderText));
+            QTRY_COMPARE_WITH_TIMEOUT(notes.palette().color(group, QPalette::Text), desktop.color(group, QPalette::PlaceholderText),
+                                      Patience::ms);
     }
 }
 
@@ -298,7 +299,7 @@ void tst_UpdateViews::notesOfAnyLengthStayCheap()
     // The window's first showing (fonts, style) is not the notes' cost.
     updater->setPhaseForTesting(UpdaterPhase::available(withDownload));
     UpdateView::showWindow(*updater);
-    QTRY_VERIFY(WindowHost::window(UpdateView::windowId)->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(WindowHost::window(UpdateView::windowId)->isVisible(), Patience::ms);
     WindowHost::close(UpdateView::windowId);
     updater->setPhaseForTesting(UpdaterPhase::idle());
     UpdateFeed feed = withDownload;
@@ -314,10 +315,10 @@ void tst_UpdateViews::notesOfAnyLengthStayCheap()
         UpdateView::showWindow(*updater);
     });
     QWidget *window = nullptr;
-    QTRY_VERIFY((window = WindowHost::window(UpdateView::windowId)) && window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT((window = WindowHost::window(UpdateView::windowId)) && window->isVisible(), Patience::ms);
     auto *view = window->findChild<NotesView *>(QStringLiteral("notes"));
     QVERIFY(view);
-    QTRY_VERIFY(view->isComplete());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), Patience::ms);
     // The user scrolls to the end.
     QTimer::singleShot(0, view, [view] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum()); });
     QTest::qWait(100);
@@ -397,7 +398,7 @@ void tst_UpdateViews::downloadAndInstallStartsTheDownload()
     UpdateView view(*updater);
     updater->setPhaseForTesting(UpdaterPhase::available(withDownload));
     button(&view, QStringLiteral("Download & Install"))->click();
-    QTRY_COMPARE(updater->phase().kind, Kind::downloading);
+    QTRY_COMPARE_WITH_TIMEOUT(updater->phase().kind, Kind::downloading, Patience::ms);
     QCOMPARE(buttonTexts(&view), QStringList());
     QSignalSpy finished(updater.get(), &Updater::downloadFinished);
     QVERIFY(finished.wait(Patience::ms));
@@ -536,7 +537,8 @@ void tst_UpdateViews::checkNowStartsAUserCheck()
     QVERIFY(checkNow->isEnabled());
     checkNow->click();
     QCOMPARE(updater->phase().kind, Kind::idle); // the check runs after the click returns
-    QTRY_COMPARE(view.findChild<QLabel *>(QStringLiteral("status"))->text(), QStringLiteral("Checking…"));
+    QTRY_COMPARE_WITH_TIMEOUT(view.findChild<QLabel *>(QStringLiteral("status"))->text(), QStringLiteral("Checking…"),
+                              Patience::ms);
     QCOMPARE(window.count(), 1);
     QSignalSpy finished(updater.get(), &Updater::checkFinished);
     QVERIFY(finished.wait(Patience::ms));
@@ -683,7 +685,8 @@ void tst_UpdateViews::kitStartAndCommand()
     QVERIFY(action->shortcut().isEmpty());
     action->trigger();
     // Nothing to check: the window says where this copy's updates come from.
-    QTRY_VERIFY(WindowHost::window(UpdateView::windowId) && WindowHost::window(UpdateView::windowId)->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(WindowHost::window(UpdateView::windowId) && WindowHost::window(UpdateView::windowId)->isVisible(),
+                             Patience::ms);
     QVERIFY(labelTexts(WindowHost::window(UpdateView::windowId))
                 .contains(QString(updateSource).replace(QStringLiteral("Quillmere"), QCoreApplication::applicationName())));
     QCOMPARE(Orbell::updater().phase().kind, Kind::idle);

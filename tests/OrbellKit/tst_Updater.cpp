@@ -1284,10 +1284,10 @@ void tst_Updater::startClearsWhatAnEndedInstallLeft()
                                                m_dir->filePath(QStringLiteral("home/Quillmere.AppDir"))});
         QVERIFY(live.waitForStarted());
         marker = QString::number(live.processId());
-        QTRY_VERIFY2([&] {
+        QTRY_VERIFY2_WITH_TIMEOUT([&] {
             QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(marker));
             return commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("orbell-update");
-        }(), "setpriv did not start the script as nobody");
+        }(), "setpriv did not start the script as nobody", Patience::ms);
     } else if (marker == u"ended") {
         QProcess process;
         process.start(QStringLiteral("true"));
@@ -1302,10 +1302,10 @@ void tst_Updater::startClearsWhatAnEndedInstallLeft()
             _exit(0);
         QVERIFY(uncollected > 0);
         marker = QString::number(uncollected);
-        QTRY_VERIFY([&] {
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(marker));
             return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
-        }());
+        }(), Patience::ms);
     }
     UpdaterEnvironment env = environment();
     if (newCopyIsFile) {
@@ -1846,7 +1846,8 @@ void tst_Updater::leftoverSwappedWithALinkIsNeverFollowed()
     startAsOtherUser(attacker, {swapper, leftover, link, documents});
     QVERIFY(attacker.waitForStarted());
     // One listing: two looks at the names would each meet the other half of a swap.
-    QTRY_VERIFY(QDir(shared).entryList(QDir::AllEntries | QDir::System).contains(QFileInfo(leftover).fileName()));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(shared).entryList(QDir::AllEntries | QDir::System).contains(QFileInfo(leftover).fileName()),
+                             Patience::ms);
 
     constexpr int tries = 1000;
     int tried = 0;

@@ -2,6 +2,7 @@
 // the eject option, switching and a confirmed delete, each saved to "shares.json"; cards
 // bound to their route by id.
 #include "PagesFixture.h"
+#include "Patience.h"
 
 #include <DemoAnchors.h>
 #include <Kicker.h>
@@ -87,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(page.cardList()->isVisible());
         // The list fades in with the store's change, and drops its effect once it has.
         QVERIFY(page.cardList()->graphicsEffect());
-        QTRY_VERIFY(!page.cardList()->graphicsEffect());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.cardList()->graphicsEffect(), Patience::ms);
         for (int i = 0; i < 5; ++i)
             QTest::mouseClick(page.newRouteButton(), Qt::LeftButton);
         QStringList names;
@@ -292,7 +293,7 @@ private Q_SLOTS:
         QTest::mouseClick(messageButton(box, QStringLiteral("Delete Route")), Qt::LeftButton);
         // The deletion runs on a later turn of the loop.
         QCOMPARE(store->profiles().size(), 2);
-        QTRY_COMPARE(store->profiles().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(store->profiles().size(), 1, Patience::ms);
         QCOMPARE(store->profiles().first().id, home.id);
         QVERIFY(!store->activeProfileID());
         QVERIFY(savedActiveRoute(fixture).isEmpty());
@@ -351,7 +352,7 @@ private Q_SLOTS:
         QPointer<RoutePanel> leaving = home;
         QTest::mouseClick(home->deleteButton(), Qt::LeftButton);
         QTest::mouseClick(messageButton(home->deleteConfirmation(), QStringLiteral("Delete Route")), Qt::LeftButton);
-        QTRY_COMPARE(store->profiles().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(store->profiles().size(), 1, Patience::ms);
         QCOMPARE(page.cards(), QList<RoutePanel *>{office});
         QVERIFY(leaving);
         QVERIFY(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -370,7 +371,7 @@ private Q_SLOTS:
         leaving = office;
         QTest::mouseClick(office->deleteButton(), Qt::LeftButton);
         QTest::mouseClick(messageButton(office->deleteConfirmation(), QStringLiteral("Delete Route")), Qt::LeftButton);
-        QTRY_VERIFY(store->profiles().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(store->profiles().isEmpty(), Patience::ms);
         QVERIFY(page.emptyState()->isVisible());
         QVERIFY(!page.cardList()->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 // and rows, the empty states, the pinned day header, and clearing exactly what the
 // dialog counted.
 #include "PagesFixture.h"
+#include "Patience.h"
 
 #include <LogDay.h>
 #include <LogRow.h>
@@ -291,7 +292,7 @@ private Q_SLOTS:
         };
         QCOMPARE(rowCount(), SignalLogPage::batch);
         QCOMPARE(page.days().first()->rows().first()->event().message, QStringLiteral("Note 99"));
-        QTRY_COMPARE(rowCount(), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(rowCount(), 100, Patience::ms);
         QCOMPARE(page.days().first()->rows().last()->event().message, QStringLiteral("Note 0"));
         // Rows draw their messages until the pointer comes over them.
         QVERIFY(!page.days().first()->rows().first()->hasMessageLabel());

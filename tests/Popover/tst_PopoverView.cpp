@@ -1,4 +1,5 @@
 #include "FakeServices.h"
+#include "Patience.h"
 
 #include "BusySpinner.h"
 #include "ControlSwap.h"
@@ -224,7 +225,8 @@ private Q_SLOTS:
         QCOMPARE(store->activeProfileID(), other.id);
         QCOMPARE(store->toast()->text, QStringLiteral("Route: ") + other.name);
         QCOMPARE(store->events().first().message, QStringLiteral("Switched to the %1 route").arg(other.name));
-        QTRY_COMPARE(routes->highlightRect().x(), double(routes->chip(other.id)->geometry().x()));
+        QTRY_COMPARE_WITH_TIMEOUT(routes->highlightRect().x(), double(routes->chip(other.id)->geometry().x()),
+                                  Patience::ms);
 
         QTest::mouseClick(static_cast<QAbstractButton *>(routes->editButton()), Qt::LeftButton);
         QCOMPARE(m_calls.size(), 1);

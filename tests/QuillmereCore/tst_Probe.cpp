@@ -1,4 +1,5 @@
 #include "Once.h"
+#include "Patience.h"
 #include "Probe.h"
 
 #include <QElapsedTimer>
@@ -118,14 +119,14 @@ void tst_Probe::connectsAndClosesWithoutSending()
     Probe::tcp(host, server.serverPort(), 30, &context, recordInto(answers));
     QVERIFY(answers.isEmpty());
 
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QVERIFY(answers.first());
     QVERIFY(*answers.first() >= 0);
     QVERIFY(*answers.first() < 30000);
 
-    QTRY_VERIFY(server.hasPendingConnections());
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), Patience::ms);
     std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
-    QTRY_COMPARE(accepted->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted->state(), QAbstractSocket::UnconnectedState, Patience::ms);
     QCOMPARE(accepted->readAll(), QByteArray());
     QCOMPARE(answers.size(), 1);
 }
@@ -138,7 +139,7 @@ void tst_Probe::refusedAnswersNoneAtOnce()
     Answers answers;
     // An hour's timeout: only the refusal itself can answer within the wait.
     Probe::tcp(QStringLiteral("127.0.0.1"), port, 3600, &context, recordInto(answers));
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QCOMPARE(answers.first(), std::nullopt);
 }
 
@@ -164,7 +165,7 @@ void tst_Probe::portIsClamped()
     Answers answers;
     Probe::tcp(QStringLiteral("127.0.0.1"), port, 3600, &context, recordInto(answers));
     QVERIFY(answers.isEmpty());
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QCOMPARE(answers.first().has_value(), answered);
 }
 
@@ -179,7 +180,7 @@ void tst_Probe::silentServerAnswersNoneAtTimeout()
     QElapsedTimer clock;
     clock.start();
     Probe::tcp(QStringLiteral("127.0.0.1"), listener.port(), 0.2, &context, recordInto(answers));
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QVERIFY(clock.elapsed() >= 200);
     QCOMPARE(answers.first(), std::nullopt);
 }
@@ -196,7 +197,7 @@ void tst_Probe::contextGoneFirstGetsNoAnswer()
     QObject context;
     Answers answers;
     Probe::tcp(QStringLiteral("127.0.0.1"), server.serverPort(), 30, &context, recordInto(answers));
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QVERIFY(answers.first());
     QVERIFY(orphaned.isEmpty());
 }

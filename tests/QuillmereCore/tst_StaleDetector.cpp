@@ -1,4 +1,5 @@
 #include "StaleDetector.h"
+#include "Patience.h"
 
 #include <QDir>
 #include <QSemaphore>
@@ -102,7 +103,7 @@ void tst_StaleDetector::realVolumeAnswersHealthy()
     StaleDetector detector;
     Answers answers;
     detector.check(QDir::tempPath(), 3600, this, recordInto(answers));
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QVERIFY(answers.first());
     QVERIFY(answers.first()->isHealthy());
     QVERIFY(answers.first()->total > 0);
@@ -119,9 +120,9 @@ void tst_StaleDetector::missingPathAnswersNoneWithoutWaiting()
     // With an hour's timeout, only the failed call itself can have answered.
     Answers answers;
     detector.check(missing, 3600, this, recordInto(answers));
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QCOMPARE(answers.first(), std::nullopt);
-    QTRY_VERIFY(!detector.isInFlight(missing));
+    QTRY_VERIFY_WITH_TIMEOUT(!detector.isInFlight(missing), Patience::ms);
 }
 
 void tst_StaleDetector::blockCounts_data()
@@ -178,15 +179,15 @@ void tst_StaleDetector::overlappingCheck()
     Answers second;
     f.detector->check(QStringLiteral("/hung/a"), 4.0, &f.context, recordInto(second));
     QVERIFY2(second.isEmpty(), "answered inside check(), not from the event loop");
-    QTRY_COMPARE(second.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(second.size(), 1, Patience::ms);
     QCOMPARE(second.first(), stale ? std::optional(VolumeHealth::stale()) : std::nullopt);
     QCOMPARE(f.volume->calls.load(), 1);
     QVERIFY(first.isEmpty());
 
     f.volume->gate.release();
-    QTRY_COMPARE(first.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, Patience::ms);
     QCOMPARE(first.first(), std::optional(fakeHealth));
-    QTRY_VERIFY(!f.detector->isInFlight(QStringLiteral("/hung/a")));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.detector->isInFlight(QStringLiteral("/hung/a")), Patience::ms);
     QCOMPARE(second.size(), 1);
 }
 
@@ -197,17 +198,17 @@ void tst_StaleDetector::blockedCallTimesOutAndFreesPathWhenItReturns()
     Answers first;
     f.detector->check(path, 0.05, &f.context, recordInto(first));
     QVERIFY(f.volume->entered.tryAcquire(1, 5000));
-    QTRY_COMPARE(first.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, Patience::ms);
     QCOMPARE(first.first(), std::optional(VolumeHealth::stale()));
     QVERIFY(f.detector->isInFlight(path));
 
     f.volume->hang = false;
     f.volume->gate.release();
-    QTRY_VERIFY(!f.detector->isInFlight(path));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.detector->isInFlight(path), Patience::ms);
 
     Answers next;
     f.detector->check(path, 3600, &f.context, recordInto(next));
-    QTRY_COMPARE(next.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(next.size(), 1, Patience::ms);
     QCOMPARE(next.first(), std::optional(fakeHealth));
     QCOMPARE(f.volume->calls.load(), 2);
     QCOMPARE(first.size(), 1);
@@ -224,9 +225,9 @@ void tst_StaleDetector::differentPathsDoNotWaitForEachOther()
     f.detector->check(QStringLiteral("/ok/d"), 3600, &f.context, recordInto(other));
     f.detector->check(QStringLiteral("/missing/e"), 3600, &f.context, recordInto(missing));
 
-    QTRY_COMPARE(other.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(other.size(), 1, Patience::ms);
     QCOMPARE(other.first(), std::optional(fakeHealth));
-    QTRY_COMPARE(missing.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(missing.size(), 1, Patience::ms);
     QCOMPARE(missing.first(), std::nullopt);
     QVERIFY(hung.isEmpty());
     QVERIFY(f.detector->isInFlight(QStringLiteral("/hung/c")));
@@ -239,7 +240,7 @@ void tst_StaleDetector::answersOnContextThreadFromSmallThread()
     Answers answers;
     QList<Qt::HANDLE> threads;
     f.detector->check(QStringLiteral("/ok/f"), 3600, &f.context, recordInto(answers, &threads));
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
 
     QCOMPARE(threads.first(), QThread::currentThreadId());
     QVERIFY(f.volume->callThread.load() != QThread::currentThreadId());
@@ -259,11 +260,11 @@ void tst_StaleDetector::contextGoneFirstGetsNoAnswer()
 
     f.volume->hang = false;
     f.volume->gate.release();
-    QTRY_VERIFY(!f.detector->isInFlight(path));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.detector->isInFlight(path), Patience::ms);
 
     Answers next;
     f.detector->check(path, 3600, &f.context, recordInto(next));
-    QTRY_COMPARE(next.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(next.size(), 1, Patience::ms);
     QVERIFY(orphaned.isEmpty());
 }
 
@@ -276,7 +277,7 @@ void tst_StaleDetector::detectorGoneFirstStillAnswers()
     f.detector.reset();
 
     f.volume->gate.release();
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QCOMPARE(answers.first(), std::optional(fakeHealth));
 }
 

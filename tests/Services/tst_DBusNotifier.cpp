@@ -1,4 +1,5 @@
 #include "DBusNotifier.h"
+#include "Patience.h"
 #include "PrivateBus.h"
 
 #include <QDBusConnection>
@@ -114,7 +115,7 @@ void TestDBusNotifier::identicalPostsAreTwoNotifications()
     notifier.post("<Media> is back", R"(Reconnected to <nas> & "co" 'x'.)");
     notifier.post("<Media> is back", R"(Reconnected to <nas> & "co" 'x'.)");
 
-    QTRY_COMPARE(m_server.received.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.received.size(), 2, Patience::ms);
     for (const FakeNotifications::Notification &n : std::as_const(m_server.received)) {
         QCOMPARE(n.app, QString("Quillmere"));
         QCOMPARE(n.replacesId, 0u);
@@ -134,7 +135,7 @@ void TestDBusNotifier::requestAuthorizationAsksTheServer()
     DBusNotifier notifier;
     std::optional<bool> answer;
     notifier.requestAuthorization(this, [&answer](bool serverAnswers) { answer = serverAnswers; });
-    QTRY_VERIFY(answer.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), Patience::ms);
     QVERIFY(*answer);
     QCOMPARE(m_server.informationRequests, 1);
     QVERIFY(m_server.received.isEmpty());
@@ -147,7 +148,7 @@ void TestDBusNotifier::requestAuthorizationAsksTheServer()
     // Replies on one connection come in order: the one after it is answered last.
     answer.reset();
     notifier.requestAuthorization(this, [&answer](bool serverAnswers) { answer = serverAnswers; });
-    QTRY_VERIFY(answer.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), Patience::ms);
     QCOMPARE(m_server.informationRequests, 3);
     QVERIFY(!heard);
 }
@@ -160,7 +161,7 @@ void TestDBusNotifier::requestAuthorizationWithoutAServer()
     DBusNotifier notifier;
     std::optional<bool> answer;
     notifier.requestAuthorization(this, [&answer](bool serverAnswers) { answer = serverAnswers; });
-    QTRY_VERIFY(answer.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), Patience::ms);
     QVERIFY(!*answer);
 }
 

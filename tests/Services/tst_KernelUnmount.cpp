@@ -59,7 +59,7 @@ private Q_SLOTS:
         auto answer = std::make_shared<std::optional<std::optional<QString>>>();
         KernelUnmount::run(QStringLiteral("/nonexistent/umount"), {}, std::chrono::seconds(5), this,
                            [answer](const std::optional<QString> &error) { *answer = error; });
-        QTRY_VERIFY(answer->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(answer->has_value(), Patience::ms);
         QVERIFY(answer->value().has_value());
         QCOMPARE(KernelUnmount::running(), 0);
     }

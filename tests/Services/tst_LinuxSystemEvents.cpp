@@ -1,4 +1,5 @@
 #include "LinuxSystemEvents.h"
+#include "Patience.h"
 #include "PrivateBus.h"
 
 #include <QDBusConnection>
@@ -75,22 +76,22 @@ void TestLinuxSystemEvents::wakeOnlyFromLogind()
 
     QVERIFY(sendPrepareForSleep(impostor, false));
     QVERIFY(sendPrepareForSleep(logind, true));
-    QTRY_COMPARE(m_witness.seen, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_witness.seen, 2, Patience::ms);
     QCoreApplication::processEvents();
     QCOMPARE(m_wakes, 0);
 
     QVERIFY(sendPrepareForSleep(logind, false));
-    QTRY_COMPARE(m_wakes, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_wakes, 1, Patience::ms);
 
     QVERIFY(sendPrepareForSleep(impostor, false));
-    QTRY_COMPARE(m_witness.seen, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_witness.seen, 4, Patience::ms);
     QCoreApplication::processEvents();
     QCOMPARE(m_wakes, 1);
 }
 
 void TestLinuxSystemEvents::firstNetworkReportFollowsStart()
 {
-    QTRY_COMPARE(m_paths.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_paths.size(), 1, Patience::ms);
     const NetworkPath now = NetworkPath::current();
     QCOMPARE(m_paths.first(), std::make_pair(now.signature(), now.satisfied));
 }

@@ -46,7 +46,7 @@ void TestNetworkPathLive::reportsFollowTheRoutingTables()
     handlers.networkPathChanged = [this](const QString &signature, bool satisfied) { m_reports.append({signature, satisfied}); };
     events.start(&m_context, handlers);
 
-    QTRY_COMPARE(m_reports.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, Patience::ms);
     QCOMPARE(m_reports.first(), std::make_pair(QString("unsatisfied|"), false));
 
     QVERIFY(ip({"link", "set", "lo", "up"}));

@@ -1,4 +1,5 @@
 #include "DialogPasswordPrompt.h"
+#include "Patience.h"
 #include "QtDesktop.h"
 
 #include <QApplication>
@@ -121,9 +122,9 @@ void TestPromptAndDesktop::answers()
     // A second closing must not answer again.
     dialog->reject();
 
-    QTRY_COMPARE(answers.received.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.received.size(), 1, Patience::ms);
     QTEST(answers.received.first(), "expected");
-    QTRY_VERIFY(!openDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!openDialog(), Patience::ms);
 }
 
 void TestPromptAndDesktop::textsArePlain()
@@ -156,7 +157,7 @@ void TestPromptAndDesktop::goneContextGetsNoAnswer()
         prompt.ask(spec("Media", "anna", "nas.local"), &context, answers.recorder());
         QVERIFY(openDialog());
     }
-    QTRY_VERIFY(!openDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!openDialog(), Patience::ms);
     QCoreApplication::processEvents();
     QVERIFY(answers.received.isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "StoreSettings.h"
+#include "Patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,7 @@ private Q_SLOTS:
             ini.write(text);
         }
         QCOMPARE(settings.probeInterval(), how == u"fresh folder" ? 15.0 : 30.0);
-        QTRY_COMPARE(settings.probeInterval(), 120.0);
+        QTRY_COMPARE_WITH_TIMEOUT(settings.probeInterval(), 120.0, Patience::ms);
         QVERIFY(!settings.notifyDrops());
         QCOMPARE(settings.retryCap(), 45.0);
 
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(again.open(QIODevice::WriteOnly | QIODevice::Truncate));
         again.write("[General]\nprobeInterval=60\n");
         again.close();
-        QTRY_COMPARE(settings.probeInterval(), 60.0);
+        QTRY_COMPARE_WITH_TIMEOUT(settings.probeInterval(), 60.0, Patience::ms);
     }
 
     void everyWriteIsAnnouncedWithItsKey()

@@ -2,6 +2,7 @@
 // of the whole application, the shared styles and every Theme colour, for windows that are
 // open as well as new ones.
 #include "FakeColorScheme.h"
+#include "Patience.h"
 
 #include <ApplicationAppearance.h>
 #include <CheckBoxStyle.h>
@@ -120,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(window.ground(), paper(Appearance::light));
 
         m_desktop->set(Appearance::dark);
-        QTRY_COMPARE(window.widget.palette().color(QPalette::Window), paper(Appearance::dark));
+        QTRY_COMPARE_WITH_TIMEOUT(window.widget.palette().color(QPalette::Window), paper(Appearance::dark),
+                                  Patience::ms);
         QCOMPARE(window.ground(), paper(Appearance::dark));
         QVERIFY(window.boxIsThemeBlue(Appearance::dark));
     }

@@ -2,6 +2,7 @@
 // a private session bus (current and older ones, its change signal, other peers that send
 // the same signal), and GNOME's key where no portal answers.
 #include "GnomeInterfaceSchema.h"
+#include "Patience.h"
 #include "PrivateBus.h"
 
 #include <DesktopColorScheme.h>
@@ -168,7 +169,7 @@ private Q_SLOTS:
         desktop.watch(&context, [&changes] { ++changes; });
 
         sendChange(service, group, key, 1);
-        QTRY_COMPARE(changes, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(changes, 1, Patience::ms);
         QCOMPARE(desktop.preference(), std::optional(Appearance::dark));
 
         // Another peer sending the same signal, and the portal's other settings, change nothing.
@@ -178,7 +179,7 @@ private Q_SLOTS:
         sendChange(service, QStringLiteral("org.gnome.desktop.interface"), key, 2);
         sendChange(service, group, QStringLiteral("accent-color"), 2);
         sendChange(service, group, key, 0);
-        QTRY_COMPARE(changes, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(changes, 2, Patience::ms);
         QCOMPARE(desktop.preference(), std::optional<Appearance>());
     }
 
@@ -195,10 +196,10 @@ private Q_SLOTS:
         QObject context;
         desktop.watch(&context, [&changes] { ++changes; });
         setGnomeKey("prefer-light");
-        QTRY_VERIFY(changes >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(changes >= 1, Patience::ms);
         QCOMPARE(desktop.preference(), std::optional(Appearance::light));
         setGnomeKey("default");
-        QTRY_VERIFY(changes >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(changes >= 2, Patience::ms);
         QCOMPARE(desktop.preference(), std::optional<Appearance>());
     }
 };

@@ -1,4 +1,5 @@
 #include "GnomeInterfaceSchema.h"
+#include "Patience.h"
 
 #include <Motion.h>
 #include <MotionValue.h>
@@ -80,9 +81,9 @@ private Q_SLOTS:
         });
         QVERIFY(!Motion::reduceMotion());
         setGnomeAnimations(false);
-        QTRY_VERIFY(Motion::reduceMotion());
+        QTRY_VERIFY_WITH_TIMEOUT(Motion::reduceMotion(), Patience::ms);
         setGnomeAnimations(true);
-        QTRY_VERIFY(!Motion::reduceMotion());
+        QTRY_VERIFY_WITH_TIMEOUT(!Motion::reduceMotion(), Patience::ms);
     }
 
     void withMotionExposesTheRunningAnimation_data()

@@ -1,3 +1,4 @@
+#include "Patience.h"
 #include <SignalLine.h>
 
 #include <QAbstractEventDispatcher>
@@ -497,7 +498,7 @@ private Q_SLOTS:
         PaintRecorder recorder(line, painted);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(!painted.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), Patience::ms);
         QCoreApplication::processEvents();
         painted.clear();
         QTimer *ticker = activeTimers().value(0);
@@ -509,7 +510,7 @@ private Q_SLOTS:
 
         seconds += 1.0 / 16;
         QVERIFY(QMetaObject::invokeMethod(ticker, "timeout", Qt::DirectConnection));
-        QTRY_VERIFY(!painted.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), Patience::ms);
         const SignalLine::Layout layout = SignalLine::layout(line->params(), QSizeF(line->size()));
         for (const QRegion &region : std::as_const(painted)) {
             QVERIFY(!region.contains(layout.leftNode.toPoint()));
