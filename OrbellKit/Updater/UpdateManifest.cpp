@@ -14,8 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace UpdateManifest {
-
 namespace {
 
 // Far deeper than any tree the stager lets through.
@@ -43,7 +41,7 @@ std::optional<QByteArray> digest(int fd)
 }
 
 // The records below the open folder `folder`, whose entries are named `prefix` + name.
-bool list(int folder, const QByteArray &prefix, int depth, std::vector<QByteArray> &records)
+bool list(int folder, const QByteArray &prefix, int depth, UpdateManifest &manifest)
 {
     if (depth > maximumDepth)
         return false;
@@ -61,7 +59,7 @@ bool list(int folder, const QByteArray &prefix, int depth, std::vector<QByteArra
             if (length != info.st_size)
                 return false;
             target.truncate(length);
-            records.push_back("l " + QByteArray::number(qint64(length)) + ' ' + target + ' ' + path);
+            manifest.addLink(path, target);
         } else if (S_ISDIR(info.st_mode)) {
             const Descriptor child(::openat(folder, name.constData(),
                                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -69,8 +67,8 @@ bool list(int folder, const QByteArray &prefix, int depth, std::vector<QByteArra
             if (child.get() < 0 || ::fstat(child.get(), &opened) != 0 || opened.st_ino != info.st_ino
                 || opened.st_dev != info.st_dev)
                 return false;
-            records.push_back("d " + octal(opened.st_mode) + ' ' + path);
-            if (!list(child.get(), path + '/', depth + 1, records))
+            manifest.addFolder(path, opened.st_mode);
+            if (!list(child.get(), path + '/', depth + 1, manifest))
                 return false;
         } else if (S_ISREG(info.st_mode)) {
             const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -82,10 +80,7 @@ bool list(int folder, const QByteArray &prefix, int depth, std::vector<QByteArra
             // Written to while it was read: not the tree that was unpacked.
             if (!sum || ::fstat(file.get(), &after) != 0 || after.st_size != opened.st_size)
                 return false;
-            records.push_back("f " + octal(opened.st_mode) + ' ' + QByteArray::number(qint64(opened.st_size)) + ' '
-                              + path);
-            // As sha256sum --zero writes it for find's "./" names, unescaped.
-            records.push_back(*sum + "  ./" + path);
+            manifest.addFile(path, opened.st_mode, opened.st_size, *sum);
         } else {
             return false;
         }
@@ -95,14 +90,48 @@ bool list(int folder, const QByteArray &prefix, int depth, std::vector<QByteArra
 
 } // namespace
 
-std::optional<QByteArray> of(const QString &folder)
+void UpdateManifest::addFolder(const QByteArray &path, mode_t mode)
 {
-    const Descriptor root(::open(QFile::encodeName(folder).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    m_entries[path] = {'d', mode, 0, {}};
+}
+
+void UpdateManifest::addFile(const QByteArray &path, mode_t mode, qint64 size, const QByteArray &sha256Hex)
+{
+    m_entries[path] = {'f', mode, size, sha256Hex};
+}
+
+void UpdateManifest::addLink(const QByteArray &path, const QByteArray &target)
+{
+    m_entries[path] = {'l', 0, target.size(), target};
+}
+
+UpdateManifest UpdateManifest::below(const QByteArray &folder) const
+{
+    const QByteArray prefix = folder + '/';
+    UpdateManifest inside;
+    for (auto it = m_entries.lower_bound(prefix); it != m_entries.end() && it->first.startsWith(prefix); ++it)
+        inside.m_entries.emplace(it->first.mid(prefix.size()), it->second);
+    return inside;
+}
+
+QByteArray UpdateManifest::text() const
+{
+    // As find prints them (see the install script's listing), and the digests as
+    // sha256sum --zero writes them for find's "./" names, unescaped.
     std::vector<QByteArray> records;
-    if (root.get() < 0 || !list(root.get(), {}, 0, records))
-        return std::nullopt;
-    // Bytewise, as sort orders them in the C locale.
+    for (const auto &[path, entry] : m_entries) {
+        switch (entry.kind) {
+        case 'd':
+            records.push_back("d " + octal(entry.mode) + ' ' + path);
+            break;
+        case 'f':
+            records.push_back("f " + octal(entry.mode) + ' ' + QByteArray::number(entry.size) + ' ' + path);
+            records.push_back(entry.digestOrTarget + "  ./" + path);
+            break;
+        default:
+            records.push_back("l " + QByteArray::number(entry.size) + ' ' + entry.digestOrTarget + ' ' + path);
+        }
+    }
     std::sort(records.begin(), records.end());
     QByteArray text;
     for (const QByteArray &record : records)
@@ -110,13 +139,19 @@ std::optional<QByteArray> of(const QString &folder)
     return text;
 }
 
-bool write(const QString &folder, const QString &path)
+bool UpdateManifest::write(const QString &path) const
 {
-    const auto records = of(folder);
-    if (!records)
-        return false;
+    const QByteArray records = text();
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(*records) == records->size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(records) == records.size() && file.commit();
 }
 
-} // namespace UpdateManifest
+std::optional<UpdateManifest> UpdateManifest::of(const QString &folder)
+{
+    const Descriptor root(::open(QFile::encodeName(folder).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UpdateManifest manifest;
+    if (root.get() < 0 || !list(root.get(), {}, 0, manifest))
+        return std::nullopt;
+    return manifest;
+}

@@ -136,33 +136,65 @@ void put32(QByteArray &out, quint32 value)
 
 QByteArray rawZip(const QList<QPair<QString, int>> &namesAndModes)
 {
+    QList<StoredEntry> entries;
+    for (const auto &[name, mode] : namesAndModes)
+        entries.append({name.toUtf8(), mode, (mode & 0170000) == 0100000 ? QByteArray("x") : QByteArray(), false});
+    return storedZip(entries);
+}
+
+QByteArray storedZip(const QList<StoredEntry> &entries)
+{
     QByteArray out;
     QByteArray directory;
-    for (const auto &[name, mode] : namesAndModes) {
-        const QByteArray path = name.toUtf8();
-        const QByteArray content = (mode & 0170000) == 0100000 ? QByteArray("x") : QByteArray();
+    for (const StoredEntry &entry : entries) {
+        const QByteArray &path = entry.name;
+        const QByteArray &content = entry.content;
+        const quint16 flags = entry.markedUtf8 ? 0x0800 : 0;
         const quint32 offset = quint32(out.size());
         const quint32 crc = crc32(content);
         put32(out, 0x04034b50);
-        put16(out, 10); put16(out, 0); put16(out, 0); put16(out, 0); put16(out, 0);
+        put16(out, 10); put16(out, flags); put16(out, 0); put16(out, 0); put16(out, 0);
         put32(out, crc); put32(out, quint32(content.size())); put32(out, quint32(content.size()));
         put16(out, quint16(path.size())); put16(out, 0);
         out += path + content;
         put32(directory, 0x02014b50);
-        put16(directory, 0x0314); put16(directory, 10); put16(directory, 0); put16(directory, 0);
+        put16(directory, 0x0314); put16(directory, 10); put16(directory, flags); put16(directory, 0);
         put16(directory, 0); put16(directory, 0);
         put32(directory, crc); put32(directory, quint32(content.size())); put32(directory, quint32(content.size()));
         put16(directory, quint16(path.size())); put16(directory, 0); put16(directory, 0);
-        put16(directory, 0); put16(directory, 0); put32(directory, quint32(mode) << 16); put32(directory, offset);
+        put16(directory, 0); put16(directory, 0); put32(directory, quint32(entry.mode) << 16); put32(directory, offset);
         directory += path;
     }
     const quint32 start = quint32(out.size());
     out += directory;
     put32(out, 0x06054b50);
     put16(out, 0); put16(out, 0);
-    put16(out, quint16(namesAndModes.size())); put16(out, quint16(namesAndModes.size()));
+    put16(out, quint16(entries.size())); put16(out, quint16(entries.size()));
     put32(out, quint32(directory.size())); put32(out, start); put16(out, 0);
     return out;
+}
+
+QList<StoredEntry> storedEntries(const QString &folder, const QString &base)
+{
+    QList<StoredEntry> entries;
+    const QDir root(base);
+    entries.append({QFile::encodeName(root.relativeFilePath(folder)) + '/', 040755, {}, false});
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        const QByteArray name = QFile::encodeName(root.relativeFilePath(file.filePath()));
+        struct stat status;
+        ::lstat(QFile::encodeName(file.filePath()).constData(), &status);
+        if (file.isDir()) {
+            entries.append({name + '/', int(status.st_mode), {}, false});
+        } else {
+            QFile content(file.filePath());
+            content.open(QIODevice::ReadOnly);
+            entries.append({name, int(status.st_mode), content.readAll(), false});
+        }
+    }
+    return entries;
 }
 
 QByteArray zipFolder(const QString &folder, const QString &base)
