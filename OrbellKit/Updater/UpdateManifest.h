@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <map>
-#include <optional>
 
 #include <sys/types.h>
 
@@ -31,14 +30,11 @@ public:
     // Writes the records to a new file `path`.
     bool write(const QString &path) const;
 
-    // The records of the tree at `folder` as it stands on the disk; none when it holds
-    // anything but folders, files and links, or cannot be read.
-    static std::optional<UpdateManifest> of(const QString &folder);
-
 private:
+    enum class Kind { folder, file, link };
     struct Entry
     {
-        char kind; // 'd', 'f' or 'l'
+        Kind kind = Kind::file;
         mode_t mode = 0;
         qint64 size = 0;
         QByteArray digestOrTarget;

@@ -1,5 +1,9 @@
 #include "UpdateFixtures.h"
 
+#include "Descriptor.h"
+#include "OwnedTree.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +13,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +230,87 @@ QByteArray zipFolder(const QString &folder, const QString &base)
         }
     }
     return zip(entries);
+}
+
+namespace {
+
+// Far deeper than any tree the stager lets through.
+constexpr int maximumDepth = 256;
+
+std::optional<QByteArray> digest(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char piece[65536];
+    for (;;) {
+        const ssize_t read = ::read(fd, piece, sizeof piece);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            return hash.result().toHex();
+        hash.addData(QByteArrayView(piece, read));
+    }
+}
+
+// The records below the open folder `folder`, whose entries are named `prefix` + name.
+bool list(int folder, const QByteArray &prefix, int depth, UpdateManifest &manifest)
+{
+    if (depth > maximumDepth)
+        return false;
+    const auto names = OwnedTree::namesIn(folder);
+    if (!names)
+        return false;
+    for (const QByteArray &name : *names) {
+        const QByteArray path = prefix + name;
+        struct stat info;
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode)) {
+            QByteArray target(qsizetype(info.st_size) + 1, '\0');
+            const ssize_t length = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
+            if (length != info.st_size)
+                return false;
+            target.truncate(length);
+            manifest.addLink(path, target);
+        } else if (S_ISDIR(info.st_mode)) {
+            const Descriptor child(::openat(folder, name.constData(),
+                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened;
+            if (child.get() < 0 || ::fstat(child.get(), &opened) != 0 || opened.st_ino != info.st_ino
+                || opened.st_dev != info.st_dev)
+                return false;
+            manifest.addFolder(path, opened.st_mode);
+            if (!list(child.get(), path + '/', depth + 1, manifest))
+                return false;
+        } else if (S_ISREG(info.st_mode)) {
+            const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat opened;
+            if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+                return false;
+            const auto sum = digest(file.get());
+            struct stat after;
+            // Written to while it was read: not the tree that was unpacked.
+            if (!sum || ::fstat(file.get(), &after) != 0 || after.st_size != opened.st_size)
+                return false;
+            manifest.addFile(path, opened.st_mode, opened.st_size, *sum);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<UpdateManifest> manifestOf(const QString &folder)
+{
+    const Descriptor root(::open(QFile::encodeName(folder).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UpdateManifest manifest;
+    if (root.get() < 0 || !list(root.get(), {}, 0, manifest))
+        return std::nullopt;
+    return manifest;
 }
 
 QStringList listTree(const QString &folder)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "StallMeter.h"
+#include "UpdateManifest.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // Building blocks for update tests: signing keys, application folders and zip archives.
 namespace UpdateFixtures {
@@ -56,6 +59,10 @@ QByteArray storedZip(const QList<StoredEntry> &entries);
 QList<StoredEntry> storedEntries(const QString &folder, const QString &base);
 // Every file, folder and link below `folder`, named relative to `base`.
 QByteArray zipFolder(const QString &folder, const QString &base);
+
+// The list of contents of the tree at `folder` as it stands on the disk, as the install
+// script lists its copy; none when it holds anything but folders, files and links.
+std::optional<UpdateManifest> manifestOf(const QString &folder);
 
 // Every path below `folder` (relative), sorted.
 QStringList listTree(const QString &folder);

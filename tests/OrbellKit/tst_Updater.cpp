@@ -52,7 +52,7 @@ QStringList installArguments(const QString &pid, const QString &staged, const QS
                              const QString &exchange, const QString &report)
 {
     const QString manifest = QFileInfo(staged).path() + QStringLiteral(".manifest");
-    if (const auto contents = QFileInfo::exists(staged) ? UpdateManifest::of(staged) : std::nullopt)
+    if (const auto contents = QFileInfo::exists(staged) ? manifestOf(staged) : std::nullopt)
         contents->write(manifest);
     const auto running = AppBundle::readAt(app);
     return {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"), pid, staged, app,
@@ -2515,9 +2515,13 @@ void tst_Updater::newestReleaseEndsInPlace()
     const auto stagingOf = [](const Updater &updater) { return QFileInfo(QFileInfo(*updater.stagedApp()).path()).path(); };
     const QString olderStaging = stagingOf(older);
     const QString newerStaging = stagingOf(newer);
-    const auto quit = [](Updater &updater, const QString &staging) {
+    // Done: the script removed its staging folder, then its marker beside the app.
+    const auto done = [this](const QString &staging) {
+        return !QFileInfo::exists(staging) && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing"));
+    };
+    const auto quit = [&done](Updater &updater, const QString &staging) {
         updater.installOnQuit();
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staging), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(done(staging), 120000);
     };
 
     if (order == u"newer") {
@@ -2534,7 +2538,7 @@ void tst_Updater::newestReleaseEndsInPlace()
     } else {
         older.installOnQuit();
         newer.installOnQuit();
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(olderStaging) && !QFileInfo::exists(newerStaging), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(done(olderStaging) && done(newerStaging), 120000);
     }
     QVERIFY2(treeContents(m_bundle) == newest, qPrintable(QStringLiteral("%1 stands in place").arg(installedVersion())));
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -190,12 +190,12 @@ void tst_ZipUnpacker::writesNamesAndListsContentsAsStored()
     const QByteArray digest = QCryptographicHash::hash("composed", QCryptographicHash::Sha256).toHex();
     QVERIFY(written->text().contains("f 755 8 " + composed + '\0'));
     QVERIFY(written->text().contains(digest + "  ./" + composed + '\0'));
-    QCOMPARE(UpdateManifest::of(out)->text(), written->text());
+    QCOMPARE(manifestOf(out)->text(), written->text());
     QFile changed(QFile::decodeName(QFile::encodeName(out) + '/' + composed));
     QVERIFY(changed.open(QIODevice::WriteOnly));
     changed.write("changed!");
     changed.close();
-    QVERIFY(UpdateManifest::of(out)->text() != written->text());
+    QVERIFY(manifestOf(out)->text() != written->text());
 }
 
 QTEST_GUILESS_MAIN(tst_ZipUnpacker)
