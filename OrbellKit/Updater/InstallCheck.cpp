@@ -21,7 +21,7 @@ namespace {
 // Far beyond any real Info.json.
 constexpr qint64 maximumInfoSize = 1024 * 1024;
 
-QString identity(const struct stat &info)
+QString identityOf(const struct stat &info)
 {
     return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 }
@@ -82,21 +82,23 @@ QString folderIdentity(const QString &path)
     struct stat info;
     if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0)
         return {};
-    return identity(info);
+    return identityOf(info);
 }
 
-bool mayReplace(const QString &appFolder, const QString &folder, const QString &version, const QString &newCopy,
+bool mayReplace(const QString &appFolder, const QString &identity, const QString &version, const QString &newCopy,
                 const QString &staging)
 {
+    // What stands at the path now, opened once: a link or anything put there since is not
+    // the folder the instance ran from.
     const Descriptor app(openFolder(AT_FDCWD, QFile::encodeName(appFolder)));
     const Descriptor copy(openFolder(AT_FDCWD, QFile::encodeName(newCopy)));
     struct stat info;
-    if (app.get() < 0 || copy.get() < 0 || ::fstat(app.get(), &info) != 0 || identity(info) != folder)
+    if (app.get() < 0 || copy.get() < 0 || ::fstat(app.get(), &info) != 0 || identityOf(info) != identity)
         return false;
     const auto installed = versionIn(app.get());
     const auto offered = versionIn(copy.get());
     return installed == version && offered && UpdateLogic::isNewer(*offered, *installed)
-        && !newerWaits(staging, folder, *offered);
+        && !newerWaits(staging, identity, *offered);
 }
 
 } // namespace InstallCheck

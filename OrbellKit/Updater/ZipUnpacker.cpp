@@ -83,8 +83,8 @@ constexpr qint64 centralSize = 46;
 constexpr qint64 localSize = 30;
 
 // Where each entry's local header starts, from the central directory, in file order: the
-// order in which the reader meets the entries.
-std::optional<std::vector<quint64>> localHeaders(int fd)
+// order in which the reader meets the entries. None past `maxEntries`.
+std::optional<std::vector<quint64>> localHeaders(int fd, qint64 maxEntries)
 {
     struct stat info;
     if (::fstat(fd, &info) != 0)
@@ -118,6 +118,8 @@ std::optional<std::vector<quint64>> localHeaders(int fd)
     const auto directory = readAt(fd, qint64(directoryOffset), qint64(directorySize));
     if (!directory)
         return std::nullopt;
+    if (count > quint64(maxEntries))
+        return std::nullopt;
     std::vector<quint64> offsets;
     qint64 at = 0;
     for (quint64 i = 0; i < count; ++i) {
@@ -150,10 +152,10 @@ std::optional<std::vector<quint64>> localHeaders(int fd)
 }
 
 // The name of every entry, as stored in its local header (where the reader takes it from),
-// in the order the reader meets them.
-std::optional<std::vector<RawName>> rawNames(int fd)
+// in the order the reader meets them; none past `maxEntries`.
+std::optional<std::vector<RawName>> rawNames(int fd, qint64 maxEntries)
 {
-    const auto offsets = localHeaders(fd);
+    const auto offsets = localHeaders(fd, maxEntries);
     if (!offsets)
         return std::nullopt;
     std::vector<RawName> names;
@@ -364,7 +366,7 @@ bool ZipUnpacker::unpack(const QString &zipPath, const QString &folder, Limits l
 
 std::optional<ZipUnpacker::Survey> ZipUnpacker::survey(int archive)
 {
-    const auto names = rawNames(archive);
+    const auto names = rawNames(archive, Limits{}.maxEntries);
     if (!names)
         return std::nullopt;
     Survey survey;
@@ -378,7 +380,7 @@ std::optional<ZipUnpacker::Survey> ZipUnpacker::survey(int archive)
 
 std::optional<UpdateManifest> ZipUnpacker::unpack(int archive, const QString &folder, Limits limits)
 {
-    const auto names = rawNames(archive);
+    const auto names = rawNames(archive, limits.maxEntries);
     const Archive reader = openArchive(archive);
     if (!names || !reader)
         return std::nullopt;
