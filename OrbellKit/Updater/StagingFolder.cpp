@@ -1,10 +1,12 @@
 #include "StagingFolder.h"
 
+#include "Descriptor.h"
 #include "OwnedTree.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -147,4 +149,24 @@ void StagingFolder::sweep(const QString &root, bool alone, const QString &keep)
             OwnedTree::removeAt(rootFolder, name);
     }
     ::close(rootFolder);
+}
+
+QStringList StagingFolder::held(const QString &root, const QString &except)
+{
+    const Descriptor rootFolder(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const auto names = rootFolder.get() < 0 ? std::nullopt : OwnedTree::namesIn(rootFolder.get());
+    QStringList folders;
+    for (const QByteArray &name : names.value_or(std::vector<QByteArray>())) {
+        const QByteArray folder = name.chopped(std::min(name.size(), lockSuffix.size()));
+        if (!name.startsWith(prefix) || !name.endsWith(lockSuffix) || QFile::decodeName(folder) == except)
+            continue;
+        const Descriptor lock(::openat(rootFolder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info;
+        if (lock.get() < 0 || ::fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        // Shared, so that a sweep meanwhile only skips it.
+        if (::flock(lock.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            folders.append(root + u'/' + QFile::decodeName(folder));
+    }
+    return folders;
 }

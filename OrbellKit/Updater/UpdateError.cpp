@@ -41,6 +41,11 @@ QString UpdateError::tooDeep(int levels)
         .arg(levels);
 }
 
+QString UpdateError::nameNotUtf8()
+{
+    return QStringLiteral("The update couldn’t be unpacked, because a file name in it isn’t valid UTF-8.");
+}
+
 QString UpdateError::noApp()
 {
     return QStringLiteral("The update didn’t contain an app.");

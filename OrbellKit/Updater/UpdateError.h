@@ -22,6 +22,8 @@ struct UpdateError
     static QString notUnpacked();
     // An archive whose folders nest deeper than `levels`.
     static QString tooDeep(int levels);
+    // An archive holding a name that is not valid UTF-8, whether or not it says it is.
+    static QString nameNotUtf8();
     static QString noApp();
     static QString notThisApp();
     static QString damaged();

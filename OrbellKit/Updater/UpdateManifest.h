@@ -3,20 +3,41 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
+#include <map>
 
-// What a staged application folder holds, written once it is unpacked from the verified
-// archive: one record for every folder (mode), file (mode, size and SHA-256 digest) and link
-// (target), named relative to the folder. The install script lists the copy it made the
-// same way, with find and sha256sum, and swaps it in only when both lists are equal byte for
-// byte: records end with a NUL, so no name is ever split, escaped or read by the shell.
-namespace UpdateManifest {
+#include <sys/types.h>
 
-// The records of the tree at `folder`, sorted bytewise; none when the tree holds anything
-// but folders, files and links, or cannot be read.
-std::optional<QByteArray> of(const QString &folder);
+// What a staged application folder must hold: one record for every folder (mode), file
+// (mode, size and SHA-256 digest) and link (target), named relative to the folder. Filled
+// while the verified archive is unpacked, from the archive's own bytes, so that nothing
+// changed on the disk meanwhile is taken for what was signed. The install script lists the
+// copy it made with find and sha256sum and swaps it in only when both lists are equal byte
+// for byte: records end with a NUL, so no name is ever split, escaped or read by the shell.
+class UpdateManifest
+{
+public:
+    // A later record of the same path replaces an earlier one: a folder made for the
+    // entries inside it, then listed itself, takes the mode the archive gives it.
+    void addFolder(const QByteArray &path, mode_t mode);
+    void addFile(const QByteArray &path, mode_t mode, qint64 size, const QByteArray &sha256Hex);
+    void addLink(const QByteArray &path, const QByteArray &target);
 
-// Writes the records of `folder` to a new file `path`.
-bool write(const QString &folder, const QString &path);
+    // The records below the folder `folder`, named relative to it.
+    UpdateManifest below(const QByteArray &folder) const;
 
-} // namespace UpdateManifest
+    // The records sorted bytewise, as sort orders them in the C locale.
+    QByteArray text() const;
+    // Writes the records to a new file `path`.
+    bool write(const QString &path) const;
+
+private:
+    enum class Kind { folder, file, link };
+    struct Entry
+    {
+        Kind kind = Kind::file;
+        mode_t mode = 0;
+        qint64 size = 0;
+        QByteArray digestOrTarget;
+    };
+    std::map<QByteArray, Entry> m_entries;
+};

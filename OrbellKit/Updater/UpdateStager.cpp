@@ -51,19 +51,21 @@ Result stage(int archive, const QString &version, const QString &folder)
     if (!UpdateFeed::isSafeVersion(version))
         return UpdateError{UpdateError::notUnpacked()};
     // Nothing of a tree too deep for the removal walk is written: it could never be
-    // cleared away again.
-    const auto depth = ZipUnpacker::depth(archive);
-    if (!depth)
+    // cleared away again. Nor of one with a name no text can hold as it is.
+    const auto survey = ZipUnpacker::survey(archive);
+    if (!survey)
         return UpdateError{UpdateError::notUnpacked()};
-    if (*depth > maximumEntryDepth)
+    if (!survey->namesAreUtf8)
+        return UpdateError{UpdateError::nameNotUtf8()};
+    if (survey->depth > maximumEntryDepth)
         return UpdateError{UpdateError::tooDeep(maximumEntryDepth)};
 
     const QString unpackFolder = folder + u'/' + version;
     if (::mkdir(QFile::encodeName(unpackFolder).constData(), 0700) != 0)
         return fileError(QStringLiteral("The folder “%1” couldn’t be created.").arg(unpackFolder));
 
-    const bool unpacked = ZipUnpacker::unpack(archive, unpackFolder);
-    if (!unpacked)
+    const auto written = ZipUnpacker::unpack(archive, unpackFolder);
+    if (!written)
         return UpdateError{UpdateError::notUnpacked()};
 
     const QFileInfoList entries = QDir(unpackFolder).entryInfoList(
@@ -73,7 +75,7 @@ Result stage(int archive, const QString &version, const QString &folder)
             continue;
         if (entry.isSymLink() || !entry.isDir() || !isInside(entry.absoluteFilePath(), folder))
             return UpdateError{UpdateError::notThisApp()};
-        return entry.absoluteFilePath();
+        return Staged{entry.absoluteFilePath(), written->below(QFile::encodeName(entry.fileName()))};
     }
     return UpdateError{UpdateError::noApp()};
 }

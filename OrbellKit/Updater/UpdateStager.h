@@ -2,6 +2,7 @@
 
 #include "OwnedTree.h"
 #include "UpdateError.h"
+#include "UpdateManifest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,8 +14,15 @@
 // off the main thread.
 namespace UpdateStager {
 
-// The staged application's path, or the sentence of what went wrong.
-using Result = std::variant<QString, UpdateError>;
+// The staged application: where it is, and what the archive put there.
+struct Staged
+{
+    QString path;
+    UpdateManifest manifest;
+};
+
+// The staged application, or the sentence of what went wrong.
+using Result = std::variant<Staged, UpdateError>;
 
 // The most names an archive's entry may have: below the folder that a removal starts from
 // (FOLDER) lie the version's folder and then the entry.

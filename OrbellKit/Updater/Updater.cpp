@@ -1,5 +1,6 @@
 #include "Updater.h"
 
+#include "InstallCheck.h"
 #include "OwnedTree.h"
 #include "StagingFolder.h"
 #include "UpdateLogic.h"
@@ -82,6 +83,8 @@ Updater::Updater(UpdaterEnvironment environment, QObject *parent)
     m_appName = infoText(bundle, QStringLiteral("CFBundleName"),
                          m_env.fallbackName.isEmpty() ? QStringLiteral("App") : m_env.fallbackName);
     m_automaticallyDownloads = storedBoolean(settings().value(autoUpdateKey), true);
+    if (bundle)
+        m_appFolder = InstallCheck::folderIdentity(bundle->path());
     // Beside an app folder in a folder that others may change, any name may be another
     // user's by the time it is used: nothing there is removed, renamed or installed.
     if (m_feedURL && bundle && !m_env.developerMode) {

@@ -172,6 +172,9 @@ private:
     std::optional<QString> m_publicKey;
     QString m_currentVersion;
     QString m_appName;
+    // The app folder this instance runs from (`InstallCheck::folderIdentity`): its install
+    // replaces that folder and no other.
+    QString m_appFolder;
     std::optional<QString> m_stagedApp;
     std::optional<QString> m_notUpdatingReason;
     bool m_relaunchAfterInstall = false;

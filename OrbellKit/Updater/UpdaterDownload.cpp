@@ -13,6 +13,7 @@
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -59,6 +60,12 @@ bool storedArchiveIsSigned(int archive, qint64 length, const QString &signature,
         offset += read;
     }
     return check.isValid();
+}
+
+bool writeRecord(const QString &path, const QByteArray &text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
 } // namespace
@@ -243,6 +250,7 @@ void Updater::stageArchive(const UpdateFeed &feed)
                             m_env.bundle ? m_env.bundle->identifier() : std::nullopt, m_env.executableName};
     auto work = [archive, expected, manifest = m_staging->manifestPath(), signature = feed.download->edSignature,
                  key = m_publicKey.value_or(QString()), length = feed.download->length,
+                 appFolderRecord = m_staging->appFolderRecordPath(), appFolder = m_appFolder,
                  beforeUnpack = m_env.beforeUnpack]() -> UpdateStager::Result {
         UpdateStager::Result result = UpdateError{UpdateError::signatureMismatch()};
         const bool valid = storedArchiveIsSigned(archive->handle(), length, signature, key);
@@ -251,10 +259,13 @@ void Updater::stageArchive(const UpdateFeed &feed)
         if (valid)
             result = UpdateStager::stage(archive->handle(), expected.version, expected.folder);
         archive->close();
-        if (const auto *staged = std::get_if<QString>(&result)) {
-            if (const auto problem = validate(*staged, expected))
+        if (const auto *staged = std::get_if<UpdateStager::Staged>(&result)) {
+            // The manifest lists what the archive put there, not what the disk shows now.
+            // The record of the app folder comes last: it marks the copy complete and
+            // verified for other instances' installs.
+            if (const auto problem = validate(staged->path, expected))
                 result = *problem;
-            else if (!UpdateManifest::write(*staged, manifest))
+            else if (!staged->manifest.write(manifest) || !writeRecord(appFolderRecord, appFolder.toUtf8()))
                 result = UpdateError{UpdateError::damaged()};
         }
         if (std::holds_alternative<UpdateError>(result))
@@ -270,7 +281,7 @@ void Updater::stageArchive(const UpdateFeed &feed)
             return;
         }
         m_downloading = false;
-        m_stagedApp = std::get<QString>(result);
+        m_stagedApp = std::get<UpdateStager::Staged>(result).path;
         setPhase(Phase::ready(feed));
         if (shouldAnnounce(feed))
             requestWindow();

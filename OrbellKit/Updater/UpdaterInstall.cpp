@@ -176,26 +176,35 @@ QString Updater::installScript()
     // Nothing beside DEST is written through a link: the marker and the copy are folders
     // the script makes itself (mkdir takes over nothing that stands there), renames and
     // rm act on the names themselves. What cannot take place is written to REPORT, for the
-    // next start to tell the user; the staged copy goes in every case but one: another
-    // session of this user quit with an update staged, and its script installs it (this
-    // copy is then left to a later start's clean-up).
+    // next start to tell the user; the staged copy goes in every case but one: the marker
+    // of an install by an earlier version stands (this copy is then left to a later start's
+    // clean-up).
     //
     // SRC is the copy this instance staged in a folder of its own, whose lock the script
     // inherits already held (descriptor 8): no start or download of any instance clears
-    // that folder until the script is done. The copy made beside DEST is swapped in only when
-    // it holds exactly what MANIFEST lists, the contents written when the verified archive
-    // was unpacked; names travel from find through sort to sha256sum, never through the
-    // shell.
+    // that folder until the script is done; the script removes the lock (STAGED_LOCK) with
+    // the folder. The copy made beside DEST is swapped in only when it holds exactly what
+    // MANIFEST lists, the contents the verified archive held; names travel from find through
+    // sort to sha256sum, never through the shell.
+    //
+    // Several sessions of one user may run the app from DEST, each with its own release
+    // staged, and quit in any order or at once. One install at a time holds the lock on
+    // DEST's folder, from the copy beside DEST through the check of what stands at DEST to
+    // the swap. The swap helper checks right before it swaps: the copy goes in only over the
+    // very folder its instance ran from (FOLDER, in version CURRENT), only when it is newer,
+    // and never while another session holds a newer copy for that folder. Otherwise DEST
+    // stays as it is, with nothing to report: a newer release stands there or is on its way.
     //
     // A session that ends sends its hang-up and termination signals first: the script
     // finishes its few renames rather than stop between two of them.
     return QStringLiteral(R"sh(PID="$1"; SRC="$2"; DEST="$3"; RELAUNCH="$4"; EXCHANGE="$5"; REPORT="$6"
-MANIFEST="$8"
+MANIFEST="$8"; FOLDER="$9"; CURRENT="${10}"; STAGED_LOCK="${11}"
 trap '' HUP INT TERM
 MARK="$DEST.orbell-installing"
 NEW="$DEST.orbell-new"
 OLD="$DEST.orbell-old"
 UNPACK=$(dirname -- "$SRC")
+STAGING=${UNPACK%/*}
 VERSION=${UNPACK##*/}
 LOCK="$7"
 # The staging lock, shared, for as long as this script needs the staged copy: no start of
@@ -216,9 +225,22 @@ listing() {
         find . -type f -exec sha256sum -z -- {} +
     }) | LC_ALL=C sort -z
 }
+i=0
+while kill -0 "$PID" 2>/dev/null && [ "$i" -lt 600 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+if kill -0 "$PID" 2>/dev/null; then
+    exit 0
+fi
+# Another install of DEST that takes longer than this leaves this copy for a later start.
+exec 7<"$(dirname -- "$DEST")"
+if ! flock -w 300 7; then
+    exit 0
+fi
 if ! mkdir -m 700 -- "$MARK" 2>/dev/null; then
-    # This user's own marker folder: another session quit with an update staged, and its
-    # script installs it from its own copy; this one stays for a later start to clear.
+    # This user's own marker folder: an install by an earlier version, which knows no
+    # lock, runs or was stopped; this copy stays for a later start to clear.
     if [ -d "$MARK" ] && [ ! -L "$MARK" ] && [ -O "$MARK" ]; then
         exit 0
     fi
@@ -227,15 +249,6 @@ if ! mkdir -m 700 -- "$MARK" 2>/dev/null; then
     exit 0
 fi
 echo $$ > "$MARK/pid"
-i=0
-while kill -0 "$PID" 2>/dev/null && [ "$i" -lt 600 ]; do
-    sleep 0.1
-    i=$((i + 1))
-done
-if kill -0 "$PID" 2>/dev/null; then
-    rm -rf -- "$MARK"
-    exit 0
-fi
 LEAVE=
 if [ ! -d "$SRC" ]; then
     # The staged copy is gone (the caches were cleared, or another script of this very
@@ -248,9 +261,12 @@ elif ! ERROR=$(cp -a -T -- "$SRC" "$NEW" 2>&1); then
 elif [ "$(listing "$NEW" | sha256sum)" != "$(sha256sum < "$MANIFEST")" ]; then
     report unverified
 else
-    "$EXCHANGE" "$NEW" "$DEST" 2>/dev/null
+    "$EXCHANGE" "$NEW" "$DEST" "$FOLDER" "$CURRENT" "$STAGING" 2>/dev/null
     case $? in
     0) ;;
+    4)
+        # Not the app this instance ran from, or a newer one waits: DEST stays.
+        ;;
     3)
         # No swap in one step on this file system: move the old folder aside, the
         # complete new one into its place, and the old one back should that fail. Should
@@ -277,10 +293,12 @@ if [ -z "$LEAVE" ]; then
     rm -rf -- "$NEW" "$OLD"
 fi
 rm -rf -- "$UNPACK"
-rm -f -- "$MANIFEST"
-rmdir -- "${UNPACK%/*}" 2>/dev/null
+rm -f -- "$MANIFEST" "$STAGING/app-folder"
+if rmdir -- "$STAGING" 2>/dev/null && [ -n "$STAGED_LOCK" ]; then
+    rm -f -- "$STAGED_LOCK"
+fi
 rm -rf -- "$MARK"
-exec 9<&- 8<&-
+exec 9<&- 8<&- 7<&-
 # Only an app this script put in place (or left in place) starts.
 if [ "$RELAUNCH" = 1 ] && [ -z "$LEAVE" ]; then
     setsid -f -- "$DEST/AppRun" </dev/null >/dev/null 2>&1
@@ -458,7 +476,7 @@ void Updater::installOnQuit()
     startScript({QStringLiteral("-c"), installScript(), QStringLiteral("orbell-update"), QString::number(m_env.processId),
                  *m_stagedApp, m_env.bundle->path(), m_relaunchAfterInstall ? QStringLiteral("1") : QStringLiteral("0"),
                  m_env.exchangeTool, stagingRoot() + u'/' + reportName, stagingLock(stagingRoot()),
-                 m_staging->manifestPath()},
+                 m_staging->manifestPath(), m_appFolder, m_currentVersion, m_staging->lockPath()},
                 m_staging->lockDescriptor());
 }
 

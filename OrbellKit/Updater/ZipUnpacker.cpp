@@ -1,5 +1,8 @@
 #include "ZipUnpacker.h"
 
+#include "Descriptor.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -8,10 +11,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,14 +34,164 @@ Kind kindAt(const QByteArray &path)
     return S_ISDIR(info.st_mode) ? Kind::folder : Kind::other;
 }
 
-// Creates the folders leading to `relative` below `root`, never following a link.
-bool makeParents(const QString &root, const QString &relative)
+// One entry's name as the archive stores it. The reader converts names that say they are
+// UTF-8 to the locale and normalizes them on the way; the writer takes them from here.
+struct RawName
+{
+    QByteArray bytes;
+    bool markedUtf8 = false;
+};
+
+quint16 le16(const char *p)
+{
+    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
+}
+
+quint32 le32(const char *p)
+{
+    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
+}
+
+quint64 le64(const char *p)
+{
+    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
+}
+
+std::optional<QByteArray> readAt(int fd, qint64 offset, qint64 length)
+{
+    if (offset < 0 || length < 0)
+        return std::nullopt;
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t read = ::pread(fd, bytes.data() + done, size_t(length - done), offset + done);
+        if (read <= 0)
+            return std::nullopt;
+        done += read;
+    }
+    return bytes;
+}
+
+constexpr quint32 endSignature = 0x06054b50;
+constexpr quint32 zip64LocatorSignature = 0x07064b50;
+constexpr quint32 zip64EndSignature = 0x06064b50;
+constexpr quint32 centralSignature = 0x02014b50;
+constexpr quint32 localSignature = 0x04034b50;
+constexpr quint16 utf8Flag = 0x0800;
+constexpr qint64 endSize = 22;
+constexpr qint64 centralSize = 46;
+constexpr qint64 localSize = 30;
+
+// Where each entry's local header starts, from the central directory, in file order: the
+// order in which the reader meets the entries. None past `maxEntries`.
+std::optional<std::vector<quint64>> localHeaders(int fd, qint64 maxEntries)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    const qint64 size = info.st_size;
+    const qint64 tailStart = std::max<qint64>(0, size - endSize - 65535);
+    const auto tail = readAt(fd, tailStart, size - tailStart);
+    if (!tail)
+        return std::nullopt;
+    qint64 end = tail->size() - endSize;
+    while (end >= 0 && le32(tail->constData() + end) != endSignature)
+        --end;
+    if (end < 0)
+        return std::nullopt;
+    const char *record = tail->constData() + end;
+    quint64 count = le16(record + 10);
+    quint64 directorySize = le32(record + 12);
+    quint64 directoryOffset = le32(record + 16);
+    const qint64 locator = tailStart + end - 20;
+    if (const auto found = locator >= 0 ? readAt(fd, locator, 20) : std::nullopt;
+        found && le32(found->constData()) == zip64LocatorSignature) {
+        const auto zip64 = readAt(fd, qint64(le64(found->constData() + 8)), 56);
+        if (!zip64 || le32(zip64->constData()) != zip64EndSignature)
+            return std::nullopt;
+        count = le64(zip64->constData() + 32);
+        directorySize = le64(zip64->constData() + 40);
+        directoryOffset = le64(zip64->constData() + 48);
+    }
+    if (directoryOffset > quint64(size) || directorySize > quint64(size) - directoryOffset)
+        return std::nullopt;
+    const auto directory = readAt(fd, qint64(directoryOffset), qint64(directorySize));
+    if (!directory)
+        return std::nullopt;
+    if (count > quint64(maxEntries))
+        return std::nullopt;
+    std::vector<quint64> offsets;
+    qint64 at = 0;
+    for (quint64 i = 0; i < count; ++i) {
+        if (at + centralSize > directory->size() || le32(directory->constData() + at) != centralSignature)
+            return std::nullopt;
+        const char *header = directory->constData() + at;
+        const qint64 nameLength = le16(header + 28);
+        const qint64 extraLength = le16(header + 30);
+        const qint64 next = at + centralSize + nameLength + extraLength + le16(header + 32);
+        if (next > directory->size())
+            return std::nullopt;
+        quint64 offset = le32(header + 42);
+        if (offset == 0xFFFFFFFF) {
+            // The zip64 field holds the sizes first, each only when its short form is full.
+            qint64 extra = at + centralSize + nameLength;
+            const qint64 extraEnd = extra + extraLength;
+            while (extra + 4 <= extraEnd && le16(directory->constData() + extra) != 0x0001)
+                extra += 4 + le16(directory->constData() + extra + 2);
+            qint64 field = extra + 4 + (le32(header + 24) == 0xFFFFFFFF ? 8 : 0) + (le32(header + 20) == 0xFFFFFFFF ? 8 : 0);
+            if (extra + 4 > extraEnd || field + 8 > extraEnd)
+                return std::nullopt;
+            offset = le64(directory->constData() + field);
+        }
+        offsets.push_back(offset);
+        at = next;
+    }
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    return offsets;
+}
+
+// The name of every entry, as stored in its local header (where the reader takes it from),
+// in the order the reader meets them; none past `maxEntries`.
+std::optional<std::vector<RawName>> rawNames(int fd, qint64 maxEntries)
+{
+    const auto offsets = localHeaders(fd, maxEntries);
+    if (!offsets)
+        return std::nullopt;
+    std::vector<RawName> names;
+    for (const quint64 offset : *offsets) {
+        const auto header = readAt(fd, qint64(offset), localSize);
+        if (!header || le32(header->constData()) != localSignature)
+            return std::nullopt;
+        const auto name = readAt(fd, qint64(offset) + localSize, le16(header->constData() + 26));
+        if (!name)
+            return std::nullopt;
+        names.push_back({*name, (le16(header->constData() + 6) & utf8Flag) != 0});
+    }
+    return names;
+}
+
+// Whether `converted`, the reader's form of the name, is the stored name `raw`: unchanged,
+// or (for a name marked as UTF-8) its composed form. Anything else means the two do not
+// speak of the same entry.
+bool sameEntry(const RawName &raw, const char *converted)
+{
+    const QByteArray theirs(converted ? converted : "");
+    return theirs == raw.bytes
+        || (raw.markedUtf8 && QString::fromUtf8(raw.bytes).normalized(QString::NormalizationForm_C).toUtf8() == theirs);
+}
+
+// Creates the folders leading to `relative` below `root`, never following a link, each
+// with the mode 0755, and lists them.
+bool makeParents(const QString &root, const QString &relative, UpdateManifest &written)
 {
     QStringList parts = relative.split(u'/');
     parts.removeLast();
     QString path = root;
+    QByteArray name;
     for (const QString &part : parts) {
         path += u'/' + part;
+        name += (name.isEmpty() ? QByteArray() : QByteArray("/")) + part.toUtf8();
         const QByteArray native = QFile::encodeName(path);
         switch (kindAt(native)) {
         case Kind::folder:
@@ -44,51 +199,83 @@ bool makeParents(const QString &root, const QString &relative)
         case Kind::other:
             return false;
         case Kind::missing:
-            if (::mkdir(native.constData(), 0755) != 0)
+            if (::mkdir(native.constData(), 0700) != 0 || ::chmod(native.constData(), 0755) != 0)
                 return false;
+            written.addFolder(name, 0755);
         }
     }
     return true;
 }
 
-bool writeFile(archive *reader, const QByteArray &path, mode_t mode, qint64 &budget)
+bool writeFile(archive *reader, const QByteArray &path, mode_t mode, qint64 &budget, qint64 &size,
+               QByteArray &digest)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          (mode & permissionBits) | S_IRUSR | S_IWUSR);
-    if (fd < 0)
+    const Descriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
         return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     char buffer[65536];
-    bool ok = true;
-    while (ok) {
+    size = 0;
+    for (;;) {
         const la_ssize_t read = archive_read_data(reader, buffer, sizeof buffer);
         if (read == 0)
             break;
         budget -= read;
-        ok = read > 0 && budget >= 0 && ::write(fd, buffer, size_t(read)) == read;
+        if (read < 0 || budget < 0 || ::write(fd.get(), buffer, size_t(read)) != read)
+            return false;
+        hash.addData(QByteArrayView(buffer, read));
+        size += read;
     }
-    return ::close(fd) == 0 && ok;
+    digest = hash.result().toHex();
+    // The mode as the archive gives it, whatever the umask.
+    return ::fchmod(fd.get(), mode) == 0;
 }
 
-bool writeEntry(archive *reader, archive_entry *entry, const QString &root, qint64 &budget)
+bool setFolderMode(const QByteArray &path, mode_t mode)
 {
-    if (archive_entry_hardlink(entry))
+    const Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return folder.get() >= 0 && ::fchmod(folder.get(), mode) == 0;
+}
+
+bool writeEntry(archive *reader, archive_entry *entry, const RawName &raw, const QString &root, qint64 &budget,
+                UpdateManifest &written)
+{
+    if (archive_entry_hardlink(entry) || !raw.bytes.isValidUtf8() || !sameEntry(raw, archive_entry_pathname(entry)))
         return false;
-    const QString name = ZipUnpacker::cleanEntryName(QString::fromUtf8(archive_entry_pathname(entry)));
-    if (name.isEmpty() || !makeParents(root, name))
+    // Valid UTF-8 comes back from text unchanged, byte for byte.
+    const QString name = ZipUnpacker::cleanEntryName(QString::fromUtf8(raw.bytes));
+    if (name.isEmpty() || !makeParents(root, name, written))
         return false;
     const QByteArray path = QFile::encodeName(root + u'/' + name);
-    const mode_t mode = archive_entry_perm(entry);
+    const QByteArray relative = name.toUtf8();
     switch (archive_entry_filetype(entry)) {
-    case AE_IFDIR:
-        if (kindAt(path) == Kind::folder)
-            return true;
-        return ::mkdir(path.constData(), (mode & permissionBits) | S_IRWXU) == 0;
-    case AE_IFREG:
-        return writeFile(reader, path, mode, budget);
+    case AE_IFDIR: {
+        const mode_t mode = (archive_entry_perm(entry) & permissionBits) | S_IRWXU;
+        if (kindAt(path) != Kind::folder && ::mkdir(path.constData(), 0700) != 0)
+            return false;
+        written.addFolder(relative, mode);
+        return setFolderMode(path, mode);
+    }
+    case AE_IFREG: {
+        const mode_t mode = (archive_entry_perm(entry) & permissionBits) | S_IRUSR | S_IWUSR;
+        qint64 size = 0;
+        QByteArray digest;
+        if (!writeFile(reader, path, mode, budget, size, digest))
+            return false;
+        written.addFile(relative, mode, size, digest);
+        return true;
+    }
     case AE_IFLNK: {
-        const QString target = QString::fromUtf8(archive_entry_symlink(entry));
-        return ZipUnpacker::linkStaysInside(name, target)
-            && ::symlink(QFile::encodeName(target).constData(), path.constData()) == 0;
+        // The reader converts a target like a name, and its stored bytes are not to be had:
+        // only a target that no conversion changes is written.
+        const QByteArray target(archive_entry_symlink(entry) ? archive_entry_symlink(entry) : "");
+        const bool unchanged = raw.markedUtf8 ? std::all_of(target.begin(), target.end(), [](char c) { return uchar(c) < 0x80; })
+                                              : target.isValidUtf8();
+        if (!unchanged || !ZipUnpacker::linkStaysInside(name, QString::fromUtf8(target))
+            || ::symlink(target.constData(), path.constData()) != 0)
+            return false;
+        written.addLink(relative, target);
+        return true;
     }
     default:
         return false;
@@ -172,41 +359,43 @@ bool ZipUnpacker::unpack(const QString &zipPath, const QString &folder, Limits l
     const int archive = ::open(QFile::encodeName(zipPath).constData(), O_RDONLY | O_CLOEXEC);
     if (archive < 0)
         return false;
-    const bool unpacked = unpack(archive, folder, limits);
+    const bool unpacked = unpack(archive, folder, limits).has_value();
     ::close(archive);
     return unpacked;
 }
 
-std::optional<int> ZipUnpacker::depth(int archive)
+std::optional<ZipUnpacker::Survey> ZipUnpacker::survey(int archive)
 {
-    const Archive reader = openArchive(archive);
-    if (!reader)
+    const auto names = rawNames(archive, Limits{}.maxEntries);
+    if (!names)
         return std::nullopt;
-    int deepest = 0;
-    archive_entry *entry = nullptr;
-    int status;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        const QString name = cleanEntryName(QString::fromUtf8(archive_entry_pathname(entry)));
-        deepest = std::max(deepest, int(name.count(u'/')) + 1);
+    Survey survey;
+    for (const RawName &name : *names) {
+        survey.namesAreUtf8 = survey.namesAreUtf8 && name.bytes.isValidUtf8();
+        const QString clean = cleanEntryName(QString::fromUtf8(name.bytes));
+        survey.depth = std::max(survey.depth, int(clean.count(u'/')) + 1);
     }
-    if (status != ARCHIVE_EOF)
-        return std::nullopt;
-    return deepest;
+    return survey;
 }
 
-bool ZipUnpacker::unpack(int archive, const QString &folder, Limits limits)
+std::optional<UpdateManifest> ZipUnpacker::unpack(int archive, const QString &folder, Limits limits)
 {
+    const auto names = rawNames(archive, limits.maxEntries);
     const Archive reader = openArchive(archive);
-    if (!reader)
-        return false;
+    if (!names || !reader)
+        return std::nullopt;
 
+    UpdateManifest written;
     qint64 budget = limits.maxBytes;
-    qint64 entries = 0;
+    size_t entries = 0;
     archive_entry *entry = nullptr;
     int status;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        if (++entries > limits.maxEntries || !writeEntry(reader.get(), entry, folder, budget))
-            return false;
+        if (qint64(++entries) > limits.maxEntries || entries > names->size()
+            || !writeEntry(reader.get(), entry, names->at(entries - 1), folder, budget, written))
+            return std::nullopt;
     }
-    return status == ARCHIVE_EOF && everyLinkInside(folder);
+    if (status != ARCHIVE_EOF || entries != names->size() || !everyLinkInside(folder))
+        return std::nullopt;
+    return written;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpdateManifest.h"
+
 #include <QString>
 
 #include <optional>
@@ -7,6 +9,8 @@
 // Unpacks a zip archive into a folder of its own and refuses anything that could reach
 // outside it: absolute names, "..", links that leave their top-level folder, hard links,
 // devices and FIFOs, writes through a link. Modes lose their setuid, setgid and sticky bits.
+// Names are written byte for byte as the archive stores them, never converted or
+// normalized, and must be valid UTF-8.
 class ZipUnpacker
 {
 public:
@@ -16,18 +20,26 @@ public:
         qint64 maxEntries = 100000;
     };
 
+    // What the names of an archive's entries are like, learnt without writing anything.
+    struct Survey
+    {
+        // The most names any entry has ("a/b/c": 3).
+        int depth = 0;
+        bool namesAreUtf8 = true;
+    };
+
     // `folder` must exist and be empty. False when the archive is unreadable, breaks a
     // rule above or exceeds the limits; whatever was written stays inside `folder`.
     static bool unpack(const QString &zipPath, const QString &folder, Limits limits);
     static bool unpack(const QString &zipPath, const QString &folder) { return unpack(zipPath, folder, Limits{}); }
     // The archive in the open file `archive`, read from its start; the descriptor stays
-    // open.
-    static bool unpack(int archive, const QString &folder, Limits limits);
-    static bool unpack(int archive, const QString &folder) { return unpack(archive, folder, Limits{}); }
+    // open. What was written, as the archive holds it (modes as written, sizes and digests
+    // of the bytes read from the archive), named relative to `folder`.
+    static std::optional<UpdateManifest> unpack(int archive, const QString &folder, Limits limits);
+    static std::optional<UpdateManifest> unpack(int archive, const QString &folder) { return unpack(archive, folder, Limits{}); }
 
-    // The most names any entry of the archive in the open file `archive` has ("a/b/c": 3),
-    // read from its start without writing anything; none when the archive is unreadable.
-    static std::optional<int> depth(int archive);
+    // The names of the archive in the open file `archive`; none when it is unreadable.
+    static std::optional<Survey> survey(int archive);
 
     // An entry's name as a clean relative path ("a/b"), or empty when it is unsafe.
     static QString cleanEntryName(const QString &name);

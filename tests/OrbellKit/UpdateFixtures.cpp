@@ -1,5 +1,9 @@
 #include "UpdateFixtures.h"
 
+#include "Descriptor.h"
+#include "OwnedTree.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +13,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,33 +142,65 @@ void put32(QByteArray &out, quint32 value)
 
 QByteArray rawZip(const QList<QPair<QString, int>> &namesAndModes)
 {
+    QList<StoredEntry> entries;
+    for (const auto &[name, mode] : namesAndModes)
+        entries.append({name.toUtf8(), mode, (mode & 0170000) == 0100000 ? QByteArray("x") : QByteArray(), false});
+    return storedZip(entries);
+}
+
+QByteArray storedZip(const QList<StoredEntry> &entries)
+{
     QByteArray out;
     QByteArray directory;
-    for (const auto &[name, mode] : namesAndModes) {
-        const QByteArray path = name.toUtf8();
-        const QByteArray content = (mode & 0170000) == 0100000 ? QByteArray("x") : QByteArray();
+    for (const StoredEntry &entry : entries) {
+        const QByteArray &path = entry.name;
+        const QByteArray &content = entry.content;
+        const quint16 flags = entry.markedUtf8 ? 0x0800 : 0;
         const quint32 offset = quint32(out.size());
         const quint32 crc = crc32(content);
         put32(out, 0x04034b50);
-        put16(out, 10); put16(out, 0); put16(out, 0); put16(out, 0); put16(out, 0);
+        put16(out, 10); put16(out, flags); put16(out, 0); put16(out, 0); put16(out, 0);
         put32(out, crc); put32(out, quint32(content.size())); put32(out, quint32(content.size()));
         put16(out, quint16(path.size())); put16(out, 0);
         out += path + content;
         put32(directory, 0x02014b50);
-        put16(directory, 0x0314); put16(directory, 10); put16(directory, 0); put16(directory, 0);
+        put16(directory, 0x0314); put16(directory, 10); put16(directory, flags); put16(directory, 0);
         put16(directory, 0); put16(directory, 0);
         put32(directory, crc); put32(directory, quint32(content.size())); put32(directory, quint32(content.size()));
         put16(directory, quint16(path.size())); put16(directory, 0); put16(directory, 0);
-        put16(directory, 0); put16(directory, 0); put32(directory, quint32(mode) << 16); put32(directory, offset);
+        put16(directory, 0); put16(directory, 0); put32(directory, quint32(entry.mode) << 16); put32(directory, offset);
         directory += path;
     }
     const quint32 start = quint32(out.size());
     out += directory;
     put32(out, 0x06054b50);
     put16(out, 0); put16(out, 0);
-    put16(out, quint16(namesAndModes.size())); put16(out, quint16(namesAndModes.size()));
+    put16(out, quint16(entries.size())); put16(out, quint16(entries.size()));
     put32(out, quint32(directory.size())); put32(out, start); put16(out, 0);
     return out;
+}
+
+QList<StoredEntry> storedEntries(const QString &folder, const QString &base)
+{
+    QList<StoredEntry> entries;
+    const QDir root(base);
+    entries.append({QFile::encodeName(root.relativeFilePath(folder)) + '/', 040755, {}, false});
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        const QByteArray name = QFile::encodeName(root.relativeFilePath(file.filePath()));
+        struct stat status;
+        ::lstat(QFile::encodeName(file.filePath()).constData(), &status);
+        if (file.isDir()) {
+            entries.append({name + '/', int(status.st_mode), {}, false});
+        } else {
+            QFile content(file.filePath());
+            content.open(QIODevice::ReadOnly);
+            entries.append({name, int(status.st_mode), content.readAll(), false});
+        }
+    }
+    return entries;
 }
 
 QByteArray zipFolder(const QString &folder, const QString &base)
@@ -192,6 +230,87 @@ QByteArray zipFolder(const QString &folder, const QString &base)
         }
     }
     return zip(entries);
+}
+
+namespace {
+
+// Far deeper than any tree the stager lets through.
+constexpr int maximumDepth = 256;
+
+std::optional<QByteArray> digest(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char piece[65536];
+    for (;;) {
+        const ssize_t read = ::read(fd, piece, sizeof piece);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            return hash.result().toHex();
+        hash.addData(QByteArrayView(piece, read));
+    }
+}
+
+// The records below the open folder `folder`, whose entries are named `prefix` + name.
+bool list(int folder, const QByteArray &prefix, int depth, UpdateManifest &manifest)
+{
+    if (depth > maximumDepth)
+        return false;
+    const auto names = OwnedTree::namesIn(folder);
+    if (!names)
+        return false;
+    for (const QByteArray &name : *names) {
+        const QByteArray path = prefix + name;
+        struct stat info;
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode)) {
+            QByteArray target(qsizetype(info.st_size) + 1, '\0');
+            const ssize_t length = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
+            if (length != info.st_size)
+                return false;
+            target.truncate(length);
+            manifest.addLink(path, target);
+        } else if (S_ISDIR(info.st_mode)) {
+            const Descriptor child(::openat(folder, name.constData(),
+                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened;
+            if (child.get() < 0 || ::fstat(child.get(), &opened) != 0 || opened.st_ino != info.st_ino
+                || opened.st_dev != info.st_dev)
+                return false;
+            manifest.addFolder(path, opened.st_mode);
+            if (!list(child.get(), path + '/', depth + 1, manifest))
+                return false;
+        } else if (S_ISREG(info.st_mode)) {
+            const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat opened;
+            if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+                return false;
+            const auto sum = digest(file.get());
+            struct stat after;
+            // Written to while it was read: not the tree that was unpacked.
+            if (!sum || ::fstat(file.get(), &after) != 0 || after.st_size != opened.st_size)
+                return false;
+            manifest.addFile(path, opened.st_mode, opened.st_size, *sum);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<UpdateManifest> manifestOf(const QString &folder)
+{
+    const Descriptor root(::open(QFile::encodeName(folder).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UpdateManifest manifest;
+    if (root.get() < 0 || !list(root.get(), {}, 0, manifest))
+        return std::nullopt;
+    return manifest;
 }
 
 QStringList listTree(const QString &folder)

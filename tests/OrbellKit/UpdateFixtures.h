@@ -1,11 +1,14 @@
 #pragma once
 
 #include "StallMeter.h"
+#include "UpdateManifest.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // Building blocks for update tests: signing keys, application folders and zip archives.
 namespace UpdateFixtures {
@@ -42,8 +45,24 @@ QByteArray zip(const QList<Entry> &entries);
 // A stored (uncompressed) zip written byte by byte, whose entries carry any Unix mode,
 // file type bits included: what an ordinary archive writer refuses to make.
 QByteArray rawZip(const QList<QPair<QString, int>> &namesAndModes);
+// One member of a stored zip written byte by byte: its name exactly as given, marked as
+// UTF-8 or not, whatever the bytes are.
+struct StoredEntry
+{
+    QByteArray name;
+    int mode = 0100644; // file type bits included
+    QByteArray content;
+    bool markedUtf8 = false;
+};
+QByteArray storedZip(const QList<StoredEntry> &entries);
+// Every file and folder below `folder`, named relative to `base`, as stored entries.
+QList<StoredEntry> storedEntries(const QString &folder, const QString &base);
 // Every file, folder and link below `folder`, named relative to `base`.
 QByteArray zipFolder(const QString &folder, const QString &base);
+
+// The list of contents of the tree at `folder` as it stands on the disk, as the install
+// script lists its copy; none when it holds anything but folders, files and links.
+std::optional<UpdateManifest> manifestOf(const QString &folder);
 
 // Every path below `folder` (relative), sorted.
 QStringList listTree(const QString &folder);

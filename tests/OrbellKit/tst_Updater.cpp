@@ -1,5 +1,7 @@
 #include "TestHttpsServer.h"
 #include "UpdateFixtures.h"
+#include "Descriptor.h"
+#include "InstallCheck.h"
 #include "OwnedTree.h"
 #include "Patience.h"
 #include "UpdateManifest.h"
@@ -45,15 +47,19 @@ bool writeExecutable(const QString &path, const QByteArray &text)
 }
 
 // The install script's command line for the copy `staged`, whose manifest it writes (while
-// the copy is there) beside the folder that holds it, as a download does.
+// the copy is there) beside the folder that holds it, as a download does; its instance ran
+// from `app` as it stands now.
 QStringList installArguments(const QString &pid, const QString &staged, const QString &app, bool relaunch,
                              const QString &exchange, const QString &report)
 {
     const QString manifest = QFileInfo(staged).path() + QStringLiteral(".manifest");
-    if (QFileInfo::exists(staged))
-        UpdateManifest::write(staged, manifest);
+    if (const auto contents = QFileInfo::exists(staged) ? manifestOf(staged) : std::nullopt)
+        contents->write(manifest);
+    const auto running = AppBundle::readAt(app);
     return {QStringLiteral("-c"), Updater::installScript(), QStringLiteral("orbell-update"), pid, staged, app,
-            relaunch ? QStringLiteral("1") : QStringLiteral("0"), exchange, report, QString(), manifest};
+            relaunch ? QStringLiteral("1") : QStringLiteral("0"), exchange, report, QString(), manifest,
+            InstallCheck::folderIdentity(app),
+            running ? running->text(QStringLiteral("CFBundleShortVersionString")).value_or(QString()) : QString(), QString()};
 }
 }
 
@@ -128,6 +134,10 @@ private Q_SLOTS:
     void leftoverThatCannotGoIsNeverUnpackedInto();
     void folderOfTheUsersOwnGroupUpdates_data();
     void folderOfTheUsersOwnGroupUpdates();
+    void newestReleaseEndsInPlace_data();
+    void newestReleaseEndsInPlace();
+    void namesInstalledAsSigned_data();
+    void namesInstalledAsSigned();
 
 private:
     UpdaterEnvironment environment(const QJsonObject &extraInfo = {});
@@ -1708,14 +1718,14 @@ void tst_Updater::twoSessionsInstallOnce()
     else
         QVERIFY(first.waitForFinished(Patience::ms));
     quit(second, secondState, {});
-    QVERIFY(second.waitForFinished(Patience::ms));
     if (whileCopying) {
-        // The second left the first's work alone.
+        // The second waits for the first and leaves its work alone.
         QVERIFY2(treeContents(staged) == newApp, "the staged copy changed under the first install");
         QVERIFY2(!QFileInfo::exists(report), reportText().constData());
         QVERIFY(ScriptShims::release(firstState));
         QVERIFY(first.waitForFinished(Patience::ms));
     }
+    QVERIFY(second.waitForFinished(Patience::ms));
 
     QVERIFY2(!QFileInfo::exists(report), reportText().constData());
     QVERIFY2(treeContents(app) == newApp, "the new version is not in place");
@@ -2471,6 +2481,147 @@ void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
     // Removed on the main thread, these files held it for most of a second.
     if (pausesAreTheProgramsOwn)
         QVERIFY2(heartbeat->longestStallMs() < 2 * stallLimitMs, qPrintable(heartbeat->describe()));
+}
+
+void tst_Updater::newestReleaseEndsInPlace_data()
+{
+    // Two sessions of one user run the app folder: the first staged 9.9.9, the second,
+    // later, 9.9.10. Which quits first decides nothing.
+    QTest::addColumn<QString>("order");
+    QTest::addRow("newer quits first") << "newer";
+    QTest::addRow("older quits first") << "older";
+    QTest::addRow("both at once") << "both";
+}
+
+void tst_Updater::newestReleaseEndsInPlace()
+{
+    QFETCH(QString, order);
+    UpdaterEnvironment env = environment();
+    env.processId = endedProcessId().toLongLong();
+    // Releases that check the same feed themselves.
+    const auto release = [this](const QString &version) {
+        const QString parent = m_dir->filePath(QStringLiteral("release-") + version);
+        return zipFolder(makeAppDir(parent, QStringLiteral("Quillmere"), appInfo(version)), parent);
+    };
+    // Whatever a start shows by itself: a phase and whether it opened the window.
+    const auto startShows = [](const UpdaterEnvironment &environment) {
+        Updater started(environment);
+        QSignalSpy window(&started, &Updater::windowRequested);
+        started.start();
+        return std::pair(started.phase(), int(window.count()));
+    };
+    serveFeed(QStringLiteral("9.9.9"), release(QStringLiteral("9.9.9")));
+    Updater older(env);
+    older.check(false);
+    waitForDownload(older);
+    QCOMPARE(older.phase().kind, Kind::ready);
+    serveFeed(QStringLiteral("9.9.10"), release(QStringLiteral("9.9.10")));
+    Updater newer(env);
+    newer.check(false);
+    waitForDownload(newer);
+    QCOMPARE(newer.phase().kind, Kind::ready);
+    const auto newest = treeContents(*newer.stagedApp());
+    // Each instance's own staging folder, which its script removes when it is done.
+    const auto stagingOf = [](const Updater &updater) { return QFileInfo(QFileInfo(*updater.stagedApp()).path()).path(); };
+    const QString olderStaging = stagingOf(older);
+    const QString newerStaging = stagingOf(newer);
+    // Done: the script removed its staging folder, then its marker beside the app.
+    const auto done = [this](const QString &staging) {
+        return !QFileInfo::exists(staging) && !QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing"));
+    };
+    const auto quit = [&done](Updater &updater, const QString &staging) {
+        updater.installOnQuit();
+        QTRY_VERIFY_WITH_TIMEOUT(done(staging), Patience::ms);
+    };
+
+    if (order == u"newer") {
+        quit(newer, newerStaging);
+        QCOMPARE(installedVersion(), QStringLiteral("9.9.10"));
+        quit(older, olderStaging);
+    } else if (order == u"older") {
+        // The newer copy waits for its session's quit: the older one leaves the place to it.
+        quit(older, olderStaging);
+        QCOMPARE(installedVersion(), QStringLiteral("1.0"));
+        // Started again meanwhile, the older session tells of no failure.
+        QCOMPARE(startShows(env), std::pair(UpdaterPhase::idle(), 0));
+        quit(newer, newerStaging);
+    } else {
+        older.installOnQuit();
+        newer.installOnQuit();
+        QTRY_VERIFY_WITH_TIMEOUT(done(olderStaging) && done(newerStaging), Patience::ms);
+    }
+    QVERIFY2(treeContents(m_bundle) == newest, qPrintable(QStringLiteral("%1 stands in place").arg(installedVersion())));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Quillmere.AppDir")});
+    // Each script removed its folder's lock with the folder, and reported nothing.
+    QCOMPARE(QDir(older.stagingRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // The next start of either session, now 9.9.10, tells of no failure.
+    UpdaterEnvironment next = env;
+    next.bundle = AppBundle::at(m_bundle);
+    QCOMPARE(Updater(next).currentVersion(), QStringLiteral("9.9.10"));
+    QCOMPARE(startShows(next), std::pair(UpdaterPhase::idle(), 0));
+    QCOMPARE(startShows(next), std::pair(UpdaterPhase::idle(), 0));
+    QVERIFY(!QSettings(env.settingsFile, QSettings::IniFormat).contains(Updater::notInstalledKey));
+}
+
+void tst_Updater::namesInstalledAsSigned_data()
+{
+    // Names beside the app's own files, byte for byte as the signed archive stores them.
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<bool>("markedUtf8");
+    QTest::addColumn<bool>("installs");
+    // "café" decomposed (e + combining acute) and composed: two names, two files.
+    QTest::addRow("decomposed and composed, marked UTF-8")
+        << QList<QByteArray>{"caf\x65\xcc\x81", "caf\xc3\xa9"} << true << true;
+    QTest::addRow("decomposed and composed, unmarked")
+        << QList<QByteArray>{"caf\x65\xcc\x81", "caf\xc3\xa9"} << false << true;
+    QTest::addRow("not UTF-8, unmarked") << QList<QByteArray>{"\xff\xfe"} << false << false;
+    QTest::addRow("not UTF-8, marked UTF-8") << QList<QByteArray>{"\xff\xfe"} << true << false;
+}
+
+void tst_Updater::namesInstalledAsSigned()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(bool, markedUtf8);
+    QFETCH(bool, installs);
+    const QString parent = m_dir->filePath(QStringLiteral("release"));
+    const QString folder = makeAppDir(parent, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("2.0")));
+    QList<StoredEntry> entries = storedEntries(folder, parent);
+    for (const QByteArray &name : names)
+        entries.append({"Quillmere.AppDir/usr/share/" + name, 0100644, name, markedUtf8});
+    serveFeed(QStringLiteral("2.0"), storedZip(entries));
+    UpdaterEnvironment env = environment();
+    env.processId = endedProcessId().toLongLong();
+    const auto appBefore = treeContents(m_bundle);
+    Updater updater(env);
+    updater.check(false);
+    waitForDownload(updater);
+    if (!installs) {
+        // Refused before anything of it was written.
+        QCOMPARE(updater.phase(), UpdaterPhase::failed(UpdateError::nameNotUtf8()));
+        QVERIFY(!QFileInfo::exists(updater.stagingRoot())
+                || QDir(updater.stagingRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(treeContents(m_bundle), appBefore);
+        return;
+    }
+    QCOMPARE(updater.phase().kind, Kind::ready);
+    updater.installOnQuit();
+    QTRY_COMPARE_WITH_TIMEOUT(installedVersion(), QStringLiteral("2.0"), Patience::ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_bundle + QStringLiteral(".orbell-installing")), Patience::ms);
+    // What stands in the app folder: every name's bytes, each file holding its own name.
+    const Descriptor share(::open(QFile::encodeName(m_bundle + QStringLiteral("/usr/share")).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    auto stored = OwnedTree::namesIn(share.get()).value_or(std::vector<QByteArray>());
+    std::sort(stored.begin(), stored.end());
+    QList<QByteArray> expected = names;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(QList<QByteArray>(stored.begin(), stored.end()), expected);
+    for (const QByteArray &name : names) {
+        QFile file(QFile::decodeName(QFile::encodeName(m_bundle + QStringLiteral("/usr/share/")) + name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), name);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Updater)

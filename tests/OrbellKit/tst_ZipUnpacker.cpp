@@ -1,11 +1,17 @@
+#include "Descriptor.h"
+#include "OwnedTree.h"
 #include "UpdateFixtures.h"
 #include "ZipUnpacker.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace UpdateFixtures;
@@ -24,6 +30,7 @@ private Q_SLOTS:
     void entryNames();
     void linkTargets_data();
     void linkTargets();
+    void writesNamesAndListsContentsAsStored();
 
 private:
     QString write(const QTemporaryDir &dir, const QByteArray &archive);
@@ -141,6 +148,54 @@ void tst_ZipUnpacker::linkTargets()
     QFETCH(QString, target);
     QFETCH(bool, inside);
     QCOMPARE(ZipUnpacker::linkStaysInside(entry, target), inside);
+}
+
+void tst_ZipUnpacker::writesNamesAndListsContentsAsStored()
+{
+    // "café" decomposed (e + combining acute) and composed, both marked as UTF-8: two
+    // names the archive reader would turn into one.
+    const QByteArray decomposed = "app/caf\x65\xcc\x81";
+    const QByteArray composed = "app/caf\xc3\xa9";
+    QTemporaryDir dir;
+    const QString path = write(dir, storedZip({{"app/", 040755, {}, false},
+                                               {decomposed, 0100644, "decomposed", true},
+                                               {composed, 0100755, "composed", true}}));
+    const Descriptor archive(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+
+    // What the reader itself makes of the decomposed name.
+    {
+        struct archive *reader = archive_read_new();
+        archive_read_support_format_zip(reader);
+        QCOMPARE(archive_read_open_fd(reader, archive.get(), 4096), ARCHIVE_OK);
+        archive_entry *entry = nullptr;
+        QByteArray second;
+        for (int i = 0; i < 2 && archive_read_next_header(reader, &entry) == ARCHIVE_OK; ++i)
+            second = archive_entry_pathname(entry);
+        archive_read_free(reader);
+        QCOMPARE(second, composed);
+    }
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const auto written = ZipUnpacker::unpack(archive.get(), out);
+    QVERIFY(written);
+    const Descriptor app(::open(QFile::encodeName(out + QStringLiteral("/app")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    auto names = OwnedTree::namesIn(app.get()).value_or(std::vector<QByteArray>());
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (std::vector<QByteArray>{decomposed.mid(4), composed.mid(4)}));
+    QFile file(QFile::decodeName(QFile::encodeName(out) + '/' + decomposed));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("decomposed"));
+
+    // The list of contents is the archive's, whatever happens on the disk afterwards.
+    const QByteArray digest = QCryptographicHash::hash("composed", QCryptographicHash::Sha256).toHex();
+    QVERIFY(written->text().contains("f 755 8 " + composed + '\0'));
+    QVERIFY(written->text().contains(digest + "  ./" + composed + '\0'));
+    QCOMPARE(manifestOf(out)->text(), written->text());
+    QFile changed(QFile::decodeName(QFile::encodeName(out) + '/' + composed));
+    QVERIFY(changed.open(QIODevice::WriteOnly));
+    changed.write("changed!");
+    changed.close();
+    QVERIFY(manifestOf(out)->text() != written->text());
 }
 
 QTEST_GUILESS_MAIN(tst_ZipUnpacker)
