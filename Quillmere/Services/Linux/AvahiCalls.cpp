@@ -23,8 +23,9 @@ const QString nameHasNoOwner = QStringLiteral("org.freedesktop.DBus.Error.NameHa
 // The bus library's own deadline (25 s unless told) would drop the answer of a call the daemon
 // is still to carry out: it is told to wait for as long as it takes.
 constexpr int noTimeout = std::numeric_limits<int>::max();
+// However long the bus goes on refusing, a refused call costs it little.
 constexpr double firstResendSeconds = 0.1;
-constexpr double lastResendSeconds = 5.0;
+constexpr double lastResendSeconds = 60.0;
 
 } // namespace
 
