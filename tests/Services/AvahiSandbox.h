@@ -193,7 +193,8 @@ private:
     {
         if (m_daemon.state() != QProcess::Running)
             return fail(QStringLiteral("avahi-daemon is not running"));
-        return ::kill(pid_t(m_daemon.processId()), signal) == 0 || fail(QStringLiteral("avahi-daemon cannot be signalled"));
+        return ::kill(pid_t(m_daemon.processId()), signal) == 0
+            || fail(QStringLiteral("avahi-daemon cannot be signalled"));
     }
 
     bool fail(const QString &error)

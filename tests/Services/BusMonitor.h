@@ -73,7 +73,8 @@ public:
                 if (call == calls.cend())
                     continue;
                 --waiting;
-                if (field(line, QStringLiteral("error_name")) == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded"))
+                const QString error = field(line, QStringLiteral("error_name"));
+                if (error == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded"))
                     ++refused;
                 const bool answered = line.startsWith(QLatin1String("method return "));
                 if (answered && call->first == QLatin1String("Free"))

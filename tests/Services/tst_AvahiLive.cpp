@@ -5,6 +5,7 @@
 #include "DiscoveredServerText.h"
 #include "ManualClock.h"
 #include "NetworkNamespace.h"
+#include "ReopenList.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -32,6 +33,24 @@ QString located(AvahiServerBrowser &browser, const DiscoveredServer &server)
     if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000))
         return QStringLiteral("no answer in time");
     return *answer;
+}
+
+// What the monitor saw once at least `made` objects were made and every one of them freed,
+// or once that was waited for long enough; what is still being freed after the list closed
+// is given its time, and the browsers' plans are fired meanwhile.
+BusMonitor::Tally settledTally(BusMonitor &monitor, ManualClock &clock, int made)
+{
+    BusMonitor::Tally tally;
+    QTest::qWaitFor(
+        [&] {
+            clock.fireAll();
+            tally = monitor.tally();
+            return tally.made >= made && tally.open() == 0;
+        },
+        60000);
+    qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once, %d refused by the bus", tally.made,
+          tally.freed, tally.peakCalls, tally.refused);
+    return tally;
 }
 
 } // namespace
@@ -199,17 +218,9 @@ void TestAvahiLive::manyServicesLeaveNoObjectOpen()
         browser.reset();
     }
 
-    // What is still being freed after the last closing is given its time.
-    BusMonitor::Tally tally;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            clock->fireAll();
-            tally = monitor.tally();
-            return tally.made >= openings * 4 && tally.open() == 0;
-        },
-        30000);
-    qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once", tally.made, tally.freed, tally.peakCalls);
-    QVERIFY2(settled, qPrintable(QStringLiteral("%1 objects left open").arg(tally.open())));
+    const BusMonitor::Tally tally = settledTally(monitor, *clock, openings * 4);
+    QVERIFY2(tally.made >= openings * 4 && tally.open() == 0,
+             qPrintable(QStringLiteral("%1 objects made, %2 left open").arg(tally.made).arg(tally.open())));
     QVERIFY2(tally.peakCalls <= AvahiCalls::maxInFlight, qPrintable(QString::number(tally.peakCalls)));
 }
 
@@ -221,23 +232,12 @@ void TestAvahiLive::stalledDaemonLeavesNoObjectOpen()
     auto clock = std::make_shared<ManualClock>();
 
     // The daemon freezes as the list opens, for longer than the bus library waits for a
-    // reply by default, and the editor is hidden and shown, closed and opened meanwhile.
+    // reply unless told otherwise (25 s on the real clock), and the editor is hidden and
+    // shown, closed and opened meanwhile.
     QVERIFY2(m_avahi.pauseDaemon(), qPrintable(m_avahi.error()));
     auto browser = std::make_unique<AvahiServerBrowser>(clock);
     browser->start();
-    const int stallMs = 26000;
-    const int rounds = 4;
-    for (int round = 0; round < rounds; ++round) {
-        QTest::qWait(stallMs / rounds);
-        clock->fireAll();
-        if (round % 2 == 0) {
-            browser->stop();
-            browser->start();
-        } else {
-            browser = std::make_unique<AvahiServerBrowser>(clock);
-            browser->start();
-        }
-    }
+    reopenList(browser, clock, 26000, 4);
     QVERIFY2(m_avahi.resumeDaemon(), qPrintable(m_avahi.error()));
     QElapsedTimer resumed;
     resumed.start();
@@ -252,23 +252,18 @@ void TestAvahiLive::stalledDaemonLeavesNoObjectOpen()
                      return listed(*browser, newcomer.id()) == describe(newcomer);
                  },
                  120000),
-             qPrintable(QStringLiteral("waited for the newcomer to be listed: %1").arg(listed(*browser, newcomer.id()))));
+             qPrintable(QStringLiteral("waited for the newcomer to be listed: %1")
+                            .arg(listed(*browser, newcomer.id()))));
     qInfo("a newcomer listed %lld ms after the daemon went on", resumed.elapsed());
     QCOMPARE(listed(*browser, before.id()), describe(before));
     browser->stop();
     browser.reset();
 
-    BusMonitor::Tally tally;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            clock->fireAll();
-            tally = monitor.tally();
-            return tally.made >= 4 && tally.open() == 0;
-        },
-        60000);
-    qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once, %d refused by the bus", tally.made,
-          tally.freed, tally.peakCalls, tally.refused);
-    QVERIFY2(settled, qPrintable(QStringLiteral("waited for every object made to be freed: %1 left open").arg(tally.open())));
+    const BusMonitor::Tally tally = settledTally(monitor, *clock, 4);
+    QVERIFY2(tally.made >= 4 && tally.open() == 0,
+             qPrintable(QStringLiteral("waited for every object made to be freed: %1 made, %2 left open")
+                            .arg(tally.made)
+                            .arg(tally.open())));
     QCOMPARE(tally.refused, 0);
     QVERIFY2(tally.peakCalls <= AvahiCalls::maxInFlight, qPrintable(QString::number(tally.peakCalls)));
 }
@@ -295,10 +290,13 @@ void TestAvahiLive::restartedDaemonIsFollowed()
     QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), before.id() + " not listed", 20000);
 
     // The list follows the daemon that takes its place.
+    QElapsedTimer restarted;
+    restarted.start();
     QVERIFY2(m_avahi.startDaemon(), qPrintable(m_avahi.error()));
     QVERIFY(m_avahi.publish("After Box", "_smb._tcp", 4451));
     const DiscoveredServer after{"After Box", ShareProtocol::smb, QString("quillmere-test.local"), 4451};
     QTRY_COMPARE_WITH_TIMEOUT(listed(browser, after.id()), describe(after), 20000);
+    qInfo("a newcomer listed %lld ms after the daemon was started again", restarted.elapsed());
     browser.stop();
 }
 

@@ -3,6 +3,7 @@
 #include "DiscoveredServerText.h"
 #include "ManualClock.h"
 #include "PrivateBus.h"
+#include "ReopenList.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -772,26 +773,16 @@ void TestAvahiServerBrowser::stalledDaemonLeavesNoObjectBehind()
     m_avahi.addresses = {{"Box|_smb._tcp", {"box.local.", 445}}};
     const QList<DiscoveredServer> resolved{{"Box", ShareProtocol::smb, QString("box.local"), 445}};
     // The daemon stops answering as the list opens, for longer than the bus library waits
-    // for a reply by default, and the editor is hidden and shown, closed and opened meanwhile.
+    // for a reply unless told otherwise (25 s on the real clock), and the editor is hidden
+    // and shown, closed and opened meanwhile.
     m_avahi.holdAll = true;
     auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
     browser->start();
     QTRY_COMPARE(m_avahi.pending, 4);
-    const int stallMs = 26000;
-    const int rounds = 4;
-    for (int round = 0; round < rounds; ++round) {
-        QTest::qWait(stallMs / rounds);
-        m_clock->fireAll();
-        if (round % 2 == 0) {
-            browser->stop();
-            browser->start();
-        } else {
-            browser = std::make_unique<AvahiServerBrowser>(m_clock);
-            browser->start();
-        }
-    }
+    reopenList(browser, m_clock, 26000, 4);
     QTest::qWait(100);
-    QVERIFY2(m_avahi.peakMaking == 1, qPrintable(QStringLiteral("%1 browsers of one type asked for at once").arg(m_avahi.peakMaking)));
+    QVERIFY2(m_avahi.peakMaking == 1,
+             qPrintable(QStringLiteral("%1 browsers of one type asked for at once").arg(m_avahi.peakMaking)));
 
     // The daemon goes on and carries out every call it took in: what was made for a list
     // closed meanwhile is freed, and the open list gets browsers of its own.

@@ -103,8 +103,9 @@ std::optional<QString> ServerList::advertisedPath(ShareProtocol proto, const QLi
     if (proto != ShareProtocol::webdav)
         return std::nullopt;
     // Only the first occurrence of a key counts, also one without a value.
-    const auto entry = std::find_if(txt.cbegin(), txt.cend(),
-                                    [](const QByteArray &entry) { return entry.split('=').first().toLower() == "path"; });
+    const auto entry = std::find_if(txt.cbegin(), txt.cend(), [](const QByteArray &entry) {
+        return entry.split('=').first().toLower() == "path";
+    });
     const qsizetype equals = entry == txt.cend() ? -1 : entry->indexOf('=');
     if (equals < 0)
         return std::nullopt;
