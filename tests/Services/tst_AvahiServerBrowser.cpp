@@ -284,6 +284,7 @@ private Q_SLOTS:
     void burstsStayWithinTheBusLimit();
     void refusedCallsAreSentAgain();
     void refusedBrowserWaitsLongerEachTime();
+    void refusedCallsStartOverWithANewDaemon();
     void stalledDaemonLeavesNoObjectBehind();
     void unansweredFreeIsSentAgain();
     void pastTheObjectQuotaEveryServerResolves();
@@ -762,6 +763,34 @@ void TestAvahiServerBrowser::refusedBrowserWaitsLongerEachTime()
     QTRY_COMPARE(waits(), (QList<double>{2, 2, 2, 2}));
     m_avahi.objectLimit = 1024;
     m_clock->fireAll();
+    QTRY_COMPARE(m_avahi.browsers.size(), 4);
+    browser.stop();
+    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+}
+
+void TestAvahiServerBrowser::refusedCallsStartOverWithANewDaemon()
+{
+    // The bus has no room for this connection's calls: the browsers and a crowd of picks are
+    // refused, and wait to be sent again, longer each time.
+    crowdTheBus(0);
+    const auto resends = [this] {
+        return std::count_if(m_clock->calls.cbegin(), m_clock->calls.cend(),
+                             [](const ManualClock::Call &call) { return call.seconds < 1; });
+    };
+    AvahiServerBrowser browser(m_clock);
+    browser.start();
+    QTRY_COMPARE(resends(), 4);
+    QObject picker;
+    for (int pick = 0; pick < AvahiCalls::maxInFlight; ++pick) {
+        browser.locate({QStringLiteral("Box %1").arg(pick), ShareProtocol::smb, std::nullopt, std::nullopt}, &picker,
+                       [](const std::optional<DiscoveredServer> &) {});
+    }
+    QTRY_COMPARE(resends(), AvahiCalls::maxInFlight);
+
+    // The daemon restarts, which also ends what crowded the bus: the new one is asked at once.
+    m_avahi.stopDaemon();
+    m_avahi.occupied.clear();
+    m_avahi.startDaemon();
     QTRY_COMPARE(m_avahi.browsers.size(), 4);
     browser.stop();
     QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));

@@ -84,16 +84,27 @@ void AvahiCalls::setOwner(const QString &owner)
         return;
     m_ownerKnown = true;
     m_owner = owner;
-    // What waits for the daemon that went has nobody left to answer it.
+    // What waits for the daemon that went has nobody left to answer it, and the places of
+    // refused calls go to the calls for the one running now.
+    const QDBusMessage gone = QDBusMessage::createError(serviceUnknown, QStringLiteral("avahi-daemon went away"));
     const QList<CallPtr> waiting = std::exchange(m_queue, {});
     for (const CallPtr &call : waiting) {
         if (call->owner == m_owner)
             m_queue << call;
         else
-            finish(call, QDBusMessage::createError(serviceUnknown, QStringLiteral("avahi-daemon went away")));
+            finish(call, gone);
+    }
+    const QList<CallPtr> refused = std::exchange(m_refused, {});
+    for (const CallPtr &call : refused) {
+        if (call->owner == m_owner) {
+            m_refused << call;
+        } else {
+            landed(call);
+            finish(call, gone);
+        }
     }
     Q_EMIT ownerChanged(m_owner);
-    pump();
+    pumpLane();
     goneIfDone();
 }
 
@@ -226,8 +237,11 @@ void AvahiCalls::answered(const CallPtr &call, const QDBusMessage &answer)
     }
     // The call keeps its place while it waits, so that refusals do not pile up more calls.
     ++call->refusals;
+    m_refused << call;
     const double delay = std::min(lastResendSeconds, std::ldexp(firstResendSeconds, call->refusals - 1));
     m_clock->after(delay, this, [this, call] {
+        if (!m_refused.removeOne(call))
+            return;
         if (call->owner == m_owner && (!call->answerWanted || call->context)) {
             send(call);
             return;

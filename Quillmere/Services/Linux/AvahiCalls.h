@@ -116,6 +116,8 @@ private:
     bool m_ownerKnown = false;
     bool m_released = false;
     QList<CallPtr> m_queue;
+    // Calls the bus refused, waiting to be sent again.
+    QList<CallPtr> m_refused;
     // This caller's calls on their way, also those waiting to be sent again.
     int m_inFlight = 0;
 };
