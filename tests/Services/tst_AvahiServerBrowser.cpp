@@ -809,9 +809,6 @@ void TestAvahiServerBrowser::stalledDaemonLeavesNoObjectBehind()
     browser->start();
     QTRY_COMPARE(m_avahi.pending, 4);
     reopenList(browser, m_clock, 26000, 4);
-    QTest::qWait(100);
-    QVERIFY2(m_avahi.peakMaking == 1,
-             qPrintable(QStringLiteral("%1 browsers of one type asked for at once").arg(m_avahi.peakMaking)));
 
     // The daemon goes on and carries out every call it took in: what was made for a list
     // closed meanwhile is freed, and the open list gets browsers of its own.
@@ -822,6 +819,9 @@ void TestAvahiServerBrowser::stalledDaemonLeavesNoObjectBehind()
     browser.reset();
     QVERIFY(settle([&] { return m_avahi.freed.size() >= m_avahi.browsers.size(); }, true));
     QCOMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+    // Never a second browser of one type asked for while the first may yet be made.
+    QVERIFY2(m_avahi.peakMaking == 1,
+             qPrintable(QStringLiteral("%1 browsers of one type asked for at once").arg(m_avahi.peakMaking)));
 }
 
 void TestAvahiServerBrowser::unansweredFreeIsSentAgain()
