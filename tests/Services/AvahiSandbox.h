@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+
 // A real avahi-daemon on loopback only, on a system bus of the test's own, and the services
 // the test publishes with avahi-publish. Only inside the test's own network namespace
 // (in-netns): the machine's interfaces would carry the multicast out. Everything it started
@@ -29,6 +31,8 @@ public:
     ~AvahiSandbox()
     {
         unpublishAll();
+        // A frozen daemon would not hear the request to end.
+        resumeDaemon();
         stopProcess(m_daemon);
     }
 
@@ -68,6 +72,11 @@ public:
         QFile::remove(QStringLiteral("/run/avahi-daemon/pid"));
         return true;
     }
+
+    // Freezes the daemon (SIGSTOP) until resumeDaemon(), as a machine under heavy load or a
+    // debugger does: calls reach it and wait for an answer.
+    bool pauseDaemon() { return signalDaemon(SIGSTOP); }
+    bool resumeDaemon() { return signalDaemon(SIGCONT); }
 
     // False, with the reason in error(), when the daemon did not come up on the bus.
     bool startDaemon()
@@ -179,6 +188,14 @@ private:
                 return said.contains("Established");
             },
             20000);
+    }
+
+    bool signalDaemon(int signal)
+    {
+        if (m_daemon.state() != QProcess::Running)
+            return fail(QStringLiteral("avahi-daemon is not running"));
+        return ::kill(pid_t(m_daemon.processId()), signal) == 0
+            || fail(QStringLiteral("avahi-daemon cannot be signalled"));
     }
 
     bool fail(const QString &error)

@@ -44,6 +44,8 @@ public:
         int open() const { return made - freed; }
         // The most calls to avahi waiting for an answer at once.
         int peakCalls = 0;
+        // Calls to avahi the bus refused for too many waiting for an answer.
+        int refused = 0;
     };
 
     Tally tally()
@@ -55,6 +57,7 @@ public:
         QHash<QString, std::pair<QString, QString>> calls; // member, path
         int waiting = 0;
         int peak = 0;
+        int refused = 0;
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
             const QString &line = m_lines.at(i);
             if (line.startsWith(QLatin1String("method call "))) {
@@ -71,6 +74,9 @@ public:
                 if (call == calls.cend())
                     continue;
                 --waiting;
+                const QString error = field(line, QStringLiteral("error_name"));
+                if (error == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded"))
+                    ++refused;
                 const bool answered = line.startsWith(QLatin1String("method return "));
                 if (answered && call->first == QLatin1String("Free"))
                     freed.insert(call->second);
@@ -84,7 +90,7 @@ public:
                 calls.erase(call);
             }
         }
-        return Tally{int(made.size()), int((freed & made).size()), peak};
+        return Tally{int(made.size()), int((freed & made).size()), peak, refused};
     }
 
 private:

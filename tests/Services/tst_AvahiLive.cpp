@@ -6,7 +6,9 @@
 #include "DiscoveredServerText.h"
 #include "ManualClock.h"
 #include "NetworkNamespace.h"
+#include "ReopenList.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -34,6 +36,24 @@ QString located(AvahiServerBrowser &browser, const DiscoveredServer &server)
     return *answer;
 }
 
+// What the monitor saw once at least `made` objects were made and every one of them freed,
+// or once that was waited for long enough; what is still being freed after the list closed
+// is given its time, and the browsers' plans are fired meanwhile.
+BusMonitor::Tally settledTally(BusMonitor &monitor, ManualClock &clock, int made)
+{
+    BusMonitor::Tally tally;
+    QTest::qWaitFor(
+        [&] {
+            clock.fireAll();
+            tally = monitor.tally();
+            return tally.made >= made && tally.open() == 0;
+        },
+        60000);
+    qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once, %d refused by the bus", tally.made,
+          tally.freed, tally.peakCalls, tally.refused);
+    return tally;
+}
+
 } // namespace
 
 class TestAvahiLive : public QObject
@@ -48,6 +68,7 @@ private Q_SLOTS:
     void failedResolveIsTriedAgain();
     void pickFindsWhereARepublishedServerWent();
     void manyServicesLeaveNoObjectOpen();
+    void stalledDaemonLeavesNoObjectOpen();
     void restartedDaemonIsFollowed_data();
     void restartedDaemonIsFollowed();
 
@@ -72,18 +93,21 @@ void TestAvahiLive::publishedServicesAreListedAndResolved()
     QVERIFY(m_avahi.publish("Quillmere Test NAS", "_smb._tcp", 4450));
     QVERIFY(m_avahi.publish("quillmere test nas", "_afpovertcp._tcp", 5480));
     QVERIFY(m_avahi.publish("Quillmere Files", "_webdav._tcp", 8080, {}, {"u=ann", "path=/dav/team/"}));
+    // Only the first occurrence of a key counts, in the record's order on the wire.
+    QVERIFY(m_avahi.publish("Quillmere Archive", "_webdav._tcp", 8081, {}, {"path=/first", "path=/second"}));
     AvahiServerBrowser browser(std::make_shared<ManualClock>());
 
     browser.start();
 
     const QList<DiscoveredServer> all{
+        {"Quillmere Archive", ShareProtocol::webdav, QString("quillmere-test.local"), 8081, QString("first")},
         {"Quillmere Files", ShareProtocol::webdav, QString("quillmere-test.local"), 8080, QString("dav/team")},
         {"quillmere test nas", ShareProtocol::afp, QString("quillmere-test.local"), 5480},
         {"Quillmere Test NAS", ShareProtocol::smb, QString("quillmere-test.local"), 4450}};
     QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all, Patience::ms);
 
     m_avahi.unpublish("Quillmere Test NAS");
-    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all.first(2), Patience::ms);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), all.first(3), Patience::ms);
     browser.stop();
 }
 
@@ -195,17 +219,53 @@ void TestAvahiLive::manyServicesLeaveNoObjectOpen()
         browser.reset();
     }
 
-    // What is still being freed after the last closing is given its time.
-    BusMonitor::Tally tally;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            clock->fireAll();
-            tally = monitor.tally();
-            return tally.made >= openings * 4 && tally.open() == 0;
-        },
-        30000);
-    qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once", tally.made, tally.freed, tally.peakCalls);
-    QVERIFY2(settled, qPrintable(QStringLiteral("%1 objects left open").arg(tally.open())));
+    const BusMonitor::Tally tally = settledTally(monitor, *clock, openings * 4);
+    QVERIFY2(tally.made >= openings * 4 && tally.open() == 0,
+             qPrintable(QStringLiteral("%1 objects made, %2 left open").arg(tally.made).arg(tally.open())));
+    QVERIFY2(tally.peakCalls <= AvahiCalls::maxInFlight, qPrintable(QString::number(tally.peakCalls)));
+}
+
+void TestAvahiLive::stalledDaemonLeavesNoObjectOpen()
+{
+    QVERIFY(m_avahi.publish("Before Box", "_smb._tcp", 4450));
+    BusMonitor monitor;
+    QVERIFY(monitor.start(m_avahi.busAddress()));
+    auto clock = std::make_shared<ManualClock>();
+
+    // The daemon freezes as the list opens, for longer than the bus library waits for a
+    // reply unless told otherwise (25 s on the real clock), and the editor is hidden and
+    // shown, closed and opened meanwhile.
+    QVERIFY2(m_avahi.pauseDaemon(), qPrintable(m_avahi.error()));
+    auto browser = std::make_unique<AvahiServerBrowser>(clock);
+    browser->start();
+    reopenList(browser, clock, 26000, 4);
+    QVERIFY2(m_avahi.resumeDaemon(), qPrintable(m_avahi.error()));
+    QElapsedTimer resumed;
+    resumed.start();
+
+    // The open list lists what is there, and a service published now.
+    QVERIFY(m_avahi.publish("Newcomer", "_smb._tcp", 4451));
+    const DiscoveredServer before{"Before Box", ShareProtocol::smb, QString("quillmere-test.local"), 4450};
+    const DiscoveredServer newcomer{"Newcomer", ShareProtocol::smb, QString("quillmere-test.local"), 4451};
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     clock->fireAll();
+                     return listed(*browser, newcomer.id()) == describe(newcomer);
+                 },
+                 120000),
+             qPrintable(QStringLiteral("waited for the newcomer to be listed: %1")
+                            .arg(listed(*browser, newcomer.id()))));
+    qInfo("a newcomer listed %lld ms after the daemon went on", resumed.elapsed());
+    QCOMPARE(listed(*browser, before.id()), describe(before));
+    browser->stop();
+    browser.reset();
+
+    const BusMonitor::Tally tally = settledTally(monitor, *clock, 4);
+    QVERIFY2(tally.made >= 4 && tally.open() == 0,
+             qPrintable(QStringLiteral("waited for every object made to be freed: %1 made, %2 left open")
+                            .arg(tally.made)
+                            .arg(tally.open())));
+    QCOMPARE(tally.refused, 0);
     QVERIFY2(tally.peakCalls <= AvahiCalls::maxInFlight, qPrintable(QString::number(tally.peakCalls)));
 }
 
@@ -231,10 +291,13 @@ void TestAvahiLive::restartedDaemonIsFollowed()
     QTRY_COMPARE_WITH_TIMEOUT(listed(browser, before.id()), before.id() + " not listed", Patience::ms);
 
     // The list follows the daemon that takes its place.
+    QElapsedTimer restarted;
+    restarted.start();
     QVERIFY2(m_avahi.startDaemon(), qPrintable(m_avahi.error()));
     QVERIFY(m_avahi.publish("After Box", "_smb._tcp", 4451));
     const DiscoveredServer after{"After Box", ShareProtocol::smb, QString("quillmere-test.local"), 4451};
     QTRY_COMPARE_WITH_TIMEOUT(listed(browser, after.id()), describe(after), Patience::ms);
+    qInfo("a newcomer listed %lld ms after the daemon was started again", restarted.elapsed());
     browser.stop();
 }
 

@@ -4,6 +4,7 @@
 #include "DiscoveredServerText.h"
 #include "ManualClock.h"
 #include "PrivateBus.h"
+#include "ReopenList.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -13,6 +14,8 @@
 #include <QDBusPendingCall>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,7 +79,8 @@ public:
     QStringList resolveRequests;
     // How many objects a client may hold, as the daemon caps them (1024 by default).
     int objectLimit = 1024;
-    // name + "|" + type → host and port, and the TXT record's entries
+    // name + "|" + type → host and port, and the TXT record's entries in their order on the
+    // wire (the daemon's answers list them last first)
     QHash<QString, std::pair<QString, int>> addresses;
     QHash<QString, QList<QByteArray>> txt;
     // Announced by every new browser of their type, before its reply.
@@ -90,7 +94,11 @@ public:
     // the most there were at once.
     int pending = 0;
     int peakPending = 0;
-    // How many frees to come are taken in and never answered, as if the reply were lost.
+    // Browsers asked for and not answered yet, by type, and the most there were for one type.
+    QHash<QString, int> making;
+    int peakMaking = 0;
+    // How many frees to come the bus gives up waiting for, answering in the daemon's place
+    // that no reply came.
     int lostFrees = 0;
     // Calls a test makes to take up room on the bus, answered by releaseOccupied().
     QList<QDBusMessage> occupied;
@@ -115,6 +123,7 @@ public:
     {
         held.clear();
         pending = 0;
+        making.clear();
         QDBusConnection::disconnectFromBus(connectionName);
     }
 
@@ -153,8 +162,10 @@ public Q_SLOTS:
     QDBusObjectPath ServiceBrowserNew(int, int, const QString &type, const QString &domain, uint)
     {
         arrived();
+        peakMaking = std::max(peakMaking, ++making[type]);
         setDelayedReply(true);
         answer(holdAll, [this, request = message(), type, domain] {
+            --making[type];
             if (objects() >= objectLimit) {
                 reply(request.createErrorReply("org.freedesktop.Avahi.TooManyObjectsError", "Too many objects"));
                 return;
@@ -164,6 +175,8 @@ public Q_SLOTS:
             const auto free = [this, path = browser.path, run = m_runs](const QDBusMessage &call) {
                 if (lostFrees > 0) {
                     --lostFrees;
+                    QDBusConnection(connectionName)
+                        .send(call.createErrorReply("org.freedesktop.DBus.Error.NoReply", "Did not receive a reply"));
                     return;
                 }
                 arrived();
@@ -239,9 +252,11 @@ private:
             reply(request.createErrorReply("org.freedesktop.Avahi.TimeoutError", "Timeout reached"));
             return;
         }
+        QList<QByteArray> entries = txt.value(key);
+        std::reverse(entries.begin(), entries.end());
         reply(request.createReply(QVariantList{in.at(0), in.at(1), in.at(2), in.at(3), in.at(4), address->first, 0,
                                                QString("127.0.0.1"), QVariant::fromValue<ushort>(ushort(address->second)),
-                                               QVariant::fromValue(txt.value(key)), 0u}));
+                                               QVariant::fromValue(entries), 0u}));
     }
 
     int m_runs = 0;
@@ -269,6 +284,9 @@ private Q_SLOTS:
     void lookAlikeNamesKeepTheirOwnRows();
     void burstsStayWithinTheBusLimit();
     void refusedCallsAreSentAgain();
+    void refusedBrowserWaitsLongerEachTime();
+    void refusedCallsStartOverWithANewDaemon();
+    void stalledDaemonLeavesNoObjectBehind();
     void unansweredFreeIsSentAgain();
     void pastTheObjectQuotaEveryServerResolves();
     void restartedDaemonStartsTheListOver();
@@ -340,6 +358,8 @@ void TestAvahiServerBrowser::init()
     m_avahi.held.clear();
     m_avahi.pending = 0;
     m_avahi.peakPending = 0;
+    m_avahi.making.clear();
+    m_avahi.peakMaking = 0;
     m_clock->calls.clear();
 }
 
@@ -606,13 +626,17 @@ void TestAvahiServerBrowser::failedResolveIsTriedAgain()
 
 void TestAvahiServerBrowser::webdavPathComesFromItsTxtRecord()
 {
-    m_avahi.announced = {{"_webdav._tcp", 2, 0, "Files"}, {"_webdav._tcp", 2, 0, "Root"}, {"_smb._tcp", 2, 0, "Files"}};
+    m_avahi.announced = {{"_webdav._tcp", 2, 0, "Files"}, {"_webdav._tcp", 2, 0, "Root"}, {"_smb._tcp", 2, 0, "Files"},
+                         {"_webdav._tcp", 2, 0, "Twice"}};
     m_avahi.addresses = {{"Files|_webdav._tcp", {"files.local.", 8080}},
                          {"Root|_webdav._tcp", {"root.local.", 80}},
-                         {"Files|_smb._tcp", {"files.local.", 445}}};
+                         {"Files|_smb._tcp", {"files.local.", 445}},
+                         {"Twice|_webdav._tcp", {"twice.local.", 80}}};
     m_avahi.txt = {{"Files|_webdav._tcp", {"u=ann", "path=/dav/team/"}},
                    {"Root|_webdav._tcp", {"path=/"}},
-                   {"Files|_smb._tcp", {"path=/nothing-to-do-with-smb"}}};
+                   {"Files|_smb._tcp", {"path=/nothing-to-do-with-smb"}},
+                   // Only the first occurrence of a key counts, as the record goes on the wire.
+                   {"Twice|_webdav._tcp", {"path=/first", "path=/second"}}};
     AvahiServerBrowser browser(m_clock);
 
     browser.start();
@@ -620,7 +644,8 @@ void TestAvahiServerBrowser::webdavPathComesFromItsTxtRecord()
     const QList<DiscoveredServer> resolved{
         {"Files", ShareProtocol::smb, QString("files.local"), 445},
         {"Files", ShareProtocol::webdav, QString("files.local"), 8080, QString("dav/team")},
-        {"Root", ShareProtocol::webdav, QString("root.local"), 80}};
+        {"Root", ShareProtocol::webdav, QString("root.local"), 80},
+        {"Twice", ShareProtocol::webdav, QString("twice.local"), 80, QString("first")}};
     QTRY_COMPARE(browser.servers(), resolved);
     browser.stop();
 }
@@ -708,6 +733,98 @@ void TestAvahiServerBrowser::refusedCallsAreSentAgain()
     QCOMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
 }
 
+void TestAvahiServerBrowser::refusedBrowserWaitsLongerEachTime()
+{
+    // The daemon has no room for another object of this client, for a long while.
+    m_avahi.objectLimit = 0;
+    AvahiServerBrowser browser(m_clock);
+    // The waits planned for the browsers to be asked for again (the listening period's end aside).
+    const auto waits = [this] {
+        QList<double> planned;
+        for (const ManualClock::Call &call : std::as_const(m_clock->calls)) {
+            if (call.context && call.seconds != 6.0)
+                planned << call.seconds;
+        }
+        return planned;
+    };
+    browser.start();
+
+    QList<double> seen;
+    for (int refusal = 0; refusal < 8; ++refusal) {
+        QTRY_COMPARE(waits().size(), 4);
+        QCOMPARE(waits().count(waits().first()), 4);
+        seen << waits().first();
+        m_clock->fireAll();
+    }
+    QCOMPARE(seen, (QList<double>{2, 4, 8, 16, 32, 60, 60, 60}));
+
+    // Another daemon takes over: the waits start over.
+    m_avahi.stopDaemon();
+    m_avahi.startDaemon();
+    QTRY_COMPARE(waits(), (QList<double>{2, 2, 2, 2}));
+    m_avahi.objectLimit = 1024;
+    m_clock->fireAll();
+    QTRY_COMPARE(m_avahi.browsers.size(), 4);
+    browser.stop();
+    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+}
+
+void TestAvahiServerBrowser::refusedCallsStartOverWithANewDaemon()
+{
+    // The bus has no room for this connection's calls: the browsers and a crowd of picks are
+    // refused, and wait to be sent again, longer each time.
+    crowdTheBus(0);
+    const auto resends = [this] {
+        return std::count_if(m_clock->calls.cbegin(), m_clock->calls.cend(),
+                             [](const ManualClock::Call &call) { return call.seconds < 1; });
+    };
+    AvahiServerBrowser browser(m_clock);
+    browser.start();
+    QTRY_COMPARE(resends(), 4);
+    QObject picker;
+    for (int pick = 0; pick < AvahiCalls::maxInFlight; ++pick) {
+        browser.locate({QStringLiteral("Box %1").arg(pick), ShareProtocol::smb, std::nullopt, std::nullopt}, &picker,
+                       [](const std::optional<DiscoveredServer> &) {});
+    }
+    QTRY_COMPARE(resends(), AvahiCalls::maxInFlight);
+
+    // The daemon restarts, which also ends what crowded the bus: the new one is asked at once.
+    m_avahi.stopDaemon();
+    m_avahi.occupied.clear();
+    m_avahi.startDaemon();
+    QTRY_COMPARE(m_avahi.browsers.size(), 4);
+    browser.stop();
+    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+}
+
+void TestAvahiServerBrowser::stalledDaemonLeavesNoObjectBehind()
+{
+    m_avahi.announced = {{"_smb._tcp", 2, 0, "Box"}};
+    m_avahi.addresses = {{"Box|_smb._tcp", {"box.local.", 445}}};
+    const QList<DiscoveredServer> resolved{{"Box", ShareProtocol::smb, QString("box.local"), 445}};
+    // The daemon stops answering as the list opens, for longer than the bus library waits
+    // for a reply unless told otherwise (25 s on the real clock), and the editor is hidden
+    // and shown, closed and opened meanwhile.
+    m_avahi.holdAll = true;
+    auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
+    browser->start();
+    QTRY_COMPARE(m_avahi.pending, 4);
+    reopenList(browser, m_clock, 26000, 4);
+
+    // The daemon goes on and carries out every call it took in: what was made for a list
+    // closed meanwhile is freed, and the open list gets browsers of its own.
+    m_avahi.holdAll = false;
+    QVERIFY2(settle([&] { return browser->servers() == resolved; }, true),
+             qPrintable(QStringLiteral("%1 servers listed").arg(browser->servers().size())));
+    browser->stop();
+    browser.reset();
+    QVERIFY(settle([&] { return m_avahi.freed.size() >= m_avahi.browsers.size(); }, true));
+    QCOMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+    // Never a second browser of one type asked for while the first may yet be made.
+    QVERIFY2(m_avahi.peakMaking == 1,
+             qPrintable(QStringLiteral("%1 browsers of one type asked for at once").arg(m_avahi.peakMaking)));
+}
+
 void TestAvahiServerBrowser::unansweredFreeIsSentAgain()
 {
     for (const ShareProtocol proto : AvahiServerBrowser::browsedProtocols()) {
@@ -718,8 +835,8 @@ void TestAvahiServerBrowser::unansweredFreeIsSentAgain()
     browser->start();
     QTRY_COMPARE(resolvedCount(*browser), 4);
 
-    // One free's reply is lost: the bus gives up waiting for it after a while, and it is
-    // sent again, also after the browser that made the object is gone.
+    // The bus gives up waiting for one free's reply: it is sent again, also after the
+    // browser that made the object is gone.
     m_avahi.lostFrees = 1;
     browser->stop();
     browser.reset();

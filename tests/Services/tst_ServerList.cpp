@@ -206,6 +206,15 @@ void TestServerList::advertisedPath_data()
     QTest::addRow("root") << webdav << QList<QByteArray>{"path=/"} << std::optional<QString>();
     QTest::addRow("empty") << webdav << QList<QByteArray>{"path="} << std::optional<QString>();
     QTest::addRow("key without value") << webdav << QList<QByteArray>{"path"} << std::optional<QString>();
+    // In the order of the record on the wire, the first occurrence of a key is the one that counts.
+    QTest::addRow("repeated key") << webdav << QList<QByteArray>{"path=/first", "PATH=/second"}
+                                  << std::optional<QString>("first");
+    QTest::addRow("repeated key, first without value") << webdav << QList<QByteArray>{"path", "path=/second"}
+                                                       << std::optional<QString>();
+    QTest::addRow("repeated key, first unusable") << webdav << QList<QByteArray>{"path=/", "path=/second"}
+                                                  << std::optional<QString>();
+    QTest::addRow("entry without key") << webdav << QList<QByteArray>{"=/nothing", "path=/dav"}
+                                       << std::optional<QString>("dav");
     QTest::addRow("no path") << webdav << QList<QByteArray>{"u=ann"} << std::optional<QString>();
     QTest::addRow("other key ending in path") << webdav << QList<QByteArray>{"xpath=/x"} << std::optional<QString>();
     QTest::addRow("line break") << webdav << QList<QByteArray>{"path=/dav\nsmb://evil/"} << std::optional<QString>();

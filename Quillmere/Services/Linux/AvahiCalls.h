@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -15,9 +16,14 @@
 
 // The method calls made to avahi-daemon, within what the bus and the daemon allow. The bus
 // refuses a connection's calls past a fixed number of pending replies (128 on the system
-// bus), and those refusals, like a lost reply, say nothing about what was asked: such a
-// call is sent again a little later. Only a few calls are in flight at once; the rest wait
-// their turn.
+// bus), and such a refusal says the call never reached the daemon: it is sent again, a
+// little later each time. Only a few calls are in flight at once, over all the callers on
+// one connection; the rest wait their turn.
+//
+// A call is never given up on while the daemon lives: one that a frozen daemon takes in
+// may still be carried out, however late, and the bus counts it against the connection
+// until then. So every call waits for its answer, or for the bus to answer in place of a
+// daemon that went.
 //
 // Every call goes to the daemon running when it was made, by its unique name: the objects
 // a daemon made die with it, and a call meant for them must never reach its successor.
@@ -26,9 +32,11 @@ class AvahiCalls : public QObject
     Q_OBJECT
 
 public:
+    // Over every AvahiCalls on one connection, leaving the application's other calls room.
     static constexpr int maxInFlight = 32;
 
     AvahiCalls(QDBusConnection bus, std::shared_ptr<Clock> clock);
+    ~AvahiCalls() override;
 
     // The daemon's unique name on the bus, empty while none runs; known once ownerChanged()
     // has first been announced.
@@ -40,19 +48,19 @@ public:
     // thread, unless `context` is gone by then; a daemon that went away (or none running)
     // answers org.freedesktop.DBus.Error.ServiceUnknown.
     void call(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments,
-              int timeoutMs, QObject *context, Answer done);
-    // As call(), for a method that makes an object and answers its path: an object made
-    // after `context` went is freed at once.
-    void make(const QString &method, const QVariantList &arguments, const QString &objectInterface, int timeoutMs,
               QObject *context, Answer done);
+    // As call(), for a method that makes an object and answers its path. An object made after
+    // `context` went is freed at once. While such a call is on its way, the same call from
+    // any caller on this connection waits for its answer rather than make a second object.
+    void make(const QString &method, const QVariantList &arguments, const QString &objectInterface, QObject *context,
+              Answer done);
     // Frees one of the running daemon's objects: asked again until the daemon answers or
     // is gone.
     void free(const QString &path, const QString &interface);
     // Called by its maker when it goes: what is still to be sent (frees above all) is sent,
-    // then this object goes too.
+    // and answered, then this object goes too.
     void release();
 
-    int inFlight() const { return m_inFlight; }
     static bool isGone(const QDBusMessage &answer);
 
 Q_SIGNALS:
@@ -67,32 +75,49 @@ private:
         QString interface;
         QString method;
         QVariantList arguments;
-        int timeoutMs = 0;
         bool answerWanted = false;
-        // The interface of the object the call makes, if it makes one.
+        // The interface of the object the call makes, if it makes one, and what tells the
+        // call from another that would make the same.
         QString makes;
+        QString making;
         QPointer<QObject> context;
         Answer done;
         int refusals = 0;
     };
     using CallPtr = std::shared_ptr<Call>;
 
+    // What every AvahiCalls on one connection has on its way: the bus counts a
+    // connection's pending replies, whoever sent them.
+    struct Lane
+    {
+        int inFlight = 0;
+        QSet<QString> making;
+        QList<QPointer<AvahiCalls>> callers;
+    };
+    static std::shared_ptr<Lane> laneOf(const QDBusConnection &bus);
+
     void setOwner(const QString &owner);
     // A call that wants its answer, to the daemon running now.
     CallPtr newCall(const QString &path, const QString &interface, const QString &method,
-                    const QVariantList &arguments, int timeoutMs, QObject *context, Answer done) const;
+                    const QVariantList &arguments, QObject *context, Answer done) const;
     void enqueue(const CallPtr &call);
     void pump();
+    void pumpLane();
     void send(const CallPtr &call);
     void answered(const CallPtr &call, const QDBusMessage &answer);
+    void landed(const CallPtr &call);
     void finish(const CallPtr &call, const QDBusMessage &answer);
     void goneIfDone();
 
     QDBusConnection m_bus;
     std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<Lane> m_lane;
     QString m_owner;
     bool m_ownerKnown = false;
     bool m_released = false;
     QList<CallPtr> m_queue;
+    // Calls the bus refused, waiting to be sent again.
+    QList<CallPtr> m_refused;
+    // This caller's calls on their way, also those waiting to be sent again.
     int m_inFlight = 0;
 };

@@ -22,17 +22,18 @@ const QString browserInterface = QStringLiteral("org.freedesktop.Avahi.ServiceBr
 const QString tooManyObjects = QStringLiteral("org.freedesktop.Avahi.TooManyObjectsError");
 constexpr int anyInterface = -1;
 constexpr int anyProtocol = -1;
-constexpr int callTimeoutMs = 10000;
-// Avahi gives up on a resolve after 5 s by itself.
-constexpr int resolveTimeoutMs = 15000;
 constexpr double browsingSeconds = 6.0;
 constexpr double firstRetrySeconds = 2.0;
 constexpr double lastRetrySeconds = 30.0;
+// A daemon that refuses a browser (its objects used up, say) is asked less often the longer
+// it refuses.
+constexpr double lastRemakeSeconds = 60.0;
 constexpr double crowdedRetrySeconds = 1.0;
 // How long a pick waits for where its server lives before it says it got no answer.
 constexpr double locateSeconds = 12.0;
 
-// A TXT record's entries as avahi sends them (aay), whether or not the type is registered.
+// A TXT record's entries (aay), whether or not the type is registered, in their order on the
+// wire: avahi lists them last first.
 QList<QByteArray> txtEntries(const QVariant &value)
 {
     QList<QByteArray> entries;
@@ -40,6 +41,7 @@ QList<QByteArray> txtEntries(const QVariant &value)
         value.value<QDBusArgument>() >> entries;
     else
         entries = value.value<QList<QByteArray>>();
+    std::reverse(entries.begin(), entries.end());
     return entries;
 }
 
@@ -54,9 +56,9 @@ std::optional<DiscoveredServer> locatedBy(const DiscoveredServer &server, const 
     return ServerList::located(server, values.at(5).toString(), values.at(8).toInt(), path);
 }
 
-double retryDelay(int failures)
+double retryDelay(int failures, double last)
 {
-    return std::min(lastRetrySeconds, std::ldexp(firstRetrySeconds, failures - 1));
+    return std::min(last, std::ldexp(firstRetrySeconds, failures - 1));
 }
 
 } // namespace
@@ -105,13 +107,8 @@ void AvahiServerBrowser::start()
     m_started = true;
     setBrowsing(true);
     subscribe();
-
-    ++m_generation;
     // Without a daemon yet, browsing begins when one appears.
-    if (!m_calls->owner().isEmpty()) {
-        for (const ShareProtocol proto : browsedProtocols())
-            makeBrowser(proto);
-    }
+    makeBrowsers();
 
     m_clock->after(browsingSeconds, this, [this, start = ++m_starts] {
         if (m_started && start == m_starts)
@@ -123,7 +120,8 @@ void AvahiServerBrowser::stop()
 {
     freeBrowsers();
     m_started = false;
-    ++m_generation;
+    // What its calls make from now on is freed as it comes.
+    m_session.reset();
     m_awaitedBrowsers = 0;
     m_early.clear();
     forgetAll();
@@ -141,19 +139,29 @@ void AvahiServerBrowser::freeBrowsers()
 // list starts over with the one running now.
 void AvahiServerBrowser::ownerChanged()
 {
-    ++m_generation;
+    m_session.reset();
     m_browsers.clear();
     m_awaitedBrowsers = 0;
     m_early.clear();
+    m_refusals.clear();
     forgetAll();
     if (m_list.size() > 0) {
         m_list = ServerList();
         publish();
     }
-    if (m_started && !m_calls->owner().isEmpty()) {
-        for (const ShareProtocol proto : browsedProtocols())
-            makeBrowser(proto);
-    }
+    if (m_started)
+        makeBrowsers();
+}
+
+// A session lasts while this start browses one daemon: the answers and plans of an earlier
+// one are recognised by their session being gone.
+void AvahiServerBrowser::makeBrowsers()
+{
+    m_session = std::make_unique<QObject>();
+    if (m_calls->owner().isEmpty())
+        return;
+    for (const ShareProtocol proto : browsedProtocols())
+        makeBrowser(proto);
 }
 
 // Avahi may announce results before the reply that names the browser arrives, so the
@@ -182,43 +190,33 @@ void AvahiServerBrowser::makeBrowser(ShareProtocol proto)
     ++m_awaitedBrowsers;
     m_calls->make(QStringLiteral("ServiceBrowserNew"),
                   {anyInterface, anyProtocol, proto.bonjourType(), QStringLiteral("local"), 0u}, browserInterface,
-                  callTimeoutMs, this, [this, generation = m_generation, proto](const QDBusMessage &reply) {
-                      browserMade(generation, proto, reply);
-                  });
+                  m_session.get(), [this, proto](const QDBusMessage &reply) { browserMade(proto, reply); });
 }
 
-void AvahiServerBrowser::browserMade(quint64 generation, ShareProtocol proto, const QDBusMessage &reply)
+void AvahiServerBrowser::browserMade(ShareProtocol proto, const QDBusMessage &reply)
 {
     const QString path = reply.type() == QDBusMessage::ReplyMessage
         ? reply.arguments().value(0).value<QDBusObjectPath>().path()
         : QString();
-    if (generation != m_generation) {
-        // A daemon that has gone took its browser along, and its successor may have handed
-        // out the same path since.
-        if (!path.isEmpty() && reply.service() == m_calls->owner())
-            m_calls->free(path, browserInterface);
-        return;
-    }
     --m_awaitedBrowsers;
     if (!path.isEmpty()) {
+        m_refusals.remove(proto.rawValue());
         m_browsers.insert(path, Browser{proto, {}, {}, false});
         for (const Report &report : m_early.take(path))
             apply(path, report);
     } else if (!AvahiCalls::isGone(reply)) {
         // Refused (the daemon's objects used up, say): servers announced later must still
         // appear. A daemon that went away is followed by its successor instead.
-        remakeLater(generation, proto);
+        remakeLater(proto);
     }
     if (m_awaitedBrowsers == 0)
         m_early.clear();
 }
 
-void AvahiServerBrowser::remakeLater(quint64 generation, ShareProtocol proto)
+void AvahiServerBrowser::remakeLater(ShareProtocol proto)
 {
-    m_clock->after(firstRetrySeconds, this, [this, generation, proto] {
-        if (generation == m_generation && m_started && !m_calls->owner().isEmpty())
-            makeBrowser(proto);
-    });
+    const double delay = retryDelay(++m_refusals[proto.rawValue()], lastRemakeSeconds);
+    m_clock->after(delay, m_session.get(), [this, proto] { makeBrowser(proto); });
 }
 
 void AvahiServerBrowser::browserFailed(const QString &)
@@ -228,7 +226,7 @@ void AvahiServerBrowser::browserFailed(const QString &)
         return;
     const ShareProtocol proto = m_browsers.take(path).proto;
     m_calls->free(path, browserInterface);
-    remakeLater(m_generation, proto);
+    remakeLater(proto);
 }
 
 void AvahiServerBrowser::itemNew(int interface, int protocol, const QString &name, const QString &, const QString &,
@@ -400,7 +398,7 @@ void AvahiServerBrowser::resolved(const QString &id, quint64 ask, const QDBusMes
     // longer it fails.
     double delay = crowdedRetrySeconds;
     if (answer.errorName() != tooManyObjects)
-        delay = retryDelay(++current->failures);
+        delay = retryDelay(++current->failures, lastRetrySeconds);
     current->retry = m_clock->after(delay, this, [this, id, ask] { retry(id, ask); });
 }
 
@@ -421,7 +419,7 @@ void AvahiServerBrowser::resolveService(const Sighting &sighting, ShareProtocol 
     m_calls->call(QStringLiteral("/"), serverInterface, QStringLiteral("ResolveService"),
                   {sighting.interface, sighting.protocol, name, proto.bonjourType(), QStringLiteral("local"),
                    anyProtocol, 0u},
-                  resolveTimeoutMs, this, std::move(answered));
+                  this, std::move(answered));
 }
 
 AvahiServerBrowser::Sighting AvahiServerBrowser::sightingOf(ShareProtocol proto, const QString &name) const

@@ -97,9 +97,10 @@ private:
 
     void subscribe();
     void ownerChanged();
+    void makeBrowsers();
     void makeBrowser(ShareProtocol proto);
-    void browserMade(quint64 generation, ShareProtocol proto, const QDBusMessage &reply);
-    void remakeLater(quint64 generation, ShareProtocol proto);
+    void browserMade(ShareProtocol proto, const QDBusMessage &reply);
+    void remakeLater(ShareProtocol proto);
     void receive(const Report &report);
     void apply(const QString &path, const Report &report);
     void publish();
@@ -121,10 +122,12 @@ private:
     bool m_subscribed = false;
     bool m_started = false;
     quint64 m_starts = 0;
-    // Replies and signals of an earlier start, or of an earlier daemon, are recognised by
-    // their generation.
-    quint64 m_generation = 0;
+    // The context of this start's calls and plans for the daemon running now; none while
+    // stopped.
+    std::unique_ptr<QObject> m_session;
     int m_awaitedBrowsers = 0;
+    // How often in a row the daemon refused a browser, by protocol.
+    QHash<QString, int> m_refusals;
     QHash<QString, Browser> m_browsers;
     // Reports that came before the reply naming their browser.
     QHash<QString, QList<Report>> m_early;

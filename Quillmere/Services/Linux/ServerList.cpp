@@ -102,37 +102,38 @@ std::optional<QString> ServerList::advertisedPath(ShareProtocol proto, const QLi
 {
     if (proto != ShareProtocol::webdav)
         return std::nullopt;
-    for (const QByteArray &entry : txt) {
-        const qsizetype equals = entry.indexOf('=');
-        if (equals < 0 || entry.left(equals).toLower() != "path")
-            continue;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString value = utf8.decode(entry.mid(equals + 1));
-        if (utf8.hasError())
-            return std::nullopt;
-        // An address ends its path at a query or a fragment.
-        value.truncate(std::find_if(value.cbegin(), value.cend(), [](QChar c) { return c == u'?' || c == u'#'; })
-                       - value.cbegin());
-        // The folder is written into the address as text, so what its escapes stand for is
-        // what has to pass; an escape that stands for no text leaves no folder to trust.
-        const std::optional<QString> decoded = Text::strictlyPercentDecoded(value);
-        if (!decoded)
-            return std::nullopt;
-        // Characters that are not seen, or that turn or break the line, would make the
-        // address read otherwise than it goes.
-        const QList<uint> points = decoded->toUcs4();
-        const bool hidden = std::any_of(points.cbegin(), points.cend(), [](uint c) {
-            const QChar::Category category = QChar::category(char32_t(c));
-            return category == QChar::Other_Control || category == QChar::Other_Format
-                || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
-        });
-        const QString folder = Text::trimmedSlashes(*decoded);
-        if (hidden || folder.trimmed().isEmpty())
-            return std::nullopt;
-        // A folder the address cannot carry as it is would make the pick write another one.
-        if (!ShareAddress::compose(proto, {}, QStringLiteral("localhost"), std::nullopt, folder))
-            return std::nullopt;
-        return folder;
-    }
-    return std::nullopt;
+    // Only the first occurrence of a key counts, also one without a value.
+    const auto entry = std::find_if(txt.cbegin(), txt.cend(), [](const QByteArray &entry) {
+        return entry.split('=').first().toLower() == "path";
+    });
+    const qsizetype equals = entry == txt.cend() ? -1 : entry->indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString value = utf8.decode(entry->mid(equals + 1));
+    if (utf8.hasError())
+        return std::nullopt;
+    // An address ends its path at a query or a fragment.
+    value.truncate(std::find_if(value.cbegin(), value.cend(), [](QChar c) { return c == u'?' || c == u'#'; })
+                   - value.cbegin());
+    // The folder is written into the address as text, so what its escapes stand for is
+    // what has to pass; an escape that stands for no text leaves no folder to trust.
+    const std::optional<QString> decoded = Text::strictlyPercentDecoded(value);
+    if (!decoded)
+        return std::nullopt;
+    // Characters that are not seen, or that turn or break the line, would make the
+    // address read otherwise than it goes.
+    const QList<uint> points = decoded->toUcs4();
+    const bool hidden = std::any_of(points.cbegin(), points.cend(), [](uint c) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        return category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+    });
+    const QString folder = Text::trimmedSlashes(*decoded);
+    if (hidden || folder.trimmed().isEmpty())
+        return std::nullopt;
+    // A folder the address cannot carry as it is would make the pick write another one.
+    if (!ShareAddress::compose(proto, {}, QStringLiteral("localhost"), std::nullopt, folder))
+        return std::nullopt;
+    return folder;
 }

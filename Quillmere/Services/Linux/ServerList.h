@@ -52,7 +52,9 @@ public:
                                     const std::optional<QString> &path);
 
     // The folder a WebDAV service's TXT record names under "path", read as the path of a URL:
-    // up to any "?" or "#", percent-decoded, without slashes at either end. None for other
+    // up to any "?" or "#", percent-decoded, without slashes at either end. The record's
+    // entries come in their order on the wire, where only a key's first occurrence counts.
+    // None for other
     // protocols, and for a value that is not UTF-8 (also once decoded), holds control or
     // format characters or line and paragraph separators once decoded, leaves no folder
     // (empty, "/" alone, blanks only, a query or fragment alone), or would not read back the
