@@ -45,6 +45,11 @@ bool Mounter::isShareRefusal(int code)
     return refusals.contains(code);
 }
 
+bool Mounter::isLoginRefusal(int code)
+{
+    return code == 1 || code == 13 || code == 80;
+}
+
 QString Mounter::describe(int code)
 {
     switch (code) {

@@ -90,5 +90,7 @@ public:
     // a server that answers can say of a mount it serves; every other failure is one of
     // reaching the server, or of the request.
     static bool isShareRefusal(int code);
+    // Whether a failure says that the server refused the user name or password.
+    static bool isLoginRefusal(int code);
     static QString describe(int code);
 };
