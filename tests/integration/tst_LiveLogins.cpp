@@ -1,6 +1,5 @@
 #include "LiveKit.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -24,18 +23,15 @@ QString smbFolder()
     return Live::env("QUILLMERE_TEST_SERVERS_DIR") + QStringLiteral("/smb");
 }
 
-// Logins Samba refused so far, from its authentication audit.
+// Logins Samba refused so far, from its authentication audit (smbd logs to its output).
 int failedLogins()
 {
     int count = 0;
-    QDirIterator logs(smbFolder() + QStringLiteral("/log"), QDir::Files, QDirIterator::Subdirectories);
-    while (logs.hasNext()) {
-        QFile log(logs.next());
-        if (!log.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &entry : log.readAll().split('\n'))
-            count += entry.contains("Auth:") && entry.contains("status [NT_STATUS_WRONG_PASSWORD]");
-    }
+    QFile log(smbFolder() + QStringLiteral("/smbd.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &entry : log.readAll().split('\n'))
+        count += entry.contains("Auth:") && entry.contains("status [NT_STATUS_WRONG_PASSWORD]");
     return count;
 }
 
