@@ -73,6 +73,9 @@ QString Mounter::describe(int code)
         return QStringLiteral("The connection was cancelled.");
     case untrustedCertificate:
         return QStringLiteral("The server’s certificate isn’t trusted.");
+    case serviceHeld:
+        return QStringLiteral("The server answers, but this computer’s file service is still held by an earlier "
+                              "connection to it.");
     default:
         break;
     }

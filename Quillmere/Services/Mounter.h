@@ -84,6 +84,9 @@ public:
 
     // Our own status: the server's TLS certificate could not be verified and was declined.
     static constexpr int untrustedCertificate = -7001;
+    // Our own status: the mount did not finish in time while the server's service answered,
+    // so the desktop's file service is what holds it up.
+    static constexpr int serviceHeld = -7002;
 
     static bool isRetryable(int code);
     // Whether a failure says that the share itself is gone or closed to this user, which
