@@ -317,6 +317,8 @@ private:
     bool m_probing = false;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
+    // Lines Connect All is connecting: with one keyring item, they take turns to log in.
+    QSet<QUuid> m_mountsTogether;
     // Lines that rest because another line holds their share, and that line.
     QHash<QUuid, QUuid> m_heldOutBy;
     QHash<QUuid, MountAttempt> m_attempts;

@@ -166,8 +166,15 @@ void ShareStore::performMount(const ShareSpec &spec)
             holdOut(id, *holder);
             return;
         }
-        if (!mayLogIn(spec))
-            return;
+    }
+    // The user's connect of one line goes at once; Connect All connects every line, and
+    // they take turns as the engine's do. A line the user connected is still the user's
+    // when its turn comes.
+    const bool together = m_mountsTogether.remove(id);
+    if ((!interactive || together) && !mayLogIn(spec)) {
+        if (interactive && waitsForLogin(id))
+            m_interactiveMounts.insert(id);
+        return;
     }
     const quint64 token = beginAttempt(id, interactive);
     if (!spec.askEveryTime) {
@@ -627,17 +634,8 @@ void ShareStore::mount(ShareSpec spec)
     // The user's own connect presents the keyring's password again, refused or not.
     if (const std::optional<QString> account = accountOf(spec))
         m_refusedAccounts.remove(*account);
-    // A line waiting for its account's turn goes now.
-    bool waited = false;
-    for (QList<QUuid> &queue : m_loginQueue)
-        waited = queue.removeAll(spec.id) > 0 || waited;
     m_interactiveMounts.insert(spec.id);
     apply(LinkMachine::Event::userMount(), spec.id);
-    if (waited && !m_attempts.contains(spec.id)) {
-        if (const ShareRuntime *waiting = runtimeOf(spec.id);
-            waiting && waiting->machine.phase == LinkMachine::Phase::mounting)
-            performMount(spec);
-    }
     const ShareRuntime *runtime = runtimeOf(spec.id);
     if (!runtime || runtime->machine.phase != LinkMachine::Phase::mounting)
         m_interactiveMounts.remove(spec.id);
@@ -649,8 +647,11 @@ void ShareStore::mountAll()
     const QList<ShareSpec> shares = m_shares;
     for (const ShareSpec &spec : shares) {
         // A share another line holds, or has just been asked to connect, is that line's.
-        if (!isMounted(spec) && !holderOf(spec))
+        if (!isMounted(spec) && !holderOf(spec)) {
+            m_mountsTogether.insert(spec.id);
             mount(spec);
+            m_mountsTogether.remove(spec.id);
+        }
     }
 }
 

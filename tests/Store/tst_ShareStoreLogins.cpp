@@ -86,17 +86,20 @@ private Q_SLOTS:
     // presents it; once the server refuses it, every line of the account says why, one
     // notice asks for the password, and none presents it again by itself, however long.
     // Another account's line is not held up. A new password saved in the editor, or the
-    // user's own connect, lets the lines log in again: one first, then all of them.
+    // user's own connect, lets the lines log in again: one first, then all of them, also
+    // when the user connects them all at once.
     void aRefusedPasswordIsPresentedOnceAtAStart_data()
     {
-        QTest::addColumn<bool>("saveInEditor"); // else: the user connects a line by hand
-        QTest::addRow("new password saved in the editor") << true;
-        QTest::addRow("a line connected by hand") << false;
+        QTest::addColumn<QString>("how");
+        QTest::addRow("new password saved in the editor") << "save";
+        QTest::addRow("a line connected by hand") << "connect";
+        QTest::addRow("Connect All") << "all";
     }
 
     void aRefusedPasswordIsPresentedOnceAtAStart()
     {
-        QFETCH(bool, saveInEditor);
+        QFETCH(QString, how);
+        const bool saveInEditor = how == u"save";
         const QString refused = QStringLiteral("The server didn’t accept the user name or password.");
         StoreFixture fixture;
         const QList<ShareSpec> specs = accountLines(6);
@@ -145,8 +148,10 @@ private Q_SLOTS:
         if (saveInEditor) {
             store->upsert(ann.at(2), QStringLiteral("new"));
             fixture.clock->advance(2);
-        } else {
+        } else if (how == u"connect") {
             store->mount(ann.at(2));
+        } else {
+            store->mountAll();
         }
         QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 1);
         QCOMPARE(fixture.mounter->mounts.first().password, std::optional<QString>(saveInEditor ? "new" : "old"));
