@@ -178,18 +178,19 @@ Actions onMountResponsive(LinkMachine &m)
     return noteRecovered(m);
 }
 
-// A server that answers while one of its mounts reports its share gone or refused: the
-// mount is dead, and the line goes on as after a failed mount. While the server does not
-// answer, the mount's errors say nothing of the share and the line waits for the server.
-Actions onMountBroken(LinkMachine &m, const QDateTime &now)
+// A server that answers while one of its mounts is dead: the line goes on as after a
+// failed mount. While the server does not answer, the mount's errors say nothing of the
+// share and the line waits for the server. A refused login is not retried: the password
+// would only be refused again.
+Actions onMountBroken(LinkMachine &m, bool retryable, const QDateTime &now)
 {
     if (!m.isMounted || m.serverIsDown())
         return {};
     m.isMounted = false;
-    m.shareLost = true;
+    m.shareLost = retryable;
     m.attempt += 1;
     const Actions actions = noteDropped(m);
-    if (retriesWanted(m)) {
+    if (retryable && retriesWanted(m)) {
         m.phase = Phase::waiting;
         schedule(m, now, m.backoff.delay(m.attempt - 1));
     } else {
@@ -249,7 +250,7 @@ QList<LinkMachine::Action> LinkMachine::handle(const Event &event, const QDateTi
     case Event::Kind::mountDisappeared: return onMountDisappeared(*this, now);
     case Event::Kind::mountStale: return onMountStale(*this);
     case Event::Kind::mountResponsive: return onMountResponsive(*this);
-    case Event::Kind::mountBroken: return onMountBroken(*this, now);
+    case Event::Kind::mountBroken: return onMountBroken(*this, event.flag, now);
     case Event::Kind::wake:
     case Event::Kind::networkChanged: return onWakeOrNetworkChange(*this, now);
     case Event::Kind::tick: return onTick(*this, now);

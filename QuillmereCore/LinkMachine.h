@@ -26,7 +26,7 @@ struct LinkMachine
             mountDisappeared,
             mountStale,
             mountResponsive,
-            mountBroken,
+            mountBroken,  // flag: retryable
             wake,
             networkChanged,
             tick,
@@ -43,9 +43,10 @@ struct LinkMachine
         static Event mountDisappeared() { return {Kind::mountDisappeared, false}; }
         static Event mountStale() { return {Kind::mountStale, false}; }
         static Event mountResponsive() { return {Kind::mountResponsive, false}; }
-        // The mounted volume answered with an error a new mount would also fail with: its
-        // share is gone, or closed to this line's user.
-        static Event mountBroken() { return {Kind::mountBroken, false}; }
+        // The mounted volume is dead while its server answers: its share is gone or closed to
+        // this line's user, or it stopped answering at all. Retryable unless a new mount
+        // would only present a password the server refused.
+        static Event mountBroken(bool retryable) { return {Kind::mountBroken, retryable}; }
         static Event wake() { return {Kind::wake, false}; }
         static Event networkChanged() { return {Kind::networkChanged, false}; }
         static Event tick() { return {Kind::tick, false}; }

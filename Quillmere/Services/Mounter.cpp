@@ -45,6 +45,11 @@ bool Mounter::isShareRefusal(int code)
     return refusals.contains(code);
 }
 
+bool Mounter::isLoginRefusal(int code)
+{
+    return code == 1 || code == 13 || code == 80;
+}
+
 QString Mounter::describe(int code)
 {
     switch (code) {
@@ -68,6 +73,9 @@ QString Mounter::describe(int code)
         return QStringLiteral("The connection was cancelled.");
     case untrustedCertificate:
         return QStringLiteral("The server’s certificate isn’t trusted.");
+    case serviceHeld:
+        return QStringLiteral("The server answers, but this computer’s file service is still held by an earlier "
+                              "connection to it.");
     default:
         break;
     }

@@ -84,11 +84,16 @@ public:
 
     // Our own status: the server's TLS certificate could not be verified and was declined.
     static constexpr int untrustedCertificate = -7001;
+    // Our own status: the mount did not finish in time while the server's service answered,
+    // so the desktop's file service is what holds it up.
+    static constexpr int serviceHeld = -7002;
 
     static bool isRetryable(int code);
     // Whether a failure says that the share itself is gone or closed to this user, which
     // a server that answers can say of a mount it serves; every other failure is one of
     // reaching the server, or of the request.
     static bool isShareRefusal(int code);
+    // Whether a failure says that the server refused the user name or password.
+    static bool isLoginRefusal(int code);
     static QString describe(int code);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShareProtocol.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,4 +19,9 @@ public:
     // Answers once, on context's thread: the connect time in milliseconds, or none when
     // the server did not answer within `timeout` seconds.
     virtual void tcp(const QString &host, int port, double timeout, QObject *context, Done done) = 0;
+    // Answers once, on context's thread: the time until the server's file service replied
+    // to a request of the protocol on a fresh connection, or none when it did not within
+    // `timeout` seconds. A server whose service hangs still takes connections.
+    virtual void service(const QString &host, int port, ShareProtocol proto, double timeout, QObject *context,
+                         Done done) = 0;
 };

@@ -59,3 +59,9 @@ void TcpServerProbe::tcp(const QString &host, int port, double timeout, QObject 
 {
     Probe::tcp(host, port, timeout, context, std::move(done));
 }
+
+void TcpServerProbe::service(const QString &host, int port, ShareProtocol proto, double timeout, QObject *context,
+                             Done done)
+{
+    Probe::request(host, port, Probe::hello(proto), timeout, context, std::move(done));
+}

@@ -17,4 +17,6 @@ class TcpServerProbe : public ServerProbe
 {
 public:
     void tcp(const QString &host, int port, double timeout, QObject *context, Done done) override;
+    void service(const QString &host, int port, ShareProtocol proto, double timeout, QObject *context,
+                 Done done) override;
 };

@@ -217,9 +217,11 @@ private:
         Mounter::Cancel cancel; // set once the platform mount has started
         // A typed password the keyring's may stand in for: only a login with it may connect.
         bool passwordMustLogIn = false;
+        // Started by the user's own connect, not by the line engine.
+        bool interactive = false;
     };
     void performMount(const ShareSpec &spec);
-    quint64 beginAttempt(const QUuid &id);
+    quint64 beginAttempt(const QUuid &id, bool interactive);
     bool isCurrentAttempt(const QUuid &id, quint64 token) const;
     void readPassword(const QUuid &id, quint64 token, bool mayUnlock);
     void tryTypedPassword(const QUuid &id, quint64 token, const QString &typed);
@@ -246,6 +248,24 @@ private:
     // A line held out by another forgets why once that line lets the share go.
     void releaseHeldOut();
     void failMount(const QUuid &id, const QString &name, const QString &message, bool retryable);
+
+    // Logins per keyring item. One item serves every line with the same server, account
+    // and protocol, so a password the server refuses for one line it refuses for all.
+    enum class LoginAnswer { none, accepted, refused };
+    // The item's key for a line that logs in with the keyring's password; none otherwise.
+    static std::optional<QString> accountOf(const ShareSpec &spec);
+    // Whether a mount the line engine started may present the keyring's password now;
+    // otherwise the line waits for its account's turn, or fails without presenting it.
+    bool mayLogIn(const ShareSpec &spec);
+    // The line's attempt ended; the lines waiting for its account take their turn.
+    void endLoginTurn(const QUuid &id, LoginAnswer answer);
+    void loginAccepted(const ShareSpec &spec);
+    void loginRefused(const ShareSpec &spec, bool noticed);
+    // The account's lines that failed on its refused password try again by themselves.
+    void retryRefusedLines(const QString &account);
+    bool waitsForLogin(const QUuid &id) const;
+    // A dead mount goes: the line says why and the mount is ejected by force.
+    void letGo(const QUuid &id, const QString &mountPoint, const QString &why);
     void refreshMounts(const QList<MountedVolume> &volumes);
     void undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint);
     bool awaitsAbandonedMount(const QUuid &id) const;
@@ -257,6 +277,9 @@ private:
     void checkHealth(std::function<void()> done);
     void healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health);
     void shareFailed(const QUuid &id, const QString &mountPoint, int code);
+    void mountHung(const QUuid &id);
+    bool isOutWhileServerAnswers(const QUuid &id) const;
+    void letHungMountGo(const QUuid &id);
     void holdNotices();
     void releaseNotices();
     // Recoveries of one server's lines are told together once none of its lines is out.
@@ -294,6 +317,8 @@ private:
     bool m_probing = false;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
+    // Lines Connect All is connecting: with one keyring item, they take turns to log in.
+    QSet<QUuid> m_mountsTogether;
     // Lines that rest because another line holds their share, and that line.
     QHash<QUuid, QUuid> m_heldOutBy;
     QHash<QUuid, MountAttempt> m_attempts;
@@ -306,6 +331,22 @@ private:
     QHash<quint64, QUuid> m_abandonedMounts;
     // Mounts made with the keyring's password in place of a typed one, going again, by line.
     QHash<QUuid, int> m_undoneMounts;
+    // Accounts (keyring items) whose password a server refused: no line presents it by
+    // itself until a new one is saved or the user connects a line of the account.
+    QSet<QString> m_refusedAccounts;
+    // Accounts whose password logged in since their server last went away. Until one has,
+    // the line engine logs in with it one line at a time.
+    QSet<QString> m_trustedAccounts;
+    // Accounts whose server went away since their password last logged in: their mounts
+    // that are out log in again when asked, so they are asked one at a time first.
+    QSet<QString> m_doubtedAccounts;
+    // The line whose login an untrusted account waits on, and the lines waiting.
+    QHash<QString, QUuid> m_loginTurns;
+    QHash<QString, QList<QUuid>> m_loginQueue;
+    // Consecutive probe passes in which a line's mount did not answer while its server did.
+    QHash<QUuid, int> m_hungPasses;
+    // Lines whose mounts hang, by server, while that server's service is asked whether it answers.
+    QHash<QString, QList<QUuid>> m_serviceAsks;
     LineNotices m_notices;
     int m_noticePasses = 0;
     // Servers some of whose lines came back since the last probe pass ended, and servers

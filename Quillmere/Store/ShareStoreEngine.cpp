@@ -16,6 +16,7 @@ constexpr double HealthTimeout = 4.0;
 constexpr double LoopPeriod = 2.0;
 constexpr int TrackerHistory = 40;
 constexpr int TrackerFailures = 2;
+constexpr int HungPassesToLetGo = 3;
 
 QString heldOutText(const ShareSpec &holder)
 {
@@ -166,7 +167,16 @@ void ShareStore::performMount(const ShareSpec &spec)
             return;
         }
     }
-    const quint64 token = beginAttempt(id);
+    // The user's connect of one line goes at once; Connect All connects every line, and
+    // they take turns as the engine's do. A line the user connected is still the user's
+    // when its turn comes.
+    const bool together = m_mountsTogether.remove(id);
+    if ((!interactive || together) && !mayLogIn(spec)) {
+        if (interactive && waitsForLogin(id))
+            m_interactiveMounts.insert(id);
+        return;
+    }
+    const quint64 token = beginAttempt(id, interactive);
     if (!spec.askEveryTime) {
         readPassword(id, token, interactive);
         return;
@@ -194,10 +204,10 @@ void ShareStore::performMount(const ShareSpec &spec)
     }
 }
 
-quint64 ShareStore::beginAttempt(const QUuid &id)
+quint64 ShareStore::beginAttempt(const QUuid &id, bool interactive)
 {
     const quint64 token = ++m_lastAttemptToken;
-    m_attempts.insert(id, MountAttempt{token, {}});
+    m_attempts.insert(id, MountAttempt{token, {}, false, interactive});
     return token;
 }
 
@@ -222,6 +232,7 @@ void ShareStore::readPassword(const QUuid &id, quint64 token, bool mayUnlock)
     const std::optional<ShareSpec> spec = specWithID(id);
     if (!spec) {
         m_attempts.remove(id);
+        endLoginTurn(id, LoginAnswer::none);
         return;
     }
     services().keychain->lookup(*spec, mayUnlock, this, [this, id, token](const PasswordLookup &lookup) {
@@ -262,6 +273,15 @@ QString ShareStore::otherKeyringPassword(const ShareSpec &spec)
 
 void ShareStore::passwordSaved(const QUuid &id)
 {
+    // A new password for the account: its lines may present it by themselves, once it
+    // has logged in.
+    if (const std::optional<ShareSpec> spec = specWithID(id)) {
+        if (const std::optional<QString> account = accountOf(*spec)) {
+            m_trustedAccounts.remove(*account);
+            m_refusedAccounts.remove(*account);
+            retryRefusedLines(*account);
+        }
+    }
     const auto saves = m_passwordSaves.find(id);
     if (saves == m_passwordSaves.end() || --*saves > 0)
         return;
@@ -288,6 +308,7 @@ void ShareStore::passwordRead(const QUuid &id, quint64 token, const PasswordLook
         saveEvents();
     }
     apply(LinkMachine::Event::mountFailed(true), id);
+    endLoginTurn(id, LoginAnswer::none);
 }
 
 // The password is in hand; the line may have been deleted or changed meanwhile.
@@ -298,6 +319,7 @@ void ShareStore::startMount(const QUuid &id, quint64 token, const std::optional<
     const ShareRuntime *runtime = runtimeOf(id);
     if (!spec || !runtime || runtime->machine.phase != LinkMachine::Phase::mounting) {
         m_attempts.remove(id);
+        endLoginTurn(id, LoginAnswer::none);
         return;
     }
     setBusy(id, true);
@@ -330,15 +352,23 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
         undoKeyringLogin(id, token, started, outcome.mountPoint);
         return;
     }
-    m_attempts.remove(id);
+    const bool interactive = m_attempts.take(id).interactive;
     setBusy(id, false);
     if (!outcome.isMounted()) {
         // A share that failed the line after it was connected may come back as it went:
-        // the line keeps trying, whatever a new mount meets meanwhile.
+        // the line keeps trying, whatever a new mount meets meanwhile, except a refusal of
+        // its password, which would only be refused again.
+        const bool refused = Mounter::isLoginRefusal(outcome.code);
+        if (refused)
+            loginRefused(specWithID(id).value_or(started), !interactive);
         const ShareRuntime *runtime = runtimeOf(id);
-        failMount(id, name, outcome.message, outcome.retryable || (runtime && runtime->machine.shareLost));
+        failMount(id, name, outcome.message,
+                  outcome.retryable || (!refused && runtime && runtime->machine.shareLost));
+        endLoginTurn(id, refused ? LoginAnswer::refused : LoginAnswer::none);
         return;
     }
+    const LoginAnswer login =
+        outcome.login == MountOutcome::Login::existing ? LoginAnswer::none : LoginAnswer::accepted;
     // As the table is now, which the runtimes may not show yet.
     const QList<MountedVolume> volumes = services().mountTable->networkVolumes();
     // The platform answers "mounted" for a share that is already mounted; when another line
@@ -348,6 +378,7 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
         log(ActivityEvent::Kind::info, name, heldOutText(*holder));
         saveEvents();
         holdOut(id, *holder);
+        endLoginTurn(id, login);
         return;
     }
     setLastError(id, std::nullopt);
@@ -356,6 +387,7 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
     saveEvents();
     apply(LinkMachine::Event::mountSucceeded(), id);
     refreshMounts(volumes);
+    endLoginTurn(id, login);
 }
 
 // The platform logged in with the keyring's password without asking for the typed one.
@@ -442,6 +474,7 @@ void ShareStore::abandonMount(const QUuid &id)
         attempt.cancel();
         setBusy(id, false);
     }
+    endLoginTurn(id, LoginAnswer::none);
 }
 
 // A volume that may yet be undone: a mount given up by an eject, or one whose typed
@@ -598,6 +631,9 @@ void ShareStore::mount(ShareSpec spec)
     for (auto it = m_abandonedMounts.begin(); it != m_abandonedMounts.end();)
         it = it.value() == spec.id ? m_abandonedMounts.erase(it) : std::next(it);
     m_heldOutBy.remove(spec.id);
+    // The user's own connect presents the keyring's password again, refused or not.
+    if (const std::optional<QString> account = accountOf(spec))
+        m_refusedAccounts.remove(*account);
     m_interactiveMounts.insert(spec.id);
     apply(LinkMachine::Event::userMount(), spec.id);
     const ShareRuntime *runtime = runtimeOf(spec.id);
@@ -611,8 +647,11 @@ void ShareStore::mountAll()
     const QList<ShareSpec> shares = m_shares;
     for (const ShareSpec &spec : shares) {
         // A share another line holds, or has just been asked to connect, is that line's.
-        if (!isMounted(spec) && !holderOf(spec))
+        if (!isMounted(spec) && !holderOf(spec)) {
+            m_mountsTogether.insert(spec.id);
             mount(spec);
+            m_mountsTogether.remove(spec.id);
+        }
     }
 }
 
@@ -749,8 +788,16 @@ void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::functi
             }
             const QList<ShareSpec> shares = m_shares;
             for (const ShareSpec &spec : shares) {
-                if (spec.serverKey() == target.key)
-                    apply(LinkMachine::Event::server(*change), spec.id);
+                if (spec.serverKey() != target.key)
+                    continue;
+                // A password may change while its server is away: it logs in anew.
+                if (!*change) {
+                    if (const std::optional<QString> account = accountOf(spec)) {
+                        m_trustedAccounts.remove(*account);
+                        m_doubtedAccounts.insert(*account);
+                    }
+                }
+                apply(LinkMachine::Event::server(*change), spec.id);
             }
         }
         m_servers.insert(target.key, tracker);
@@ -778,34 +825,104 @@ void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::functi
 // Every mounted volume at once, each check with its own deadline: a server that hangs
 // costs its own lines one timeout, never holds up the lines of another server, and all
 // its lines are found stale in the same pass. `done` runs when the last check answered.
+//
+// A mount that is out reconnects with the password it was mounted with when asked: the
+// mounts of an account whose server went away since its password last logged in are
+// asked one first, and the others once that one has said whether the password stands.
+// Those of an account whose password was refused are not asked at all.
 void ShareStore::checkHealth(std::function<void()> done)
 {
-    struct Pending
+    struct Check
     {
         QUuid id;
         QString path;
+        QString account; // empty: asked at once
+        bool again = false;
     };
-    QList<Pending> pending;
+    struct Pass
+    {
+        qsizetype remaining = 0;
+        std::function<void()> done;
+        QHash<QString, QList<Check>> held;
+        // Asks one mount; every answer holds the pass, which ends with the last of them.
+        std::function<void(const std::shared_ptr<Pass> &, const Check &)> ask;
+    };
+    auto pass = std::make_shared<Pass>();
+    pass->done = std::move(done);
+    QList<Check> checks;
+    QList<Check> refused;
+    QSet<QString> asked;
     for (const ShareSpec &spec : std::as_const(m_shares)) {
         const ShareRuntime *runtime = runtimeOf(spec.id);
-        if (runtime && runtime->volume)
-            pending.append({spec.id, runtime->volume->mountPoint});
+        if (!runtime || !runtime->volume)
+            continue;
+        Check check{spec.id, runtime->volume->mountPoint, {}};
+        const std::optional<QString> account = accountOf(spec);
+        if (account && runtime->machine.phase != LinkMachine::Phase::connected) {
+            if (m_refusedAccounts.contains(*account)) {
+                refused.append(check);
+                continue;
+            }
+            if (m_doubtedAccounts.contains(*account)) {
+                check.account = *account;
+                if (asked.contains(*account)) {
+                    pass->held[*account].append(check);
+                    continue;
+                }
+                asked.insert(*account);
+            }
+        }
+        checks.append(check);
     }
-    if (pending.isEmpty()) {
-        if (done)
-            done();
+    for (const Check &check : std::as_const(refused))
+        shareFailed(check.id, check.path, 80);
+    pass->remaining = checks.size();
+    if (checks.isEmpty()) {
+        if (pass->done)
+            pass->done();
         return;
     }
-    auto remaining = std::make_shared<qsizetype>(pending.size());
-    for (const Pending &check : std::as_const(pending)) {
-        services().staleCheck->check(
-            check.path, HealthTimeout, this,
-            [this, id = check.id, path = check.path, remaining, done](const std::optional<VolumeHealth> &health) {
-                healthAnswered(id, path, health);
-                if (--*remaining == 0 && done)
-                    done();
-            });
-    }
+    pass->ask = [this](const std::shared_ptr<Pass> &pass, const Check &check) {
+        services().staleCheck->check(check.path, HealthTimeout, this,
+                                     [this, pass, check](const std::optional<VolumeHealth> &health) {
+            const bool out = isOutWhileServerAnswers(check.id);
+            healthAnswered(check.id, check.path, health);
+            // Just after a server's return a mount's first answer is often the broken
+            // connection: it is asked again at once rather than a pass later.
+            const bool connectionFailed = health && health->isFailed() && !Mounter::isShareRefusal(health->code);
+            if (connectionFailed && out && !check.again) {
+                Check again = check;
+                again.again = true;
+                ++pass->remaining;
+                pass->ask(pass, again);
+            } else if (!check.account.isEmpty() && health && (health->isHealthy() || health->isFailed())
+                       && !connectionFailed) {
+                // The answer said whether the account's password stands: its other mounts
+                // are asked now, or let go without a word to the server.
+                const QList<Check> held = pass->held.take(check.account);
+                for (const Check &next : held) {
+                    if (m_refusedAccounts.contains(next.account)) {
+                        shareFailed(next.id, next.path, 80);
+                    } else {
+                        ++pass->remaining;
+                        pass->ask(pass, next);
+                    }
+                }
+            }
+            if (--pass->remaining == 0 && pass->done)
+                pass->done();
+        });
+    };
+    for (const Check &check : std::as_const(checks))
+        pass->ask(pass, check);
+}
+
+// A line whose mount is out (stale, or waiting for a server that answers again).
+bool ShareStore::isOutWhileServerAnswers(const QUuid &id) const
+{
+    const auto runtime = m_runtime.constFind(id);
+    return runtime != m_runtime.constEnd() && runtime->machine.isMounted && runtime->machine.serverReachable == true
+        && runtime->machine.phase != LinkMachine::Phase::connected;
 }
 
 void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health)
@@ -813,9 +930,12 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     ShareRuntime *current = runtimeOf(id);
     if (!health || !current || !current->volume || current->volume->mountPoint != path)
         return;
+    if (!health->isStale())
+        m_hungPasses.remove(id);
     switch (health->kind) {
     case VolumeHealth::Kind::stale:
         apply(LinkMachine::Event::mountStale(), id);
+        mountHung(id);
         return;
     case VolumeHealth::Kind::failed:
         shareFailed(id, path, health->code);
@@ -823,30 +943,100 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     case VolumeHealth::Kind::healthy:
         break;
     }
+    // A mount that was out and answers again has logged in anew.
+    if (current->machine.phase != LinkMachine::Phase::connected) {
+        const std::optional<ShareSpec> spec = specWithID(id);
+        const std::optional<QString> account = spec ? accountOf(*spec) : std::nullopt;
+        if (account && !m_refusedAccounts.contains(*account)) {
+            m_trustedAccounts.insert(*account);
+            m_doubtedAccounts.remove(*account);
+        }
+    }
     current->health = health;
     publish(&ShareStore::runtimeChanged);
     apply(LinkMachine::Event::mountResponsive(), id);
 }
 
 // A mount that answers that its share is gone or its login refused is dead: the line says
-// why in the words of a failed connect, lets the mount go and retries. An error of the
-// connection itself (refused, dropped, timed out) comes and goes with the server, and the
-// first answer after a server's restart is often one: it is no answer.
+// why in the words of a failed connect, lets the mount go and retries, unless its password
+// was refused. An error of the connection itself (refused, dropped, timed out) comes and
+// goes with the server, and the first answer after a server's restart is often one: it is
+// no answer.
 void ShareStore::shareFailed(const QUuid &id, const QString &mountPoint, int code)
 {
     const ShareRuntime *runtime = runtimeOf(id);
     const std::optional<ShareSpec> spec = specWithID(id);
     if (!Mounter::isShareRefusal(code) || !runtime || !spec || !runtime->machine.isMounted)
         return;
-    apply(LinkMachine::Event::mountBroken(), id);
+    const bool refused = Mounter::isLoginRefusal(code);
+    apply(LinkMachine::Event::mountBroken(!refused), id);
     // While the server does not answer, the line waits for it with its mount.
     runtime = runtimeOf(id);
     if (!runtime || runtime->machine.isMounted)
         return;
-    const QString why = Mounter::describe(code);
+    if (refused)
+        loginRefused(*spec, true);
+    letGo(id, mountPoint, Mounter::describe(code));
+}
+
+// A mount that stops answering while its server answers every probe may be held by a
+// session the server no longer serves: the file layer then waits on it rather than
+// failing. Three passes in a row (15 s at the shortest probe interval) pass over a server
+// that is only slow, as a mount that answers at all, however late, starts the count
+// again. Then the server's own service is asked on a fresh connection: a stopped server
+// still takes connections but does not answer, and its mounts come back with it.
+void ShareStore::mountHung(const QUuid &id)
+{
+    const ShareRuntime *runtime = runtimeOf(id);
+    const std::optional<ShareSpec> spec = specWithID(id);
+    const auto server = spec ? m_servers.constFind(spec->serverKey()) : m_servers.constEnd();
+    const bool serverAnswers = server != m_servers.constEnd() && server->reachable == true
+        && server->consecutiveFailures == 0;
+    if (!runtime || !spec || !runtime->machine.isMounted || !serverAnswers) {
+        m_hungPasses.remove(id);
+        return;
+    }
+    if (++m_hungPasses[id] < HungPassesToLetGo)
+        return;
+    const QString key = spec->serverKey();
+    QList<QUuid> &asking = m_serviceAsks[key];
+    asking.append(id);
+    if (asking.size() > 1)
+        return;
+    services().probe->service(spec->host, spec->effectivePort(), spec->proto, ProbeTimeout, this,
+                              [this, key](std::optional<double> answered) {
+                                  const QList<QUuid> lines = m_serviceAsks.take(key);
+                                  if (!answered)
+                                      return;
+                                  const NoticePass pass(*this);
+                                  for (const QUuid &line : lines)
+                                      letHungMountGo(line);
+                              });
+}
+
+void ShareStore::letHungMountGo(const QUuid &id)
+{
+    const ShareRuntime *runtime = runtimeOf(id);
+    const std::optional<ShareSpec> spec = specWithID(id);
+    if (!runtime || !spec || !runtime->volume || runtime->machine.phase != LinkMachine::Phase::stale
+        || m_hungPasses.value(id) < HungPassesToLetGo)
+        return;
+    const QString mountPoint = runtime->volume->mountPoint;
+    m_hungPasses.remove(id);
+    apply(LinkMachine::Event::mountBroken(true), id);
+    runtime = runtimeOf(id);
+    if (!runtime || runtime->machine.isMounted)
+        return;
+    letGo(id, mountPoint, QStringLiteral("Not responding while %1 answers: connecting again.").arg(serverLabel(*spec)));
+}
+
+void ShareStore::letGo(const QUuid &id, const QString &mountPoint, const QString &why)
+{
     setLastError(id, why);
-    log(ActivityEvent::Kind::failed, spec->name, why);
-    saveEvents();
+    if (const std::optional<ShareSpec> spec = specWithID(id)) {
+        log(ActivityEvent::Kind::failed, spec->name, why);
+        saveEvents();
+    }
     services().mounter->unmount(mountPoint, Mounter::Eject::forced, *services().clock, this,
                                 [this](const std::optional<QString> &) { refreshMounts(); });
 }

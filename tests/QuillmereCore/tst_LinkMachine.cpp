@@ -304,37 +304,44 @@ void tst_LinkMachine::transitions_data()
         << Event::mountResponsive()
         << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true}) << none;
 
-    // mountBroken: the mount answers that its share is gone or refused
-    QTest::addRow("connected line whose share is refused drops and retries at the base delay")
-        << machine({.phase = Phase::connected, .mounted = true, .server = true}) << Event::mountBroken()
+    // mountBroken: the mount is dead while its server answers
+    QTest::addRow("connected line whose login is refused drops and fails without retry")
+        << machine({.phase = Phase::connected, .mounted = true, .server = true}) << Event::mountBroken(false)
+        << machine({.phase = Phase::failed, .server = true, .attempt = 1, .dropped = true}) << dropped;
+    QTest::addRow("server-down line refused once its server is back fails without retry")
+        << machine({.phase = Phase::serverDown, .mounted = true, .server = true, .dropped = true})
+        << Event::mountBroken(false)
+        << machine({.phase = Phase::failed, .server = true, .attempt = 1, .dropped = true}) << none;
+    QTest::addRow("connected line whose share is gone drops and retries at the base delay")
+        << machine({.phase = Phase::connected, .mounted = true, .server = true}) << Event::mountBroken(true)
         << machine({.phase = Phase::waiting, .server = true, .attempt = 1, .next = at(5), .dropped = true,
                     .lost = true})
         << dropped;
     QTest::addRow("server-down line whose server is back loses its share and retries")
         << machine({.phase = Phase::serverDown, .mounted = true, .server = true, .dropped = true})
-        << Event::mountBroken()
+        << Event::mountBroken(true)
         << machine({.phase = Phase::waiting, .server = true, .attempt = 1, .next = at(5), .dropped = true,
                     .lost = true})
         << none;
     QTest::addRow("stale line loses its share and retries")
-        << machine({.phase = Phase::stale, .mounted = true, .dropped = true}) << Event::mountBroken()
+        << machine({.phase = Phase::stale, .mounted = true, .dropped = true}) << Event::mountBroken(true)
         << machine({.phase = Phase::waiting, .attempt = 1, .next = at(5), .dropped = true, .lost = true}) << none;
     QTest::addRow("a mount's error while its server is down is no answer")
         << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true})
-        << Event::mountBroken()
+        << Event::mountBroken(true)
         << machine({.phase = Phase::serverDown, .mounted = true, .server = false, .dropped = true}) << none;
     QTest::addRow("error of a mount already let go is ignored")
         << machine({.phase = Phase::waiting, .server = true, .attempt = 1, .next = at(5), .dropped = true,
                     .lost = true})
-        << Event::mountBroken()
+        << Event::mountBroken(true)
         << machine({.phase = Phase::waiting, .server = true, .attempt = 1, .next = at(5), .dropped = true,
                     .lost = true})
         << none;
     QTest::addRow("line not kept fails without retry")
-        << machine({.phase = Phase::connected, .mounted = true, .kept = false}) << Event::mountBroken()
+        << machine({.phase = Phase::connected, .mounted = true, .kept = false}) << Event::mountBroken(true)
         << machine({.phase = Phase::failed, .attempt = 1, .dropped = true, .lost = true, .kept = false}) << dropped;
     QTest::addRow("ejected line mounted elsewhere fails without retry")
-        << machine({.phase = Phase::connected, .mounted = true, .detached = true}) << Event::mountBroken()
+        << machine({.phase = Phase::connected, .mounted = true, .detached = true}) << Event::mountBroken(true)
         << machine({.phase = Phase::failed, .attempt = 1, .dropped = true, .detached = true, .lost = true})
         << dropped;
     QTest::addRow("share back: the mount recovers and the loss is forgotten")

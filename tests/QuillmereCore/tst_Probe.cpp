@@ -3,6 +3,7 @@
 #include "Probe.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void portIsClamped_data();
     void portIsClamped();
     void silentServerAnswersNoneAtTimeout();
+    void aRequestIsAnsweredByAReplyOrAClose_data();
+    void aRequestIsAnsweredByAReplyOrAClose();
     void contextGoneFirstGetsNoAnswer();
     void onceLetsOnlyTheFirstCallerThrough();
 };
@@ -183,6 +186,58 @@ void tst_Probe::silentServerAnswersNoneAtTimeout()
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QVERIFY(clock.elapsed() >= 200);
     QCOMPARE(answers.first(), std::nullopt);
+}
+
+void tst_Probe::aRequestIsAnsweredByAReplyOrAClose_data()
+{
+    QTest::addColumn<ShareProtocol>("proto");
+    QTest::addColumn<QString>("server"); // what the server does with the request
+    QTest::addColumn<bool>("answered");
+    for (const ShareProtocol proto : {ShareProtocol::smb, ShareProtocol::nfs, ShareProtocol::afp, ShareProtocol::webdavs}) {
+        QTest::addRow("%s, replies", qPrintable(proto.rawValue())) << proto << "replies" << true;
+        QTest::addRow("%s, closes", qPrintable(proto.rawValue())) << proto << "closes" << true;
+        QTest::addRow("%s, reads and says nothing", qPrintable(proto.rawValue())) << proto << "silent" << false;
+    }
+}
+
+// A stopped server's system still takes the connection; only a reply of its service, or
+// the service closing the connection on a request it rejects, counts as an answer.
+void tst_Probe::aRequestIsAnsweredByAReplyOrAClose()
+{
+    QFETCH(ShareProtocol, proto);
+    QFETCH(QString, server);
+    QFETCH(bool, answered);
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    QByteArray received;
+    QList<QTcpSocket *> clients;
+    connect(&listener, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *client = listener.nextPendingConnection();
+        clients.append(client);
+        connect(client, &QIODevice::readyRead, this, [&, client] {
+            received += client->readAll();
+            if (server == u"replies")
+                client->write("ok");
+            else if (server == u"closes")
+                client->disconnectFromHost();
+        });
+    });
+
+    QObject context;
+    Answers answers;
+    Probe::request(QStringLiteral("127.0.0.1"), listener.serverPort(), Probe::hello(proto), 0.5, &context,
+                   recordInto(answers));
+    QTRY_COMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().has_value(), answered);
+    QCOMPARE(received, Probe::hello(proto));
+    // Requests in their protocol's frame: a length the server reads before the rest.
+    const QByteArray hello = Probe::hello(proto);
+    if (proto == ShareProtocol::smb) {
+        QCOMPARE(qFromBigEndian<quint32>(hello.constData()), quint32(hello.size() - 4));
+        QCOMPARE(hello.mid(4, 4), QByteArray("\xfeSMB"));
+    } else if (proto == ShareProtocol::nfs) {
+        QCOMPARE(qFromBigEndian<quint32>(hello.constData()), 0x80000000u | quint32(hello.size() - 4));
+    }
 }
 
 void tst_Probe::contextGoneFirstGetsNoAnswer()

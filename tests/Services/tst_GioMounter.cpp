@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,24 +293,39 @@ void TestGioMounter::failedMounts()
 void TestGioMounter::deadline_data()
 {
     QTest::addColumn<QString>("scheme");
-    QTest::newRow("smb") << "smb";
-    QTest::newRow("webdav") << "http";
+    QTest::addColumn<bool>("serviceAnswers"); // a fresh connection, once the mount hangs
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString tooLong = QStringLiteral("The server took too long to answer.");
+    const QString held = QStringLiteral(
+        "The server answers, but this computer’s file service is still held by an earlier connection to it.");
+    QTest::newRow("smb") << "smb" << false << 60 << tooLong;
+    QTest::newRow("webdav") << "http" << false << 60 << tooLong;
+    QTest::newRow("smb, the server answers others") << "smb" << true << Mounter::serviceHeld << held;
+    QTest::newRow("webdav, the server answers others") << "http" << true << Mounter::serviceHeld << held;
 }
 
-// A server that takes the connection and never says a word.
+// A server that takes the mount's connection and never says a word on it. Only when it is
+// silent to a fresh connection too is the server the one taking too long.
 void TestGioMounter::deadline()
 {
     QFETCH(QString, scheme);
+    QFETCH(bool, serviceAnswers);
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket *> held;
+    bool hanging = true;
     connect(&silent, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *socket = silent.nextPendingConnection())
+        while (QTcpSocket *socket = silent.nextPendingConnection()) {
             held.append(socket);
+            if (!hanging)
+                connect(socket, &QIODevice::readyRead, socket, [socket] { socket->write("?"); });
+        }
     });
     GioMounter impatient(std::chrono::milliseconds(1500));
     const ShareSpec spec =
         *ShareSpec::parse(QStringLiteral("%1://%2@127.0.0.1:%3/media").arg(scheme, m_user).arg(silent.serverPort()));
+    QTimer::singleShot(1000, this, [&] { hanging = !serviceAnswers; });
 
     QElapsedTimer clock;
     clock.start();
@@ -317,9 +333,9 @@ void TestGioMounter::deadline()
     report("gave up", clock);
     QVERIFY(outcome);
     QVERIFY(!held.isEmpty());
-    QCOMPARE(outcome->code, 60);
+    QTEST(outcome->code, "code");
     QVERIFY(outcome->retryable);
-    QCOMPARE(outcome->message, QStringLiteral("The server took too long to answer."));
+    QTEST(outcome->message, "message");
 }
 
 void TestGioMounter::forcedEjectWhileFileIsOpen()

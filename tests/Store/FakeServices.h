@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -282,6 +283,15 @@ public:
         calls.append({host, port, timeout, std::move(done)});
         if (answers)
             answerAll(*answers);
+    }
+
+    // Hosts whose file service answers a request; the others' hang.
+    QSet<QString> serving;
+    QStringList serviceAsks;
+    void service(const QString &host, int, ShareProtocol, double, QObject *, Done done) override
+    {
+        serviceAsks.append(host);
+        done(serving.contains(host) ? std::optional<double>(2.0) : std::nullopt);
     }
 
     // Answers every waiting probe: the latency for its host, none when the host is absent.

@@ -244,6 +244,9 @@ private Q_SLOTS:
                 }
                 askedAt.removeAt(i);
                 QVERIFY(fixture.staleCheck->answer(path, answer));
+                // An answer may ask other mounts at once.
+                while (askedAt.size() < fixture.staleCheck->calls.size())
+                    askedAt.append(now);
             }
         }
 
@@ -266,15 +269,15 @@ private Q_SLOTS:
                  "the frozen server was never marked down");
     }
 
-    // Lines whose login the server refuses once it is back retry together; when the
-    // password is put right they come back in the same round of retries, told as one.
+    // Lines whose login the server refuses once it is back wait for a new password; once it
+    // is saved they come back in the same round of retries, told as one.
     void linesRefusedAfterAnOutageComeBackAsOne()
     {
         StoreFixture fixture;
         auto store = fixture.started();
         store->settings().setProbeInterval(3600); // passes run when the test says
         const QList<Line> lines{{"A", "nas.local"}, {"B", "nas.local"}};
-        mountLines(fixture, *store, lines);
+        const QList<ShareSpec> specs = mountLines(fixture, *store, lines);
         const QList<MountedVolume> volumes = fixture.mountTable->volumes;
         probePass(fixture, *store, false, lines);
         probePass(fixture, *store, false, lines);
@@ -285,10 +288,19 @@ private Q_SLOTS:
         while (!fixture.staleCheck->calls.isEmpty())
             fixture.staleCheck->answer(VolumeHealth::failed(80));
         fixture.mountTable->publish({});
-        fixture.clock->advance(6);
-        QCOMPARE(fixture.mounter->mounts.size(), 2);
-        fixture.mountTable->volumes = volumes;
+        fixture.clock->advance(60);
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+        QCOMPARE(fixture.notifier->posted, (Posts{{"A needs a password", "Open Quillmere to reconnect."}}));
+        fixture.notifier->posted.clear();
+
+        store->upsert(specs.first(), QStringLiteral("new"));
+        fixture.clock->advance(2);
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        fixture.mountTable->volumes = {volumes.at(0)};
         fixture.mounter->completeMount(MountOutcome::mounted(volumes.at(0).mountPoint));
+        // The password logged in: the other line goes at once.
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        fixture.mountTable->volumes = volumes;
         fixture.mounter->completeMount(MountOutcome::mounted(volumes.at(1).mountPoint));
         QCOMPARE(fixture.notifier->posted, (Posts{{"2 lines are back", "Reconnected to nas.local."}}));
     }

@@ -214,8 +214,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.probe->started, 2);
     }
 
-    // Its server stops answering, and by the time it is back the line's share is gone or
-    // closed to its user. The line says why in a fresh connect's words, lets its dead mount
+    // Its server stops answering, and by the time it is back the line's share is gone. The line says why in a fresh connect's words, lets its dead mount
     // go and retries on the schedule until the share is back, when it is back online once.
     // The server's other line is back at once and is not held up by it.
     void aShareThatFailsOnceItsServerIsBackSaysWhyAndRetries_data()
@@ -226,16 +225,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why");
 
         const QString notFound = QStringLiteral("That share wasn’t found on the server.");
-        const QString refused = QStringLiteral("The server didn’t accept the user name or password.");
         QTest::addRow("missing share") << QStringLiteral("archive") << 2 << 0 << notFound;
-        QTest::addRow("refused login") << QStringLiteral("archive") << 80 << 0 << refused;
-        QTest::addRow("access denied") << QStringLiteral("archive") << 13 << 0 << refused;
         QTest::addRow("path gone") << QStringLiteral("archive/2026") << 2 << 0 << notFound;
         // The first answer after a restart is often a connection the server dropped.
         QTest::addRow("missing share, after a connection that broke off")
             << QStringLiteral("archive") << 2 << 5 << notFound;
-        QTest::addRow("refused login, after a request the backend refused")
-            << QStringLiteral("archive") << 80 << 22 << refused;
     }
 
     void aShareThatFailsOnceItsServerIsBackSaysWhyAndRetries()

@@ -4,6 +4,7 @@
 #include "GioMountLocations.h"
 #include "GioObject.h"
 #include "KernelUnmount.h"
+#include "Probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@ namespace {
 namespace Code = GioErrors::Code;
 
 constexpr std::chrono::seconds PortCheckDeadline(10);
+constexpr double ServiceCheckSeconds = 3.0;
 
 template<typename Callback, typename Result>
 void deliver(const QPointer<QObject> &context, const Callback &done, const Result &result)
@@ -58,19 +60,22 @@ Login loginFor(const ShareSpec &spec)
 }
 
 // One mount, from the call until GIO's last callback; it deletes itself there. It answers
-// exactly once: with GIO's result, or with "too long" when the deadline comes first.
+// exactly once: with GIO's result, or when the deadline comes first, with whether the
+// server's own service answers meanwhile: GVfs can hang on a session of its own that the
+// server no longer serves, and the server is then not the one taking too long.
 class MountAttempt
 {
 public:
     MountAttempt(QObject *context, Mounter::MountDone done, const std::optional<QString> &password, Login login,
-                 QString scheme, QString host, int port)
+                 QString scheme, const ShareSpec &spec)
         : m_context(context)
         , m_done(std::move(done))
         , m_password(password)
         , m_login(std::move(login))
         , m_scheme(std::move(scheme))
-        , m_host(std::move(host))
-        , m_port(port)
+        , m_host(spec.host)
+        , m_port(spec.effectivePort())
+        , m_proto(spec.proto)
     {
     }
 
@@ -96,7 +101,7 @@ public:
 
         m_deadline.setSingleShot(true);
         QObject::connect(&m_deadline, &QTimer::timeout, [this] {
-            answer(MountOutcome::failed(Code::timedOut));
+            answerAfterServiceCheck();
             refusePendingLogin();
             g_cancellable_cancel(m_cancellable.get());
         });
@@ -217,6 +222,21 @@ private:
         return MountOutcome::failed(GioErrors::mountCode(error, m_scheme));
     }
 
+    // The attempt is gone by the time the check answers: it answers for it.
+    void answerAfterServiceCheck()
+    {
+        if (std::exchange(m_answered, true))
+            return;
+        m_deadline.stop();
+        m_password.reset();
+        if (!m_context)
+            return;
+        Probe::request(m_host, m_port, Probe::hello(m_proto), ServiceCheckSeconds, m_context,
+                       [done = m_done](std::optional<double> answered) {
+                           done(MountOutcome::failed(answered ? Mounter::serviceHeld : Code::timedOut));
+                       });
+    }
+
     void answer(const MountOutcome &outcome)
     {
         if (m_answered)
@@ -234,6 +254,7 @@ private:
     QString m_scheme;
     QString m_host;
     int m_port = 0;
+    ShareProtocol m_proto;
     GObjectPtr<GFile> m_file;
     GObjectPtr<GMountOperation> m_operation;
     GObjectPtr<GCancellable> m_cancellable;
@@ -442,7 +463,7 @@ Mounter::Cancel GioMounter::mount(const ShareSpec &spec, const std::optional<QSt
         return [] {};
     }
     auto *attempt =
-        new MountAttempt(context, std::move(done), password, loginFor(spec), url->scheme(), spec.host, spec.effectivePort());
+        new MountAttempt(context, std::move(done), password, loginFor(spec), url->scheme(), spec);
     const Cancel cancel = attempt->canceller();
     attempt->start(*url, m_deadline);
     return cancel;

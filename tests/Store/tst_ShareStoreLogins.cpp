@@ -1,0 +1,310 @@
+#include "FakeServices.h"
+
+#include "JsonFields.h"
+
+#include <QTest>
+
+// Lines that log in with one keyring item (same server, account and protocol), and mounts
+// that die while their server answers. Servers lock an account after a handful of failed
+// logins: the counts of passwords presented are the point of these tests.
+class tst_ShareStoreLogins : public QObject
+{
+    Q_OBJECT
+
+    using Posts = QList<QPair<QString, QString>>;
+
+    static const QString &nas()
+    {
+        static const QString host = QStringLiteral("nas.local");
+        return host;
+    }
+
+    // Lines A1…An of ann and one line of bob, all on nas.local.
+    static QList<ShareSpec> accountLines(int count)
+    {
+        QList<ShareSpec> specs;
+        for (int i = 1; i <= count; ++i)
+            specs.append(makeShare(QStringLiteral("A%1").arg(i), nas(), QStringLiteral("a%1").arg(i)));
+        specs.append(makeShare(QStringLiteral("Bob"), nas(), QStringLiteral("bob"), true, ShareProtocol::smb,
+                               QStringLiteral("bob")));
+        return specs;
+    }
+
+    static int mountsOf(const StoreFixture &fixture, const QString &user)
+    {
+        return int(std::count_if(fixture.mounter->mounts.cbegin(), fixture.mounter->mounts.cend(),
+                                 [&](const FakeMounter::MountCall &call) { return call.spec.user == user; }));
+    }
+
+    // Answers the mounts of `user` waiting now, oldest first.
+    static void answerMountsOf(StoreFixture &fixture, const QString &user,
+                               const std::function<MountOutcome(const ShareSpec &)> &outcome)
+    {
+        QList<FakeMounter::MountCall> answering;
+        fixture.mounter->mounts.removeIf([&](const FakeMounter::MountCall &call) {
+            if (call.spec.user != user)
+                return false;
+            answering.append(call);
+            return true;
+        });
+        for (const FakeMounter::MountCall &call : std::as_const(answering))
+            call.done(outcome(call.spec));
+    }
+
+    static Posts passwordNotices(const StoreFixture &fixture)
+    {
+        Posts found;
+        for (const auto &post : std::as_const(fixture.notifier->posted)) {
+            if (post.first.contains(QStringLiteral("password")))
+                found.append(post);
+        }
+        return found;
+    }
+
+    // One probe pass: nas.local answers or not, and each health check gets what `health`
+    // gives for its path (none: it stays waiting).
+    static void pass(StoreFixture &fixture, ShareStore &store, bool answers,
+                     const std::function<std::optional<VolumeHealth>(const QString &path)> &health)
+    {
+        store.probeAll();
+        fixture.probe->answerAll(answers ? QHash<QString, double>{{nas(), 2.0}} : QHash<QString, double>{});
+        for (bool answered = true; answered;) {
+            answered = false;
+            for (const QString &path : fixture.staleCheck->waiting()) {
+                if (const std::optional<VolumeHealth> answer = health(path))
+                    answered = fixture.staleCheck->answer(path, answer) || answered;
+            }
+        }
+    }
+
+    static MountedVolume volumeOf(const ShareSpec &spec) { return volumeFor(spec, QStringLiteral("/media/") + spec.name); }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The keyring still holds the password from before a change. At a start, one line
+    // presents it; once the server refuses it, every line of the account says why, one
+    // notice asks for the password, and none presents it again by itself, however long.
+    // Another account's line is not held up. A new password saved in the editor, or the
+    // user's own connect, lets the lines log in again: one first, then all of them, also
+    // when the user connects them all at once.
+    void aRefusedPasswordIsPresentedOnceAtAStart_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("new password saved in the editor") << "save";
+        QTest::addRow("a line connected by hand") << "connect";
+        QTest::addRow("Connect All") << "all";
+    }
+
+    void aRefusedPasswordIsPresentedOnceAtAStart()
+    {
+        QFETCH(QString, how);
+        const bool saveInEditor = how == u"save";
+        const QString refused = QStringLiteral("The server didn’t accept the user name or password.");
+        StoreFixture fixture;
+        const QList<ShareSpec> specs = accountLines(6);
+        const QList<ShareSpec> ann = specs.mid(0, 6);
+        const ShareSpec bob = specs.last();
+        QStringList ids;
+        {
+            auto first = fixture.started();
+            for (const ShareSpec &spec : specs) {
+                first->upsert(spec, std::nullopt);
+                ids.append(JsonFields::uuidText(spec.id));
+            }
+        }
+        StoreSettings(fixture.settingsFile()).setConnectedShares(ids);
+        fixture.keychain->items.insert(FakeKeychain::key(ann.first()), QStringLiteral("old"));
+        fixture.keychain->items.insert(FakeKeychain::key(bob), QStringLiteral("bobs"));
+        fixture.probe->answers = QHash<QString, double>{{nas(), 2.0}};
+        auto store = fixture.started();
+        fixture.clock->advance(0);
+
+        QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 1);
+        QCOMPARE(mountsOf(fixture, QStringLiteral("bob")), 1);
+        for (const ShareSpec &spec : ann)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connecting);
+        answerMountsOf(fixture, QStringLiteral("ann"), [](const ShareSpec &) { return MountOutcome::failed(80); });
+        for (const ShareSpec &spec : ann)
+            QCOMPARE(store->status(spec), ShareStatus::failed(refused));
+        QCOMPARE(passwordNotices(fixture), (Posts{{"A1 needs a password", "Open Quillmere to reconnect."}}));
+        answerMountsOf(fixture, QStringLiteral("bob"), [](const ShareSpec &spec) { return MountOutcome::mounted(volumeOf(spec).mountPoint); });
+        QCOMPARE(store->status(bob).kind, ShareStatus::Kind::connected);
+
+        // Nothing presents the refused password again: not the retry schedule, not a wake,
+        // not the server going away and coming back.
+        fixture.events->handlers.woke();
+        for (int i = 0; i < 40; ++i) {
+            fixture.probe->answers = i >= 10 && i < 20 ? QHash<QString, double>{} : QHash<QString, double>{{nas(), 2.0}};
+            fixture.clock->advance(15);
+            while (!fixture.staleCheck->calls.isEmpty())
+                fixture.staleCheck->answer(VolumeHealth::healthy(1000, 400));
+        }
+        QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 0);
+        for (const ShareSpec &spec : ann)
+            QCOMPARE(store->status(spec), ShareStatus::failed(refused));
+        QCOMPARE(passwordNotices(fixture).size(), 1);
+
+        if (saveInEditor) {
+            store->upsert(ann.at(2), QStringLiteral("new"));
+            fixture.clock->advance(2);
+        } else if (how == u"connect") {
+            store->mount(ann.at(2));
+        } else {
+            store->mountAll();
+        }
+        QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 1);
+        QCOMPARE(fixture.mounter->mounts.first().password, std::optional<QString>(saveInEditor ? "new" : "old"));
+        QList<MountedVolume> volumes{volumeOf(bob)};
+        const auto mounted = [&](const ShareSpec &spec) {
+            volumes.append(volumeOf(spec));
+            fixture.mountTable->volumes = volumes;
+            return MountOutcome::mounted(volumeOf(spec).mountPoint);
+        };
+        answerMountsOf(fixture, QStringLiteral("ann"), mounted);
+        // Accepted: the others go together.
+        fixture.clock->advance(2);
+        QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 5);
+        answerMountsOf(fixture, QStringLiteral("ann"), mounted);
+        for (const ShareSpec &spec : ann)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+    }
+
+    // The password changes while the server is down. When it is back, one of the account's
+    // mounts is asked first (a mount that is out logs in again when asked); when the server
+    // refuses its password, the account's other mounts are let go without being asked, every
+    // line says why, one notice asks for the password, and nothing retries it. A line of
+    // another account is asked and back at once.
+    void aRefusalAfterAnOutageIsNotRetried_data()
+    {
+        QTest::addColumn<int>("code"); // of the refusal
+        QTest::addColumn<int>("first"); // an earlier answer that says nothing of the password, or 0
+        QTest::addRow("refused login") << 80 << 0;
+        QTest::addRow("access denied") << 13 << 0;
+        QTest::addRow("refused login, after a request the backend refused") << 80 << 22;
+        QTest::addRow("refused login, after a connection that broke off") << 80 << 5;
+    }
+
+    void aRefusalAfterAnOutageIsNotRetried()
+    {
+        QFETCH(int, code);
+        QFETCH(int, first);
+        const QString refused = QStringLiteral("The server didn’t accept the user name or password.");
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const QList<ShareSpec> specs = accountLines(4);
+        const QList<ShareSpec> ann = specs.mid(0, 4);
+        const ShareSpec bob = specs.last();
+        QList<MountedVolume> volumes;
+        for (const ShareSpec &spec : specs) {
+            store->upsert(spec, std::nullopt);
+            volumes.append(volumeOf(spec));
+        }
+        fixture.mountTable->publish(volumes);
+        const auto healthy = [](const QString &) { return VolumeHealth::healthy(1000, 400); };
+        pass(fixture, *store, true, healthy);
+        pass(fixture, *store, false, [](const QString &) { return VolumeHealth::failed(5); });
+        pass(fixture, *store, false, [](const QString &) { return VolumeHealth::failed(5); });
+        for (const ShareSpec &spec : specs)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::serverDown);
+        fixture.notifier->posted.clear();
+
+        QStringList asked;
+        const auto annRefused = [&](int answer) {
+            return [&, answer](const QString &path) {
+                asked.append(path);
+                return path.endsWith(u"/Bob") ? VolumeHealth::healthy(1000, 400) : VolumeHealth::failed(answer);
+            };
+        };
+        if (first != 0) {
+            // Asked again at once; the others wait for a pass that tells.
+            pass(fixture, *store, true, annRefused(first));
+            QCOMPARE(asked.size(), 3);
+            QCOMPARE(store->status(ann.first()).kind, ShareStatus::Kind::serverDown);
+            asked.clear();
+        }
+        pass(fixture, *store, true, annRefused(code));
+        QCOMPARE(asked.size(), 2); // one of ann's mounts, and bob's
+        QCOMPARE(fixture.mounter->forcedCalls.size(), 4);
+        for (const ShareSpec &spec : ann) {
+            QCOMPARE(store->status(spec), ShareStatus::failed(refused));
+            QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(refused));
+        }
+        QCOMPARE(store->status(bob).kind, ShareStatus::Kind::connected);
+        QCOMPARE(passwordNotices(fixture), (Posts{{"A1 needs a password", "Open Quillmere to reconnect."}}));
+
+        fixture.mountTable->publish({volumeOf(bob)});
+        for (int i = 0; i < 40; ++i) {
+            fixture.clock->advance(15);
+            pass(fixture, *store, i % 10 != 5, healthy);
+        }
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+        for (const ShareSpec &spec : ann)
+            QCOMPARE(store->status(spec), ShareStatus::failed(refused));
+        QCOMPARE(passwordNotices(fixture).size(), 1);
+    }
+
+    // A mount that stops answering its health check while its server answers every probe
+    // is let go after three passes, when the server's file service answers a fresh request,
+    // and mounted again; the remount's failure says what is wrong. A mount that answers,
+    // however late, starts the count again; one whose server's service does not answer
+    // either (a stopped server still takes connections) is kept for the server's return.
+    void aMountThatHangsWhileItsServerAnswersIsLetGo_data()
+    {
+        QTest::addColumn<bool>("serviceAnswers");
+        QTest::addColumn<QList<bool>>("checks"); // per pass: whether the mount answers
+        QTest::addColumn<int>("letGoAfter");     // passes, or 0: kept
+        QTest::addRow("hangs, server answers")
+            << true << QList<bool>{false, false, false} << 3;
+        QTest::addRow("a slow answer starts the count again")
+            << true << QList<bool>{false, false, true, false, false, true, false, false} << 0;
+        QTest::addRow("hangs, and so does the server's service")
+            << false << QList<bool>{false, false, false, false, false, false} << 0;
+    }
+
+    void aMountThatHangsWhileItsServerAnswersIsLetGo()
+    {
+        QFETCH(bool, serviceAnswers);
+        QFETCH(QList<bool>, checks);
+        QFETCH(int, letGoAfter);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->publish({volumeOf(spec)});
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        if (serviceAnswers)
+            fixture.probe->serving.insert(nas());
+
+        for (qsizetype i = 0; i < checks.size(); ++i) {
+            pass(fixture, *store, true, [&](const QString &) {
+                return checks.at(i) ? VolumeHealth::healthy(1000, 400) : VolumeHealth::stale();
+            });
+            const bool goneNow = letGoAfter != 0 && i + 1 >= letGoAfter;
+            QCOMPARE(fixture.mounter->forcedCalls.size(), goneNow ? 1 : 0);
+            if (goneNow)
+                break;
+            QVERIFY(store->isMounted(spec));
+        }
+        if (letGoAfter == 0)
+            return;
+        QCOMPARE(fixture.mounter->forcedCalls, QStringList{volumeOf(spec).mountPoint});
+        fixture.mountTable->publish({});
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::waiting);
+        fixture.clock->advance(6);
+        QCOMPARE(fixture.mounter->mounts.size(), 1);
+        fixture.mounter->completeMount(MountOutcome::failed(2));
+        QCOMPARE(store->runtime().value(spec.id).lastError,
+                 std::optional<QString>(QStringLiteral("That share wasn’t found on the server.")));
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::waiting);
+        fixture.clock->advance(11);
+        fixture.mountTable->volumes = {volumeOf(spec)};
+        fixture.mounter->completeMount(MountOutcome::mounted(volumeOf(spec).mountPoint));
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ShareStoreLogins)
+#include "tst_ShareStoreLogins.moc"
