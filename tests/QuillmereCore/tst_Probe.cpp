@@ -223,11 +223,14 @@ void tst_Probe::aRequestIsAnsweredByAReplyOrAClose()
         });
     });
 
+    // A service that answers has all the time a busy machine needs; a silent one is given up
+    // on soon, since nothing it does can turn its silence into an answer.
+    const double timeout = answered ? 60.0 : 0.5;
     QObject context;
     Answers answers;
-    Probe::request(QStringLiteral("127.0.0.1"), listener.serverPort(), Probe::hello(proto), 0.5, &context,
+    Probe::request(QStringLiteral("127.0.0.1"), listener.serverPort(), Probe::hello(proto), timeout, &context,
                    recordInto(answers));
-    QTRY_COMPARE(answers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QCOMPARE(answers.first().has_value(), answered);
     QCOMPARE(received, Probe::hello(proto));
     // Requests in their protocol's frame: a length the server reads before the rest.

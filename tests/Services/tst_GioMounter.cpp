@@ -3,13 +3,13 @@
 #include "GioMountTableSource.h"
 #include "GioMounter.h"
 #include "MountMatcher.h"
+#include "Probe.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QFile>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -306,26 +306,29 @@ void TestGioMounter::deadline_data()
 }
 
 // A server that takes the mount's connection and never says a word on it. Only when it is
-// silent to a fresh connection too is the server the one taking too long.
+// silent to a fresh connection too is the server the one taking too long. The server tells
+// the service check from the mount by what it sends, so how soon each comes cannot matter.
 void TestGioMounter::deadline()
 {
     QFETCH(QString, scheme);
     QFETCH(bool, serviceAnswers);
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> held;
-    bool hanging = true;
-    connect(&silent, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *socket = silent.nextPendingConnection()) {
-            held.append(socket);
-            if (!hanging)
-                connect(socket, &QIODevice::readyRead, socket, [socket] { socket->write("?"); });
-        }
-    });
     GioMounter impatient(std::chrono::milliseconds(1500));
     const ShareSpec spec =
         *ShareSpec::parse(QStringLiteral("%1://%2@127.0.0.1:%3/media").arg(scheme, m_user).arg(silent.serverPort()));
-    QTimer::singleShot(1000, this, [&] { hanging = !serviceAnswers; });
+    const QByteArray check = Probe::hello(spec.proto);
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection()) {
+            held.append(socket);
+            if (serviceAnswers)
+                connect(socket, &QIODevice::readyRead, socket, [socket, check] {
+                    if (socket->peek(check.size()) == check)
+                        socket->write("?");
+                });
+        }
+    });
 
     QElapsedTimer clock;
     clock.start();
