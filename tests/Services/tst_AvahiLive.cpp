@@ -31,7 +31,7 @@ QString located(AvahiServerBrowser &browser, const DiscoveredServer &server)
     browser.locate(server, &picker, [&answer](const std::optional<DiscoveredServer> &found) {
         answer = found ? describe(*found) : QStringLiteral("no answer");
     });
-    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000))
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, Patience::ms))
         return QStringLiteral("no answer in time");
     return *answer;
 }
@@ -48,7 +48,7 @@ BusMonitor::Tally settledTally(BusMonitor &monitor, ManualClock &clock, int made
             tally = monitor.tally();
             return tally.made >= made && tally.open() == 0;
         },
-        60000);
+        Patience::ms);
     qInfo("%d objects made, %d freed, at most %d calls to avahi waiting at once, %d refused by the bus", tally.made,
           tally.freed, tally.peakCalls, tally.refused);
     return tally;
@@ -144,7 +144,7 @@ void TestAvahiLive::failedResolveIsTriedAgain()
     QTRY_COMPARE_WITH_TIMEOUT(listed(browser, id), describe(unresolved), Patience::ms);
     const int browsingTimer = 1;
     QTRY_VERIFY2_WITH_TIMEOUT(clock->calls.size() > browsingTimer, "no second try was planned after the resolve failed",
-                              30000);
+                              Patience::ms);
     QCOMPARE(listed(browser, id), describe(unresolved));
 
     QVERIFY(m_avahi.publishAddress("late-box.local", "127.0.0.2"));
@@ -210,7 +210,7 @@ void TestAvahiLive::manyServicesLeaveNoObjectOpen()
                          clock->fireAll();
                          return browser->servers().size() == count && resolved(*browser) >= wanted;
                      },
-                     60000),
+                     Patience::ms),
                  qPrintable(QStringLiteral("opening %1: %2 listed, %3 resolved")
                                 .arg(opening)
                                 .arg(browser->servers().size())

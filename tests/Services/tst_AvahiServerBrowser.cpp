@@ -370,7 +370,7 @@ void TestAvahiServerBrowser::cleanup()
     m_avahi.holdResolves = false;
     m_avahi.answerHeld();
     m_avahi.releaseOccupied();
-    QTRY_COMPARE(m_avahi.pending, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.pending, 0, Patience::ms);
 }
 
 bool TestAvahiServerBrowser::settle(const std::function<bool()> &done, bool clock)
@@ -392,7 +392,7 @@ void TestAvahiServerBrowser::crowdTheBus(int left)
     QDBusConnection bus = QDBusConnection::systemBus();
     for (int i = 0; i < crowd; ++i)
         bus.asyncCall(QDBusMessage::createMethodCall("org.freedesktop.Avahi", "/", "org.freedesktop.Avahi.Server", "Occupy"));
-    QTRY_COMPARE(m_avahi.occupied.size(), busReplyLimit - left);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.occupied.size(), busReplyLimit - left, Patience::ms);
 }
 
 QList<DiscoveredServer> TestAvahiServerBrowser::announceBoxes(int count)
@@ -414,7 +414,7 @@ void TestAvahiServerBrowser::startTwiceMakesOneSetOfBrowsers()
 
     browser->start();
     browser->start();
-    QTRY_COMPARE(m_avahi.pending, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.pending, 4, Patience::ms);
     // The editor closes while avahi is still making them.
     browser->stop();
     browser.reset();
@@ -422,7 +422,7 @@ void TestAvahiServerBrowser::startTwiceMakesOneSetOfBrowsers()
     m_avahi.answerHeld();
 
     // What was made is freed all the same.
-    QTRY_COMPARE(m_avahi.freed.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.freed.size(), 4, Patience::ms);
     QStringList types;
     for (const FakeAvahi::Browser &made : std::as_const(m_avahi.browsers)) {
         types << made.type;
@@ -444,18 +444,18 @@ void TestAvahiServerBrowser::listFollowsTheAnnouncements()
     const QList<DiscoveredServer> resolved{{"office nas", ShareProtocol::afp, QString("nas.local"), std::nullopt},
                                            {"Office NAS", ShareProtocol::smb, QString("nas.local"), 445},
                                            {"Unresolvable", ShareProtocol::nfs, std::nullopt, std::nullopt}};
-    QTRY_COMPARE(browser.servers(), resolved);
-    QTRY_COMPARE(m_avahi.resolveRequests.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), resolved, Patience::ms);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.resolveRequests.size(), 3, Patience::ms);
     QCOMPARE(m_avahi.resolveRequests.count("Office NAS|_smb._tcp"), 1);
 
     const FakeAvahi::Browser smb = m_avahi.browserOf("_smb._tcp");
     const qsizetype before = changes.size();
     m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 2, 0, "Office NAS"});
-    QTRY_VERIFY(changes.size() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(changes.size() > before, Patience::ms);
     QCOMPARE(browser.servers(), resolved);
 
     m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 3, 1, "Office NAS"});
-    QTRY_COMPARE(browser.servers(), (QList{resolved.at(0), resolved.at(2)}));
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), (QList{resolved.at(0), resolved.at(2)}), Patience::ms);
     browser.stop();
 }
 
@@ -466,7 +466,7 @@ void TestAvahiServerBrowser::restartKeepsWhatWasResolved()
     AvahiServerBrowser browser(m_clock);
     const QList<DiscoveredServer> resolved{{"Office NAS", ShareProtocol::smb, QString("nas.local"), 445}};
     browser.start();
-    QTRY_COMPARE(browser.servers(), resolved);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), resolved, Patience::ms);
     browser.stop();
     QCOMPARE(browser.servers(), resolved);
 
@@ -475,11 +475,11 @@ void TestAvahiServerBrowser::restartKeepsWhatWasResolved()
     m_avahi.announced.prepend(FakeAvahi::Item{"_smb._tcp", 2, 0, "Attic"});
     browser.start();
 
-    QTRY_COMPARE(browser.servers().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers().size(), 2, Patience::ms);
     QCOMPARE(browser.servers().at(1), resolved.first());
     // The kept server is followed again, and keeps its address while avahi has no answer.
-    QTRY_COMPARE(m_avahi.resolveRequests,
-                 (QStringList{"Office NAS|_smb._tcp", "Attic|_smb._tcp", "Office NAS|_smb._tcp"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.resolveRequests,
+                 (QStringList{"Office NAS|_smb._tcp", "Attic|_smb._tcp", "Office NAS|_smb._tcp"}), Patience::ms);
     QCOMPARE(browser.servers().at(1), resolved.first());
     browser.stop();
 }
@@ -493,7 +493,7 @@ void TestAvahiServerBrowser::restartResolvesWhatAStopCutShort()
 
     // The editor hides while avahi is still resolving: the answer comes after the stop.
     browser.start();
-    QTRY_COMPARE(m_avahi.resolveRequests, QStringList{"Studio|_smb._tcp"});
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.resolveRequests, QStringList{"Studio|_smb._tcp"}, Patience::ms);
     browser.stop();
     m_avahi.answerHeld();
     m_avahi.holdResolves = false;
@@ -503,12 +503,12 @@ void TestAvahiServerBrowser::restartResolvesWhatAStopCutShort()
     // Shown again, the server is resolved after all, with its own port, and only once.
     browser.start();
     const QList<DiscoveredServer> resolved{{"Studio", ShareProtocol::smb, QString("studio.local"), 4450}};
-    QTRY_COMPARE(browser.servers(), resolved);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), resolved, Patience::ms);
     QCOMPARE(m_avahi.resolveRequests, (QStringList{"Studio|_smb._tcp", "Studio|_smb._tcp"}));
     const FakeAvahi::Browser smb = m_avahi.browserOf("_smb._tcp");
     QSignalSpy changes(&browser, &ServerBrowser::serversChanged);
     m_avahi.send(smb, "ItemNew", {"_smb._tcp", 3, 1, "Studio"});
-    QTRY_VERIFY(!changes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), Patience::ms);
     QCOMPARE(m_avahi.resolveRequests.size(), 2);
     browser.stop();
 }
@@ -544,16 +544,16 @@ void TestAvahiServerBrowser::republishedServerIsResolvedAgain()
     m_avahi.addresses = {{key, {"box.local.", 445}}};
     AvahiServerBrowser browser(m_clock);
     browser.start();
-    QTRY_COMPARE(browser.servers(), (QList<DiscoveredServer>{{name, ShareProtocol::smb, QString("box.local"), 445}}));
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), (QList<DiscoveredServer>{{name, ShareProtocol::smb, QString("box.local"), 445}}), Patience::ms);
     const FakeAvahi::Browser smb = m_avahi.browserOf("_smb._tcp");
 
     // Withdrawn and published again on another port: its row is resolved again.
     m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 2, 0, name});
-    QTRY_VERIFY(browser.servers().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(browser.servers().isEmpty(), Patience::ms);
     m_avahi.addresses[key] = {"box.local.", 4461};
     m_avahi.send(smb, "ItemNew", {"_smb._tcp", 2, 0, name});
     const QList<DiscoveredServer> moved{{name, ShareProtocol::smb, QString("box.local"), 4461}};
-    QTRY_COMPARE(browser.servers(), moved);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), moved, Patience::ms);
     QCOMPARE(m_avahi.resolveRequests, (QStringList{key, key}));
 
     // Once more, with the answers held: the answer to the withdrawn service's resolve,
@@ -561,20 +561,20 @@ void TestAvahiServerBrowser::republishedServerIsResolvedAgain()
     m_avahi.holdResolves = true;
     m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 2, 0, name});
     m_avahi.send(smb, "ItemNew", {"_smb._tcp", 2, 0, name});
-    QTRY_COMPARE(m_avahi.held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.held.size(), 1, Patience::ms);
     m_avahi.send(smb, "ItemRemove", {"_smb._tcp", 2, 0, name});
     m_avahi.send(smb, "ItemNew", {"_smb._tcp", 2, 0, name});
-    QTRY_COMPARE(m_avahi.held.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.held.size(), 2, Patience::ms);
     m_avahi.addresses[key] = {"box.local.", 4462};
     m_avahi.answerHeld(1);
     const QList<DiscoveredServer> latest{{name, ShareProtocol::smb, QString("box.local"), 4462}};
-    QTRY_COMPARE(browser.servers(), latest);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), latest, Patience::ms);
     m_avahi.addresses[key] = {"old-box.local.", 4461};
     QSignalSpy changes(&browser, &ServerBrowser::serversChanged);
     m_avahi.answerHeld(0);
     // Flushes the late answer through the bus: an announcement of the same service changes nothing.
     m_avahi.send(smb, "ItemNew", {"_smb._tcp", 3, 1, name});
-    QTRY_VERIFY(!changes.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), Patience::ms);
     QCOMPARE(browser.servers(), latest);
     browser.stop();
 }
@@ -598,10 +598,10 @@ void TestAvahiServerBrowser::failedResolveIsTriedAgain()
     QCOMPARE(m_clock->calls.size(), 1); // the listening period's end
 
     // Avahi gives up: a later try is planned, and the next failure waits no less.
-    QTRY_COMPARE(m_clock->calls.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_clock->calls.size(), 2, Patience::ms);
     QVERIFY2(m_clock->calls.at(1).seconds > 0, qPrintable(QString::number(m_clock->calls.at(1).seconds)));
     m_clock->fire(1);
-    QTRY_COMPARE(m_clock->calls.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_clock->calls.size(), 3, Patience::ms);
     QCOMPARE(m_avahi.resolveRequests, (QStringList{key, key}));
     QVERIFY2(m_clock->calls.at(2).seconds >= m_clock->calls.at(1).seconds,
              qPrintable(QStringLiteral("%1 s after %2 s").arg(m_clock->calls.at(2).seconds).arg(m_clock->calls.at(1).seconds)));
@@ -614,7 +614,7 @@ void TestAvahiServerBrowser::failedResolveIsTriedAgain()
     else
         m_clock->fire(2);
     const QList<DiscoveredServer> resolved{{"Late Box", ShareProtocol::smb, QString("late-box.local"), 4462}};
-    QTRY_COMPARE(browser.servers(), resolved);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), resolved, Patience::ms);
     QCOMPARE(m_avahi.resolveRequests.size(), 3);
 
     // A planned try that the announcement overtook asks nothing more.
@@ -646,7 +646,7 @@ void TestAvahiServerBrowser::webdavPathComesFromItsTxtRecord()
         {"Files", ShareProtocol::webdav, QString("files.local"), 8080, QString("dav/team")},
         {"Root", ShareProtocol::webdav, QString("root.local"), 80},
         {"Twice", ShareProtocol::webdav, QString("twice.local"), 80, QString("first")}};
-    QTRY_COMPARE(browser.servers(), resolved);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), resolved, Patience::ms);
     browser.stop();
 }
 
@@ -659,15 +659,15 @@ void TestAvahiServerBrowser::lookAlikeNamesKeepTheirOwnRows()
     m_avahi.addresses = {{real + "|_smb._tcp", {"real.local.", 445}}, {lookAlike + "|_smb._tcp", {"evil.local.", 445}}};
     AvahiServerBrowser browser(m_clock);
     browser.start();
-    QTRY_COMPARE(browser.servers(), (QList<DiscoveredServer>{{real, ShareProtocol::smb, QString("real.local"), 445}}));
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), (QList<DiscoveredServer>{{real, ShareProtocol::smb, QString("real.local"), 445}}), Patience::ms);
 
     m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemNew", {"_smb._tcp", 2, 0, lookAlike});
 
     const QList<DiscoveredServer> both{{real, ShareProtocol::smb, QString("real.local"), 445},
                                        {lookAlike, ShareProtocol::smb, QString("evil.local"), 445}};
-    QTRY_COMPARE(browser.servers(), both);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), both, Patience::ms);
     m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemRemove", {"_smb._tcp", 2, 0, real});
-    QTRY_COMPARE(browser.servers(), QList{both.at(1)});
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), QList{both.at(1)}, Patience::ms);
     browser.stop();
 }
 
@@ -711,8 +711,8 @@ void TestAvahiServerBrowser::refusedCallsAreSentAgain()
     browser->start();
 
     // Two browsers are asked for; the bus refuses the others until there is room again.
-    QTRY_COMPARE(m_avahi.pending, 2);
-    QTRY_VERIFY2(m_clock->calls.size() > 1, "no new try was planned for the browsers the bus refused");
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.pending, 2, Patience::ms);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_clock->calls.size() > 1, "no new try was planned for the browsers the bus refused", Patience::ms);
     m_avahi.releaseOccupied();
     QVERIFY2(settle([&] { return browser->servers() == resolved; }, true),
              qPrintable(QStringLiteral("%1 browsers, %2 servers listed")
@@ -726,8 +726,8 @@ void TestAvahiServerBrowser::refusedCallsAreSentAgain()
     m_clock->calls.clear();
     browser->stop();
     browser.reset();
-    QTRY_COMPARE(m_avahi.pending, 2);
-    QTRY_VERIFY2(!m_clock->calls.isEmpty(), "no new try was planned for the frees the bus refused");
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.pending, 2, Patience::ms);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_clock->calls.isEmpty(), "no new try was planned for the frees the bus refused", Patience::ms);
     m_avahi.releaseOccupied();
     QVERIFY(settle([&] { return m_avahi.freed.size() >= 4; }, true));
     QCOMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
@@ -751,7 +751,7 @@ void TestAvahiServerBrowser::refusedBrowserWaitsLongerEachTime()
 
     QList<double> seen;
     for (int refusal = 0; refusal < 8; ++refusal) {
-        QTRY_COMPARE(waits().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(waits().size(), 4, Patience::ms);
         QCOMPARE(waits().count(waits().first()), 4);
         seen << waits().first();
         m_clock->fireAll();
@@ -761,12 +761,12 @@ void TestAvahiServerBrowser::refusedBrowserWaitsLongerEachTime()
     // Another daemon takes over: the waits start over.
     m_avahi.stopDaemon();
     m_avahi.startDaemon();
-    QTRY_COMPARE(waits(), (QList<double>{2, 2, 2, 2}));
+    QTRY_COMPARE_WITH_TIMEOUT(waits(), (QList<double>{2, 2, 2, 2}), Patience::ms);
     m_avahi.objectLimit = 1024;
     m_clock->fireAll();
-    QTRY_COMPARE(m_avahi.browsers.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.browsers.size(), 4, Patience::ms);
     browser.stop();
-    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)), Patience::ms);
 }
 
 void TestAvahiServerBrowser::refusedCallsStartOverWithANewDaemon()
@@ -780,21 +780,21 @@ void TestAvahiServerBrowser::refusedCallsStartOverWithANewDaemon()
     };
     AvahiServerBrowser browser(m_clock);
     browser.start();
-    QTRY_COMPARE(resends(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(resends(), 4, Patience::ms);
     QObject picker;
     for (int pick = 0; pick < AvahiCalls::maxInFlight; ++pick) {
         browser.locate({QStringLiteral("Box %1").arg(pick), ShareProtocol::smb, std::nullopt, std::nullopt}, &picker,
                        [](const std::optional<DiscoveredServer> &) {});
     }
-    QTRY_COMPARE(resends(), AvahiCalls::maxInFlight);
+    QTRY_COMPARE_WITH_TIMEOUT(resends(), AvahiCalls::maxInFlight, Patience::ms);
 
     // The daemon restarts, which also ends what crowded the bus: the new one is asked at once.
     m_avahi.stopDaemon();
     m_avahi.occupied.clear();
     m_avahi.startDaemon();
-    QTRY_COMPARE(m_avahi.browsers.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.browsers.size(), 4, Patience::ms);
     browser.stop();
-    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)), Patience::ms);
 }
 
 void TestAvahiServerBrowser::stalledDaemonLeavesNoObjectBehind()
@@ -808,7 +808,7 @@ void TestAvahiServerBrowser::stalledDaemonLeavesNoObjectBehind()
     m_avahi.holdAll = true;
     auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
     browser->start();
-    QTRY_COMPARE(m_avahi.pending, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.pending, 4, Patience::ms);
     reopenList(browser, m_clock, 26000, 4);
 
     // The daemon goes on and carries out every call it took in: what was made for a list
@@ -833,17 +833,17 @@ void TestAvahiServerBrowser::unansweredFreeIsSentAgain()
     }
     auto browser = std::make_unique<AvahiServerBrowser>(m_clock);
     browser->start();
-    QTRY_COMPARE(resolvedCount(*browser), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(resolvedCount(*browser), 4, Patience::ms);
 
     // The bus gives up waiting for one free's reply: it is sent again, also after the
     // browser that made the object is gone.
     m_avahi.lostFrees = 1;
     browser->stop();
     browser.reset();
-    QTRY_COMPARE(m_avahi.freed.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.freed.size(), 3, Patience::ms);
     QTRY_VERIFY2_WITH_TIMEOUT(m_clock->calls.size() > 1, "no new try was planned for the free left unanswered", Patience::ms);
     m_clock->fireAll();
-    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)), Patience::ms);
 }
 
 void TestAvahiServerBrowser::pastTheObjectQuotaEveryServerResolves()
@@ -871,11 +871,11 @@ void TestAvahiServerBrowser::restartedDaemonStartsTheListOver()
     m_avahi.addresses = {{"Old Box|_smb._tcp", {"old.local.", 445}}, {"Staying Box|_smb._tcp", {"staying.local.", 445}}};
     AvahiServerBrowser browser(m_clock);
     browser.start();
-    QTRY_COMPARE(resolvedCount(browser), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(resolvedCount(browser), 2, Patience::ms);
 
     // The daemon is killed: what it found goes with it.
     m_avahi.stopDaemon();
-    QTRY_VERIFY(browser.servers().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(browser.servers().isEmpty(), Patience::ms);
 
     // Its successor knows other servers, and hands out the same paths again.
     m_avahi.announced = {{"_smb._tcp", 2, 0, "Staying Box"}, {"_afpovertcp._tcp", 2, 0, "New Box"}};
@@ -883,16 +883,16 @@ void TestAvahiServerBrowser::restartedDaemonStartsTheListOver()
     m_avahi.startDaemon();
     const QList<DiscoveredServer> listed{{"New Box", ShareProtocol::afp, QString("new.local"), 548},
                                          {"Staying Box", ShareProtocol::smb, QString("moved.local"), 4450}};
-    QTRY_COMPARE(browser.servers(), listed);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(), listed, Patience::ms);
     QCOMPARE(m_avahi.browsers.size(), 4);
     QVERIFY2(m_avahi.freed.isEmpty(), qPrintable(m_avahi.freed.join(", ")));
 
     // Servers announced afterwards appear.
     m_avahi.addresses.insert("Later Box|_smb._tcp", {"later.local.", 445});
     m_avahi.send(m_avahi.browserOf("_smb._tcp"), "ItemNew", {"_smb._tcp", 2, 0, "Later Box"});
-    QTRY_COMPARE(browser.servers().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers().size(), 3, Patience::ms);
     browser.stop();
-    QTRY_COMPARE(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)));
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(m_avahi.freed), sorted(pathsOf(m_avahi.browsers)), Patience::ms);
 }
 
 void TestAvahiServerBrowser::pickAsksWhereTheServerIsNow()
@@ -902,8 +902,8 @@ void TestAvahiServerBrowser::pickAsksWhereTheServerIsNow()
     m_avahi.addresses = {{key, {"first.local.", 445}}};
     AvahiServerBrowser browser(m_clock);
     browser.start();
-    QTRY_COMPARE(browser.servers(),
-                 (QList<DiscoveredServer>{{"Hopping Box", ShareProtocol::smb, QString("first.local"), 445}}));
+    QTRY_COMPARE_WITH_TIMEOUT(browser.servers(),
+                 (QList<DiscoveredServer>{{"Hopping Box", ShareProtocol::smb, QString("first.local"), 445}}), Patience::ms);
     const DiscoveredServer listed = browser.servers().first();
     QObject picker;
     QList<std::optional<DiscoveredServer>> answers;
@@ -916,7 +916,7 @@ void TestAvahiServerBrowser::pickAsksWhereTheServerIsNow()
     m_avahi.addresses[key] = {"hop.local.", 4451};
     ask();
     const DiscoveredServer moved{"Hopping Box", ShareProtocol::smb, QString("hop.local"), 4451};
-    QTRY_COMPARE(answers, QList<std::optional<DiscoveredServer>>{moved});
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<std::optional<DiscoveredServer>>{moved}, Patience::ms);
     QCOMPARE(browser.servers(), QList{moved});
 
     // A daemon that does not answer: the question ends at its deadline, once.
@@ -924,7 +924,7 @@ void TestAvahiServerBrowser::pickAsksWhereTheServerIsNow()
     m_avahi.holdResolves = true;
     ask();
     const int deadline = int(m_clock->calls.size()) - 1;
-    QTRY_COMPARE(m_avahi.held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_avahi.held.size(), 1, Patience::ms);
     m_clock->fire(deadline);
     QCOMPARE(answers, QList<std::optional<DiscoveredServer>>{std::nullopt});
     m_avahi.answerHeld();
@@ -936,7 +936,7 @@ void TestAvahiServerBrowser::pickAsksWhereTheServerIsNow()
     m_avahi.holdResolves = false;
     m_avahi.addresses.clear();
     ask();
-    QTRY_COMPARE(answers, QList<std::optional<DiscoveredServer>>{std::nullopt});
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<std::optional<DiscoveredServer>>{std::nullopt}, Patience::ms);
     QCOMPARE(browser.servers(), QList{moved});
     browser.stop();
 }
