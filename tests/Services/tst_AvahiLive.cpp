@@ -42,7 +42,8 @@ QString located(AvahiServerBrowser &browser, const DiscoveredServer &server)
 BusMonitor::Tally settledTally(BusMonitor &monitor, ManualClock &clock, int made)
 {
     BusMonitor::Tally tally;
-    QTest::qWaitFor(
+    // The caller judges the tally itself, whether the wait ended settled or not.
+    (void)QTest::qWaitFor(
         [&] {
             clock.fireAll();
             tally = monitor.tally();
