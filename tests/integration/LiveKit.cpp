@@ -434,3 +434,12 @@ bool LiveStore::connectedSharesHas(const ShareSpec &spec) const
 {
     return m_store->settings().connectedShares().contains(JsonFields::uuidText(spec.id));
 }
+
+void showRecord(LiveDesktop &desktop, LiveStore &live)
+{
+    for (const FakeNotifications::Notification &notice : std::as_const(desktop.notifications().received))
+        qInfo("notice: %s | %s", qPrintable(notice.summary), qPrintable(notice.body));
+    for (auto event = live->events().crbegin(); event != live->events().crend(); ++event)
+        qInfo("log: %s %s: %s", qPrintable(event->date.toString(Qt::ISODateWithMs)),
+              qPrintable(event->shareName.value_or(QStringLiteral("-"))), qPrintable(event->message));
+}

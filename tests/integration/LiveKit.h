@@ -182,3 +182,7 @@ private:
     QDateTime m_lastProbe;
     int m_probePasses = 0;
 };
+
+// Prints the notices the desktop received and the signal log, newest first: what a live
+// test's output keeps of a run, for whoever reads a failure.
+void showRecord(LiveDesktop &desktop, LiveStore &live);

@@ -87,7 +87,6 @@ private:
     bool allSay(LiveStore &live, const QList<ShareSpec> &lines, const QString &why);
     // The user is asked for the password once, whatever the number of lines.
     int passwordNotices();
-    void showRecord(LiveStore &live);
 
     LiveDesktop m_desktop;
     QString m_password; // the server's, now
@@ -139,15 +138,6 @@ int TestLiveLogins::passwordNotices()
     return count;
 }
 
-void TestLiveLogins::showRecord(LiveStore &live)
-{
-    for (const FakeNotifications::Notification &notice : std::as_const(m_desktop.notifications().received))
-        qInfo("notice: %s | %s", qPrintable(notice.summary), qPrintable(notice.body));
-    for (auto event = live->events().crbegin(); event != live->events().crend(); ++event)
-        qInfo("log: %s %s: %s", qPrintable(event->date.toString(Qt::ISODateWithMs)),
-              qPrintable(event->shareName.value_or(QStringLiteral("-"))), qPrintable(event->message));
-}
-
 // The keyring holds the password from before a change. A start costs the account a login or
 // two, not one or more per line; every line says why; one notice asks for the password; and
 // the new password saved for one line brings them all back.
@@ -173,7 +163,7 @@ void TestLiveLogins::aPasswordChangedBeforeAStart()
     const int passes = live.probePasses();
     QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 3, downMs);
     const int failed = failedLogins() - before;
-    showRecord(live);
+    showRecord(m_desktop, live);
     qInfo("%d lines, password changed before a start: %d failed logins; every line said why after %lld ms",
           lineCount, failed, untilWhy);
     QVERIFY2(failed >= 1 && failed <= fewLogins, qPrintable(QString::number(failed)));
@@ -212,7 +202,7 @@ void TestLiveLogins::aPasswordChangedDuringAnOutage()
     const int passes = live.probePasses();
     QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 3, downMs);
     const int failed = failedLogins() - before;
-    showRecord(live);
+    showRecord(m_desktop, live);
     qInfo("%d lines, password changed during an outage: %d failed logins; every line said why %lld ms after the "
           "restart",
           lineCount, failed, untilWhy);

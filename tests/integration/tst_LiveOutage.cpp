@@ -39,7 +39,6 @@ private:
     // A kept SMB line with its password saved, connected through the store.
     bool connectLine(LiveStore &live, const ShareSpec &spec);
     // What the user was told and what the log holds, oldest first, for the record.
-    void showRecord(LiveStore &live);
 
     LiveDesktop m_desktop;
 };
@@ -76,15 +75,6 @@ bool TestLiveOutage::connectLine(LiveStore &live, const ShareSpec &spec)
                 && live->servers().value(*server).reachable == true;
         },
         mountMs);
-}
-
-void TestLiveOutage::showRecord(LiveStore &live)
-{
-    for (const FakeNotifications::Notification &notice : std::as_const(m_desktop.notifications().received))
-        qInfo("notice: %s | %s", qPrintable(notice.summary), qPrintable(notice.body));
-    for (auto event = live->events().crbegin(); event != live->events().crend(); ++event)
-        qInfo("log: %s %s: %s", qPrintable(event->date.toString(Qt::ISODateWithMs)),
-              qPrintable(event->shareName.value_or(QStringLiteral("-"))), qPrintable(event->message));
 }
 
 void TestLiveOutage::killedServerDropsAndComesBack()
@@ -272,7 +262,7 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
     const int later = live.probePasses();
     QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= later + 2, 2 * downMs);
     disconnect(watching);
-    showRecord(live);
+    showRecord(m_desktop, live);
     QCOMPARE(notifications.received.size(), 2);
     QCOMPARE(notifications.received.last().summary, QStringLiteral("2 lines are back"));
     QCOMPARE(notifications.received.last().body, QStringLiteral("Reconnected to 127.0.0.1."));
@@ -367,7 +357,7 @@ void TestLiveOutage::aShareGoneWhileItsServerWasDownSaysWhyAndRetries()
     const int passes = live.probePasses();
     QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, downMs);
     disconnect(watching);
-    showRecord(live);
+    showRecord(m_desktop, live);
     QCOMPARE(live.status(archive), ShareStatus::Kind::connected);
     QCOMPARE(live.status(media), ShareStatus::Kind::connected);
     QVERIFY2(!seen.contains(ShareStatus::of(ShareStatus::Kind::serverDown).label()), qPrintable(seen.join(u',')));
