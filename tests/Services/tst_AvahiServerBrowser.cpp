@@ -7,6 +7,7 @@
 #include "ReopenList.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMetaType>
 #include <QDBusMessage>
@@ -116,6 +117,10 @@ public:
         m_resolving = 0;
         QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
         QVERIFY(bus.registerObject("/", this, QDBusConnection::ExportAllSlots));
+        // The bus lets the name go only once it has read the stopped daemon's hang-up, which
+        // a busy machine may not have come to yet.
+        QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Avahi")),
+                                 Patience::ms);
         QVERIFY(bus.registerService("org.freedesktop.Avahi"));
     }
     // Everything the daemon made goes with it, and nothing it held back is answered.
