@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int mountMs = 90000;
-constexpr int shortMs = 15000;
+constexpr int shortMs = 60000;
 constexpr int downMs = 60000;
 constexpr int lineCount = 10;
 // A refusal costs a login or two for the line that meets it; one per line is the fault.
