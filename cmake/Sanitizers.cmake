@@ -9,6 +9,11 @@ if(QUILLMERE_SANITIZE)
     # Without optimisation: the instrumented code then builds in about half the time it
     # takes at -O1, and the reports keep every frame. Line tables (-g1) are all the reports
     # need to name file and line. The tests take these flags too (tests/CMakeLists.txt).
+    # Clang's check of calls through function pointers cannot be assembled for some of the
+    # test programs (Clang 14), and GCC has no such check: both builds leave it out.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        list(APPEND sanitizer_flags -fno-sanitize=function)
+    endif()
     add_compile_options(${sanitizer_flags} -O0 -g1)
     add_link_options(${sanitizer_flags})
     set(QUILLMERE_LEAK_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp)

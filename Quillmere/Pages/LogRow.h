@@ -55,6 +55,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // The entry's accessor above shares its name with the widget's event handler.
+    using QWidget::event;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

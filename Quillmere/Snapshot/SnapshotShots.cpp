@@ -73,8 +73,8 @@ void popupAndSettings(QList<SnapshotStep> &steps, const QString &label, Appearan
     const QList<std::pair<int, QString>> tabs = {{0, QStringLiteral("general")}, {1, QStringLiteral("about")}};
     for (const auto &[index, key] : tabs) {
         steps.append({QStringLiteral("settings-") + key + QLatin1Char('-') + label, 1300,
-                      [index](SnapshotContext &c) -> QWidget * {
-                          c.settings = SnapshotSurfaces::settingsTab(c, index);
+                      [tab = index](SnapshotContext &c) -> QWidget * {
+                          c.settings = SnapshotSurfaces::settingsTab(c, tab);
                           return c.settings;
                       },
                       [](SnapshotContext &c) { closeWindow(c.settings); }, 0});

@@ -961,11 +961,12 @@ void TestShareEditor::statusLineFadesWhenTheProblemChanges()
 {
     QFETCH(bool, reduce);
     const ReduceMotion motion(reduce);
+    // Counted until the editor is gone: closing it stops the fade, which still reports.
+    int fades = 0;
     EditorFixture f;
     ShareEditor &editor = f.open();
     StatusLine *status = editor.statusLine();
     QVERIFY(!status->isFading());
-    int fades = 0;
     connect(status->fade()->animation(), &QAbstractAnimation::stateChanged, status,
             [&fades](QAbstractAnimation::State state) { fades += state == QAbstractAnimation::Running ? 1 : 0; });
 

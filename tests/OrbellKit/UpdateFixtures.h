@@ -78,7 +78,12 @@ void resetPeakResident();
 // memory bounds are checked in the ordinary build only.
 // It also slows every step several times over, so that a pause of the event loop measures
 // the sanitizer too: bounds on the longest pause are checked there only as well.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLMERE_UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUILLMERE_UNDER_ADDRESS_SANITIZER)
 constexpr bool residentSizeIsTheProgramsOwn = false;
 constexpr bool pausesAreTheProgramsOwn = false;
 #else

@@ -178,7 +178,8 @@ private Q_SLOTS:
         QVERIFY(!stage.view->isEasing());
         for (PopoverLine *line : stage.view->lines())
             QVERIFY(transitionsUnder(line).isEmpty());
-        QCOMPARE(stage.view->sizeHint().height(), stage.fresh()->sizeHint().height());
+        const auto fresh = stage.fresh();
+        QCOMPARE(stage.view->sizeHint().height(), fresh->sizeHint().height());
     }
 
     // A new status moves the whole row along the spring: the figure rolls and eases to its
