@@ -2,6 +2,7 @@
 // on a 1920 × 1080 X server of its own, in a network namespace with only loopback where
 // the system allows one, with every connection attempt traced.
 #include "DemoOutput.h"
+#include "Patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +99,8 @@ private Q_SLOTS:
                                               QStringLiteral("0"), QStringLiteral("1920x1080x24"),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(m_xvfb.waitForStarted());
-        QVERIFY(QTest::qWaitFor([this] { return m_xvfb.canReadLine(); }, 60000));
+        QVERIFY2(QTest::qWaitFor([this] { return m_xvfb.canReadLine(); }, Patience::ms),
+                 "Xvfb never said which display it took");
         m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine()).trimmed();
     }
 

@@ -69,7 +69,7 @@ int play(ShareStore &store, Windows &windows, const QString &folder)
     bool done = false;
     std::optional<int> status;
     startDetached(settle(DemoScript::play(played), &status, &done));
-    if (!QTest::qWaitFor([&done] { return done; }, 30000))
+    if (!QTest::qWaitFor([&done] { return done; }, Patience::ms))
         return -1;
     return *status;
 }

@@ -1,6 +1,7 @@
 #include "DemoAnchors.h"
 #include "DemoRecorder.h"
 #include "DemoTestSupport.h"
+#include "Patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +83,7 @@ class tst_DemoRecorder : public QObject
         {
             bool done = false;
             startDetached(settle(std::move(task), &done));
-            return QTest::qWaitFor([&done] { return done; }, 30000);
+            return QTest::qWaitFor([&done] { return done; }, Patience::ms);
         }
 
         std::optional<Failure> finish(const QString &name)
@@ -90,7 +91,7 @@ class tst_DemoRecorder : public QObject
             bool done = false;
             std::optional<std::optional<Failure>> result;
             startDetached(settle(recorder->finish(name), &result, &done));
-            if (!QTest::qWaitFor([&done] { return done; }, 60000))
+            if (!QTest::qWaitFor([&done] { return done; }, Patience::ms))
                 return Failure{QStringLiteral("finish never returned")};
             return *result;
         }

@@ -1,4 +1,5 @@
 #include "GioMounter.h"
+#include "Patience.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -85,7 +86,7 @@ private Q_SLOTS:
         auto answers = std::make_shared<QList<std::optional<int>>>();
         GioMounter::checkPort(QStringLiteral("127.0.0.1"), port, std::chrono::minutes(10), &context,
                               [answers](std::optional<int> code) { answers->append(code); });
-        QTRY_COMPARE_WITH_TIMEOUT(answers->size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers->size(), 1, Patience::ms);
         QCOMPARE(answers->first(), failure);
         QTest::qWait(50);
         QCOMPARE(answers->size(), 1);

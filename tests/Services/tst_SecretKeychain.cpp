@@ -71,7 +71,7 @@ PasswordLookup TestSecretKeychain::lookup(const ShareSpec &spec)
     QObject context;
     std::optional<PasswordLookup> result;
     m_keychain.lookup(spec, false, &context, [&](const PasswordLookup &found) { result = found; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 15000))
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, Patience::ms))
         qFatal("the keyring did not answer");
     return *result;
 }
@@ -85,7 +85,7 @@ std::optional<QString> TestSecretKeychain::password(const ShareSpec &spec)
         ++answers;
         result = password;
     });
-    if (!QTest::qWaitFor([&] { return answers > 0; }, 15000))
+    if (!QTest::qWaitFor([&] { return answers > 0; }, Patience::ms))
         qFatal("the keyring did not answer");
     return result;
 }
@@ -99,7 +99,7 @@ bool TestSecretKeychain::save(const QString &password, const ShareSpec &spec)
         ++answers;
         result = saved;
     });
-    if (!QTest::qWaitFor([&] { return answers > 0; }, 15000))
+    if (!QTest::qWaitFor([&] { return answers > 0; }, Patience::ms))
         qFatal("the keyring did not answer");
     return result;
 }
@@ -113,7 +113,7 @@ bool TestSecretKeychain::hasPassword(const ShareSpec &spec)
         ++answers;
         result = has;
     });
-    if (!QTest::qWaitFor([&] { return answers > 0; }, 15000))
+    if (!QTest::qWaitFor([&] { return answers > 0; }, Patience::ms))
         qFatal("the keyring did not answer");
     return result;
 }

@@ -1,4 +1,5 @@
 #include "LiveScreen.h"
+#include "Patience.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -103,7 +104,7 @@ QString output(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(10000);
+    process.waitForFinished(Patience::ms);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

@@ -169,7 +169,7 @@ void TestLiveLinesTogether::aClosedPortOfALiveServerWaitsAsServerDown()
     const ShareSpec spec =
         Live::line(Live::atClosedPort(Live::env("QUILLMERE_TEST_SMB_URL")), QStringLiteral("Closed port"), true);
     live->upsert(spec, std::nullopt);
-    QTRY_COMPARE_WITH_TIMEOUT(live->servers().value(spec.serverKey()).reachable, std::optional<bool>(false), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(live->servers().value(spec.serverKey()).reachable, std::optional<bool>(false), Patience::ms);
     QCOMPARE(live->servers().value(livePort.serverKey()).reachable, std::optional<bool>(true));
     // The log names the server that stopped answering by its port: the host still answers.
     QCOMPARE(live.count(ActivityEvent::Kind::serverDown, std::nullopt,

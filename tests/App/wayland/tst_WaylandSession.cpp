@@ -276,7 +276,7 @@ QString tst_WaylandSession::tool(const QString &program, const QStringList &argu
     QProcess process;
     process.setProcessEnvironment(toolEnvironment());
     process.start(program, arguments);
-    if (!process.waitForFinished(20000))
+    if (!process.waitForFinished(Patience::ms))
         process.kill();
     process.waitForFinished(5000);
     return QString::fromUtf8(process.readAllStandardOutput());

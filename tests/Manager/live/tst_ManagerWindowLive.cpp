@@ -71,7 +71,7 @@ private:
         QProcess xprop;
         xprop.setProcessEnvironment(environment());
         xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        xprop.waitForFinished(5000);
+        xprop.waitForFinished(Patience::ms);
         return xprop.readAllStandardOutput().contains("window id");
     }
 
@@ -113,7 +113,8 @@ private Q_SLOTS:
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                                 QStringLiteral("1600x1000x24")});
         QVERIFY(m_server.waitForStarted(Patience::ms));
-        QVERIFY(QTest::qWaitFor([&] { return m_server.canReadLine() || m_server.state() != QProcess::Running; }, 20000));
+        QVERIFY2(QTest::qWaitFor([&] { return m_server.canReadLine() || m_server.state() != QProcess::Running; }, Patience::ms),
+                 "Xvfb never said which display it took");
         const QByteArray number = m_server.readLine().trimmed();
         QVERIFY2(!number.isEmpty(), m_server.readAllStandardError().constData());
         m_display = QStringLiteral(":") + QString::fromLatin1(number);
@@ -121,7 +122,12 @@ private Q_SLOTS:
         m_windowManager.setProcessEnvironment(environment());
         m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         QVERIFY(m_windowManager.waitForStarted(Patience::ms));
-        QVERIFY(QTest::qWaitFor([&] { return windowManagerReady(); }, 20000));
+        // Ready, or gone: then it says why on its error output.
+        const bool settled = QTest::qWaitFor(
+            [&] { return m_windowManager.state() != QProcess::Running || windowManagerReady(); }, Patience::ms);
+        QVERIFY2(settled && windowManagerReady(),
+                 qPrintable(QStringLiteral("openbox never took the display: ")
+                            + QString::fromLocal8Bit(m_windowManager.readAllStandardError())));
     }
 
     void cleanupTestCase()
