@@ -29,6 +29,16 @@
 
 namespace Live {
 
+// Bounds on a live test's waits, many times what an idle machine takes: a mount through
+// GVfs, what follows at once, and a server counted down (the store probes every 5 s, counts
+// a server down after the second failed probe, and its two-second loop adds up to 2 s).
+inline constexpr int mountMs = 90000;
+inline constexpr int shortMs = 60000;
+inline constexpr int downMs = 60000;
+
+// What a line says when the server refuses its user name or password.
+inline const QString refusedLogin = QStringLiteral("The server didn’t accept the user name or password.");
+
 QString env(const char *name);
 // The test servers' account.
 QString user();

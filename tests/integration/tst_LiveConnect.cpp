@@ -9,10 +9,7 @@
 
 namespace {
 
-constexpr int mountMs = 90000;
-constexpr int shortMs = 60000;
 
-const QString refusedLogin = QStringLiteral("The server didn’t accept the user name or password.");
 const QString untrusted = QStringLiteral("The server’s certificate isn’t trusted.");
 const QString refused = QStringLiteral("The server refused the connection.");
 
@@ -96,7 +93,7 @@ bool TestLiveConnect::saveWithPassword(LiveStore &live, const ShareSpec &spec, c
             const QList<KeyringItem> items = itemsFor(spec, protocol);
             return items.size() == 1 && items.first().secret == password;
         },
-        shortMs);
+        Live::shortMs);
 }
 
 void TestLiveConnect::saveConnectWriteEject_data()
@@ -127,7 +124,7 @@ void TestLiveConnect::saveConnectWriteEject()
     const ShareSpec spec = Live::line(address, QStringLiteral("Media %1").arg(QTest::currentDataTag()), true, account);
 
     live->upsert(spec, Live::password());
-    QTRY_COMPARE_WITH_TIMEOUT(itemsFor(spec, protocol).size(), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(itemsFor(spec, protocol).size(), 1, Live::shortMs);
     // Compared, never printed.
     QVERIFY2(itemsFor(spec, protocol).first().secret == Live::password(), "the keyring holds another password");
     // Saving the line again updates that item rather than adding one beside it (counted
@@ -137,13 +134,13 @@ void TestLiveConnect::saveConnectWriteEject()
     live->mount(spec);
     QVERIFY(live.connectedSharesHas(spec));
     QTRY_VERIFY_WITH_TIMEOUT(live.first(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at ")),
-                             mountMs);
+                             Live::mountMs);
     const QString mountPoint =
         live.first(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at "))->message.mid(11);
     QVERIFY2(mountPoint.startsWith(Live::gvfsFolder() + u'/'), qPrintable(mountPoint));
     QCOMPARE(messages(live.entries(ActivityEvent::Kind::failed, spec.name)), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, shortMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, Live::shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), Live::shortMs);
     QCOMPARE(live.volume(spec)->mountPoint, mountPoint);
     QCOMPARE(live->status(spec).label(), QStringLiteral("Connected"));
     // The mount table's refresh while the mount was finishing wrote no second entry.
@@ -151,15 +148,15 @@ void TestLiveConnect::saveConnectWriteEject()
 
     const QString name = QStringLiteral("through-the-line-%1.txt").arg(QTest::currentDataTag());
     const QByteArray content = "written through " + spec.displayURL().toUtf8() + '\n';
-    QCOMPARE(Live::writeFile(mountPoint + u'/' + name, content, shortMs), QString());
+    QCOMPARE(Live::writeFile(mountPoint + u'/' + name, content, Live::shortMs), QString());
     // WebDAV uploads when GVfs's FUSE server releases the file, just after close().
-    QTRY_COMPARE_WITH_TIMEOUT(Live::readFile(serverFolder + u'/' + name), content, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Live::readFile(serverFolder + u'/' + name), content, Live::shortMs);
 
     live->unmount(spec, false);
     QVERIFY(!live.connectedSharesHas(spec));
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::unmounted, spec.name, QStringLiteral("Ejected")), 1,
-                              mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(spec), shortMs);
+                              Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(spec), Live::shortMs);
     QCOMPARE(live.status(spec), ShareStatus::Kind::idle);
     QVERIFY(!QDir(mountPoint).exists());
     for (const MountedVolume &volume : live->otherVolumes())
@@ -184,8 +181,8 @@ void TestLiveConnect::refusedLoginIsNotRetried()
     QVERIFY(saveWithPassword(live, spec, QStringLiteral("not-the-password")));
 
     live->mount(spec);
-    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, refusedLogin), 1, mountMs);
-    QCOMPARE(live->status(spec), ShareStatus::failed(refusedLogin));
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, Live::refusedLogin), 1, Live::mountMs);
+    QCOMPARE(live->status(spec), ShareStatus::failed(Live::refusedLogin));
     QCOMPARE(live->status(spec).label(), QStringLiteral("Couldn’t connect"));
 
     // Two probe passes are at least one probe interval (5 s), the first retry's delay:
@@ -193,7 +190,7 @@ void TestLiveConnect::refusedLoginIsNotRetried()
     const int passes = live.probePasses();
     QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, Patience::ms);
     QCOMPARE(live.entries(ActivityEvent::Kind::failed, spec.name).size(), 1);
-    QCOMPARE(live->status(spec), ShareStatus::failed(refusedLogin));
+    QCOMPARE(live->status(spec), ShareStatus::failed(Live::refusedLogin));
     QCOMPARE(live->runtime().value(spec.id).machine.nextAttempt, std::nullopt);
     QVERIFY(!live.volume(spec));
 }
@@ -207,7 +204,7 @@ void TestLiveConnect::selfSignedCertificateIsRefused()
     QVERIFY(saveWithPassword(live, spec, Live::password()));
 
     live->mount(spec);
-    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, untrusted), 1, mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, untrusted), 1, Live::mountMs);
     QCOMPARE(live->status(spec), ShareStatus::failed(untrusted));
     QVERIFY(!live.first(ActivityEvent::Kind::mounted, spec.name, QString()));
     QVERIFY(!live.volume(spec));
@@ -251,7 +248,7 @@ void TestLiveConnect::nothingListening()
         live->upsert(spec, std::nullopt);
 
     live->mount(spec);
-    QTRY_VERIFY_WITH_TIMEOUT(!live.entries(ActivityEvent::Kind::failed, spec.name).isEmpty(), mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.entries(ActivityEvent::Kind::failed, spec.name).isEmpty(), Live::mountMs);
     QCOMPARE(messages(live.entries(ActivityEvent::Kind::failed, spec.name)), QStringList{refused});
     QCOMPARE(live.status(spec), status);
     QCOMPARE(live->runtime().value(spec.id).lastError, std::optional<QString>(refused));
@@ -278,19 +275,19 @@ void TestLiveConnect::outsideMountIsAdoptedByItsLine()
     QCOMPARE(Live::run(QStringLiteral("gio"), {QStringLiteral("mount"), Live::env("QUILLMERE_TEST_SMB_URL")}, answers),
              std::optional<int>(0));
 
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), Live::shortMs);
     const QString mountPoint = live.volume(spec)->mountPoint;
     QVERIFY2(mountPoint.startsWith(Live::gvfsFolder() + u'/'), qPrintable(mountPoint));
     QCOMPARE(live.count(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at ") + mountPoint), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, Live::shortMs);
     for (const MountedVolume &volume : live->otherVolumes())
         QVERIFY2(volume.mountPoint != mountPoint, qPrintable(volume.mountPoint));
 
     // Adopted for good: the store ejects it like one of its own.
     live->unmount(spec, false);
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::unmounted, spec.name, QStringLiteral("Ejected")), 1,
-                              mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(spec), shortMs);
+                              Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(spec), Live::shortMs);
     QCOMPARE(live.status(spec), ShareStatus::Kind::idle);
 }
 
@@ -306,7 +303,7 @@ void TestLiveConnect::unclaimedMountIsListedElsewhere()
     QCOMPARE(Live::run(QStringLiteral("gio"), {QStringLiteral("mount"), Live::env("QUILLMERE_TEST_DAV_URL")}, answers),
              std::optional<int>(0));
 
-    QTRY_COMPARE_WITH_TIMEOUT(live->otherVolumes().size(), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live->otherVolumes().size(), 1, Live::shortMs);
     const MountedVolume other = live->otherVolumes().first();
     QCOMPARE(other.fsType, QStringLiteral("webdav"));
     QCOMPARE(other.host, QStringLiteral("127.0.0.1"));
@@ -318,7 +315,7 @@ void TestLiveConnect::unclaimedMountIsListedElsewhere()
     QCOMPARE(Live::run(QStringLiteral("gio"),
                        {QStringLiteral("mount"), QStringLiteral("--unmount"), Live::env("QUILLMERE_TEST_DAV_URL")}),
              std::optional<int>(0));
-    QTRY_VERIFY_WITH_TIMEOUT(live->otherVolumes().isEmpty(), shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live->otherVolumes().isEmpty(), Live::shortMs);
 }
 
 // Two lines on one server and share that differ only by port: the mount through one
@@ -334,8 +331,8 @@ void TestLiveConnect::aLineOnAnotherPortLeavesTheMountAlone()
     QVERIFY(saveWithPassword(live, spec, Live::password()));
 
     live->mount(spec);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), Live::shortMs);
     QVERIFY(!live.volume(other));
     QCOMPARE(live.status(other), ShareStatus::Kind::idle);
     QVERIFY(live.entries(ActivityEvent::Kind::mounted, other.name).isEmpty());

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int mountMs = 90000;
-constexpr int shortMs = 60000;
 
 const QString lockedSentence = PasswordLookup::of(PasswordLookup::Kind::locked).problem();
 
@@ -59,14 +57,14 @@ void TestLiveInterruptions::ejectDuringAMountLeavesNothingMounted()
         ejected = true;
     });
     live->mount(spec);
-    QTRY_VERIFY_WITH_TIMEOUT(ejected, shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ejected, Live::shortMs);
     QCOMPARE(live.mountsStarted(), 1);
     QCOMPARE(live.status(spec), ShareStatus::Kind::idle);
     QVERIFY(!live.connectedSharesHas(spec));
 
-    QTRY_COMPARE_WITH_TIMEOUT(live.mountsAnswered(), 1, mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(Live::gvfsMounts().isEmpty(), shortMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(spec), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.mountsAnswered(), 1, Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Live::gvfsMounts().isEmpty(), Live::shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(spec), Live::shortMs);
     QCOMPARE(live.status(spec), ShareStatus::Kind::idle);
     QVERIFY(live->otherVolumes().isEmpty());
     QVERIFY(live.entries(ActivityEvent::Kind::mounted, spec.name).isEmpty());
@@ -92,7 +90,7 @@ void TestLiveInterruptions::aLockedKeyringHealsOnceUnlocked()
     QVERIFY(lockKeyring());
 
     live->mount(spec);
-    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, lockedSentence), 1, mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, lockedSentence), 1, Live::mountMs);
     QCOMPARE(live.status(spec), ShareStatus::Kind::waiting);
     QCOMPARE(live->runtime().value(spec.id).lastError, std::optional<QString>(lockedSentence));
     QCOMPARE(live.mountsStarted(), 0);
@@ -103,8 +101,8 @@ void TestLiveInterruptions::aLockedKeyringHealsOnceUnlocked()
 
     QVERIFY(unlockKeyring());
     QTRY_VERIFY_WITH_TIMEOUT(live.first(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at ")),
-                             mountMs);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, shortMs);
+                             Live::mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, Live::shortMs);
     QVERIFY(live.volume(spec));
     QCOMPARE(live.mountsStarted(), 1);
 }

@@ -14,11 +14,8 @@
 
 namespace {
 
-constexpr int mountMs = 90000;
-constexpr int shortMs = 60000;
 
 const QString refused = QStringLiteral("The server refused the connection.");
-const QString refusedLogin = QStringLiteral("The server didn’t accept the user name or password.");
 
 // GVfs's mounts of the test server's second share.
 QStringList secondShareMounts()
@@ -41,7 +38,7 @@ QDialog *passwordDialog()
 // Types into the dialog and presses "Connect", as the user does.
 bool answerPasswordDialog(const QString &typed)
 {
-    if (!QTest::qWaitFor([] { return passwordDialog() != nullptr; }, shortMs))
+    if (!QTest::qWaitFor([] { return passwordDialog() != nullptr; }, Live::shortMs))
         return false;
     QDialog *dialog = passwordDialog();
     QTest::keyClicks(dialog->findChild<QLineEdit *>(), typed);
@@ -98,7 +95,7 @@ void TestLiveLinesTogether::anAskingLineTriesTheTypedPassword()
     const ShareSpec saved = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Saved media"), false);
     QVERIFY(live.saveWithPassword(saved, Live::password()));
     live->mount(saved);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(saved), ShareStatus::Kind::connected, mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(saved), ShareStatus::Kind::connected, Live::mountMs);
 
     ShareSpec asking = Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("Asking archive"), false);
     asking.askEveryTime = true;
@@ -107,17 +104,17 @@ void TestLiveLinesTogether::anAskingLineTriesTheTypedPassword()
     live->mount(asking);
     QVERIFY(answerPasswordDialog(QStringLiteral("definitely-wrong")));
     // GVfs logged in with the keyring's password; that mount goes again.
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::failed, mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::failed, Live::mountMs);
     QCOMPARE(live->status(asking), ShareStatus::failed(ShareStore::otherKeyringPassword(asking)));
-    QTRY_COMPARE_WITH_TIMEOUT(secondShareMounts(), QStringList(), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(secondShareMounts(), QStringList(), Live::shortMs);
     QVERIFY(!live.volume(asking));
     QVERIFY(!live.first(ActivityEvent::Kind::mounted, asking.name, QString()));
     QCOMPARE(live.status(saved), ShareStatus::Kind::connected);
 
     live->mount(asking);
     QVERIFY(answerPasswordDialog(Live::password()));
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::connected, mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(asking), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::connected, Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(asking), Live::shortMs);
 }
 
 // The server's password changed after the keyring saved the old one for the server and
@@ -139,15 +136,15 @@ void TestLiveLinesTogether::aTypedPasswordGetsPastAnOutOfDateKeyring()
 
     live->mount(asking);
     QVERIFY(answerPasswordDialog(QStringLiteral("definitely-wrong")));
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::failed, mountMs);
-    QCOMPARE(live->status(asking), ShareStatus::failed(refusedLogin));
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::failed, Live::mountMs);
+    QCOMPARE(live->status(asking), ShareStatus::failed(Live::refusedLogin));
     QVERIFY(!live.volume(asking));
     QCOMPARE(secondShareMounts(), QStringList());
 
     live->mount(asking);
     QVERIFY(answerPasswordDialog(changed));
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::connected, mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(asking), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(asking), ShareStatus::Kind::connected, Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(asking), Live::shortMs);
     QCOMPARE(live.entries(ActivityEvent::Kind::failed, asking.name).size(), 1);
 
     // A typed password is never saved: the keyring still holds the old one.
@@ -177,8 +174,8 @@ void TestLiveLinesTogether::aClosedPortOfALiveServerWaitsAsServerDown()
              1);
 
     live->mount(spec);
-    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, refused), 1, mountMs);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::serverDown, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, spec.name, refused), 1, Live::mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::serverDown, Live::shortMs);
     QCOMPARE(live->status(spec).caption(), QStringLiteral("SERVER DOWN"));
     // Two more probe passes change nothing: no retry against the closed port.
     const int passes = live.probePasses();
@@ -201,11 +198,11 @@ void TestLiveLinesTogether::aSecondLineOnOneShareLeavesTheFirstTrue()
     live->upsert(second, std::nullopt);
 
     live->mount(first);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(first), ShareStatus::Kind::connected, mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(first), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(first), ShareStatus::Kind::connected, Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(first), Live::shortMs);
     live->mount(second);
     const QString heldOut = QStringLiteral("The line “alpha” already holds this share.");
-    QTRY_COMPARE_WITH_TIMEOUT(live->heldOutNote(second), std::optional<QString>(heldOut), mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live->heldOutNote(second), std::optional<QString>(heldOut), Live::mountMs);
     QCOMPARE(live.status(second), ShareStatus::Kind::idle);
     for (const ActivityEvent &event : live.entries(ActivityEvent::Kind::failed, second.name))
         QFAIL(qPrintable(QStringLiteral("logged as a failure: ") + event.message));
@@ -213,14 +210,14 @@ void TestLiveLinesTogether::aSecondLineOnOneShareLeavesTheFirstTrue()
     QVERIFY(!live.connectedSharesHas(second));
 
     live->unmount(first, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(first), mountMs);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::idle, shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(first), Live::mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::idle, Live::shortMs);
     QCOMPARE(live->heldOutNote(second), std::nullopt);
     QCOMPARE(live->runtime().value(second.id).lastError, std::nullopt);
 
     live->mount(second);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::connected, mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(second), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::connected, Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(second), Live::shortMs);
     QVERIFY(!live.volume(first));
     QCOMPARE(live.status(first), ShareStatus::Kind::idle);
     QVERIFY(live.connectedSharesHas(second));
@@ -229,8 +226,8 @@ void TestLiveLinesTogether::aSecondLineOnOneShareLeavesTheFirstTrue()
     // A new launch, the share still mounted: it is the second line's, the first is not.
     live.relaunch();
     live->start();
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(second), shortMs);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::connected, shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(second), Live::shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(second), ShareStatus::Kind::connected, Live::shortMs);
     QVERIFY(!live.volume(first));
     QCOMPARE(live.status(first), ShareStatus::Kind::idle);
     QCOMPARE(live->heldOutNote(first), std::optional<QString>(QStringLiteral("The line “alpha again” already holds this share.")));

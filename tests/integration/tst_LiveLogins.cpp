@@ -9,14 +9,10 @@
 
 namespace {
 
-constexpr int mountMs = 90000;
-constexpr int shortMs = 60000;
-constexpr int downMs = 60000;
 constexpr int lineCount = 10;
 // A refusal costs a login or two for the line that meets it; one per line is the fault.
 constexpr int fewLogins = 4;
 
-const QString refusedLogin = QStringLiteral("The server didn’t accept the user name or password.");
 
 QString smbFolder()
 {
@@ -120,7 +116,7 @@ bool TestLiveLogins::connectAll(LiveStore &live, const QList<ShareSpec> &lines)
             return std::all_of(lines.cbegin(), lines.cend(),
                                [&](const ShareSpec &spec) { return live.status(spec) == ShareStatus::Kind::connected; });
         },
-        mountMs);
+        Live::mountMs);
 }
 
 bool TestLiveLogins::allSay(LiveStore &live, const QList<ShareSpec> &lines, const QString &why)
@@ -157,25 +153,25 @@ void TestLiveLogins::aPasswordChangedBeforeAStart()
     QElapsedTimer clock;
     clock.start();
     live->start();
-    QTRY_VERIFY_WITH_TIMEOUT(allSay(live, lines, refusedLogin), mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(allSay(live, lines, Live::refusedLogin), Live::mountMs);
     const qint64 untilWhy = clock.elapsed();
     // Nothing presents it again by itself.
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 3, downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 3, Live::downMs);
     const int failed = failedLogins() - before;
     showRecord(m_desktop, live);
     qInfo("%d lines, password changed before a start: %d failed logins; every line said why after %lld ms",
           lineCount, failed, untilWhy);
     QVERIFY2(failed >= 1 && failed <= fewLogins, qPrintable(QString::number(failed)));
-    QVERIFY(allSay(live, lines, refusedLogin));
-    QTRY_COMPARE_WITH_TIMEOUT(passwordNotices(), 1, shortMs);
+    QVERIFY(allSay(live, lines, Live::refusedLogin));
+    QTRY_COMPARE_WITH_TIMEOUT(passwordNotices(), 1, Live::shortMs);
 
     QVERIFY(live.saveWithPassword(lines.at(3), m_password));
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(lines.cbegin(), lines.cend(),
                                          [&](const ShareSpec &spec) {
                                              return live.status(spec) == ShareStatus::Kind::connected;
                                          }),
-                             mountMs);
+                             Live::mountMs);
     QCOMPARE(failedLogins() - before, failed);
     QCOMPARE(passwordNotices(), 1);
 }
@@ -190,25 +186,25 @@ void TestLiveLogins::aPasswordChangedDuringAnOutage()
     QVERIFY(connectAll(live, lines));
 
     QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
-    QTRY_VERIFY_WITH_TIMEOUT(!live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty(), downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty(), Live::downMs);
     m_password = QStringLiteral("changed-during-outage");
     QVERIFY(Live::setSmbPassword(m_password));
     const int before = failedLogins();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(Live::serverCommand(QStringLiteral("restart"), QStringLiteral("smb")));
-    QTRY_VERIFY_WITH_TIMEOUT(allSay(live, lines, refusedLogin), 2 * downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(allSay(live, lines, Live::refusedLogin), 2 * Live::downMs);
     const qint64 untilWhy = clock.elapsed();
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 3, downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 3, Live::downMs);
     const int failed = failedLogins() - before;
     showRecord(m_desktop, live);
     qInfo("%d lines, password changed during an outage: %d failed logins; every line said why %lld ms after the "
           "restart",
           lineCount, failed, untilWhy);
     QVERIFY2(failed >= 1 && failed <= fewLogins, qPrintable(QString::number(failed)));
-    QVERIFY(allSay(live, lines, refusedLogin));
-    QTRY_COMPARE_WITH_TIMEOUT(passwordNotices(), 1, shortMs);
+    QVERIFY(allSay(live, lines, Live::refusedLogin));
+    QTRY_COMPARE_WITH_TIMEOUT(passwordNotices(), 1, Live::shortMs);
     QVERIFY(Live::gvfsMounts().isEmpty());
 }
 

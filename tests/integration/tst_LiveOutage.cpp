@@ -9,11 +9,7 @@
 
 namespace {
 
-constexpr int mountMs = 90000;
-constexpr int shortMs = 60000;
-// The store probes every 5 s and counts a server down after the second failed probe; its
-// two-second loop adds up to 2 s to each interval.
-constexpr int downMs = 60000;
+// The store's shortest probe interval and a stale check's length, for the bound the log reports.
 constexpr int probeIntervalMs = 5000;
 constexpr int staleCheckMs = 4000;
 
@@ -63,7 +59,7 @@ void TestLiveOutage::cleanup()
 bool TestLiveOutage::connectLine(LiveStore &live, const ShareSpec &spec)
 {
     live->upsert(spec, Live::password());
-    if (!QTest::qWaitFor([&] { return !keyringItems(spec.host).isEmpty(); }, shortMs))
+    if (!QTest::qWaitFor([&] { return !keyringItems(spec.host).isEmpty(); }, Live::shortMs))
         return false;
     live->mount(spec);
     return QTest::qWaitFor(
@@ -74,7 +70,7 @@ bool TestLiveOutage::connectLine(LiveStore &live, const ShareSpec &spec)
             return live.status(spec) == ShareStatus::Kind::connected && live.volume(spec) && server
                 && live->servers().value(*server).reachable == true;
         },
-        mountMs);
+        Live::mountMs);
 }
 
 void TestLiveOutage::killedServerDropsAndComesBack()
@@ -91,20 +87,20 @@ void TestLiveOutage::killedServerDropsAndComesBack()
     clock.start();
     QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::serverDown, std::nullopt, host + " stopped answering"), 1,
-                              downMs);
+                              Live::downMs);
     const qint64 killToDown = clock.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::serverDown, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::serverDown, Live::shortMs);
     QCOMPARE(live.entries(ActivityEvent::Kind::dropped, spec.name).size(), 1);
     QCOMPARE(live.entries(ActivityEvent::Kind::dropped, spec.name).first().message,
              QStringLiteral("Lost connection to smb://%1@127.0.0.1:%2/media")
                  .arg(Live::user(), Live::env("QUILLMERE_TEST_SMB_PORT")));
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, Live::shortMs);
     QCOMPARE(notifications.received.first().summary, QStringLiteral("Media disconnected"));
     QCOMPARE(notifications.received.first().body, QStringLiteral("Quillmere will reconnect when 127.0.0.1 is back."));
 
     // Down it stays, with no second notice, while the server is away.
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 1, downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 1, Live::downMs);
     QCOMPARE(live.status(spec), ShareStatus::Kind::serverDown);
     QCOMPARE(live.entries(ActivityEvent::Kind::dropped, spec.name).size(), 1);
     QCOMPARE(notifications.received.size(), 1);
@@ -112,24 +108,24 @@ void TestLiveOutage::killedServerDropsAndComesBack()
     clock.restart();
     QVERIFY(Live::serverCommand(QStringLiteral("restart"), QStringLiteral("smb")));
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::serverUp, std::nullopt, host + " is reachable again"), 1,
-                              downMs);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, downMs);
+                              Live::downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, Live::downMs);
     const qint64 restartToConnected = clock.elapsed();
     QCOMPARE(live.count(ActivityEvent::Kind::recovered, spec.name, QStringLiteral("Back online")), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, Live::shortMs);
     QCOMPARE(notifications.received.last().body, QStringLiteral("Reconnected to 127.0.0.1."));
 
     // The same mount serves again once the server is back.
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), Live::shortMs);
     const QString folder = live.volume(spec)->mountPoint;
     QCOMPARE(folder, mountPoint);
-    QCOMPARE(Live::writeFile(folder + QStringLiteral("/after-the-outage.txt"), "back\n", shortMs), QString());
+    QCOMPARE(Live::writeFile(folder + QStringLiteral("/after-the-outage.txt"), "back\n", Live::shortMs), QString());
     QTRY_COMPARE_WITH_TIMEOUT(
         Live::readFile(Live::env("QUILLMERE_TEST_SMB_DIR") + QStringLiteral("/after-the-outage.txt")),
-        QByteArray("back\n"), shortMs);
+        QByteArray("back\n"), Live::shortMs);
 
     const int later = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= later + 1, downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= later + 1, Live::downMs);
     QCOMPARE(live.status(spec), ShareStatus::Kind::connected);
     QCOMPARE(live.entries(ActivityEvent::Kind::dropped, spec.name).size(), 1);
     QCOMPARE(live.entries(ActivityEvent::Kind::recovered, spec.name).size(), 1);
@@ -145,7 +141,7 @@ void TestLiveOutage::frozenServerGoesStaleAndBack()
     const ShareSpec spec = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true);
     QVERIFY(connectLine(live, spec));
     // A check has answered: the volume's sizes are known.
-    QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(spec.id).health, downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(spec.id).health, Live::downMs);
     FakeNotifications &notifications = m_desktop.notifications();
     notifications.received.clear();
 
@@ -158,21 +154,21 @@ void TestLiveOutage::frozenServerGoesStaleAndBack()
     // within two rounds of probe and check on a quiet machine (the bound in the log); a busy
     // one may take longer.
     const int bound = 2 * (probeIntervalMs + staleCheckMs);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::stale, downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::stale, Live::downMs);
     const qint64 freezeToStale = clock.elapsed();
     QCOMPARE(live->status(spec).label(), QStringLiteral("Not responding"));
     QCOMPARE(live->servers().value(spec.serverKey()).reachable, std::optional<bool>(true));
     QCOMPARE(live.entries(ActivityEvent::Kind::dropped, spec.name).size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media disconnected")), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media disconnected")), 1, Live::shortMs);
 
     clock.restart();
     QVERIFY(Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb")));
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, Live::downMs);
     const qint64 thawToConnected = clock.elapsed();
     stalls.stop();
 
     QCOMPARE(live.count(ActivityEvent::Kind::recovered, spec.name, QStringLiteral("Back online")), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, Live::shortMs);
     QVERIFY(live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty());
     QVERIFY(live.volume(spec));
     qInfo("freeze to stale: %lld ms (bound %d ms); thaw to connected: %lld ms; %s", freezeToStale, bound,
@@ -211,7 +207,7 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
     for (const ShareSpec &spec : frozen + answering)
         QVERIFY2(connectLine(live, spec), qPrintable(spec.name + QStringLiteral(" did not connect")));
     for (const ShareSpec &spec : frozen + answering)
-        QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(spec.id).health, downMs);
+        QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(spec.id).health, Live::downMs);
     FakeNotifications &notifications = m_desktop.notifications();
     notifications.received.clear();
 
@@ -232,9 +228,9 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(Live::serverCommand(QStringLiteral("freeze"), QStringLiteral("smb")));
-    QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::stale), downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::stale), Live::downMs);
     const qint64 freezeToStale = clock.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 1, Live::shortMs);
     QCOMPARE(notifications.received.first().summary, QStringLiteral("2 lines disconnected"));
     QCOMPARE(notifications.received.first().body, QStringLiteral("Quillmere will reconnect them when 127.0.0.1 is back."));
 
@@ -242,9 +238,9 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
     // down; the other server's lines keep answering.
     const QList<int> crowd = Live::crowd(host, Live::env("QUILLMERE_TEST_SMB_PORT").toInt(), 200);
     const auto closeCrowd = qScopeGuard([&] { Live::disperse(crowd); });
-    QTRY_VERIFY_WITH_TIMEOUT(!live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty(), 3 * downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty(), 3 * Live::downMs);
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, 3 * downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, 3 * Live::downMs);
     // A hang as long as a user's server may have, on demand (QUILLMERE_TEST_FREEZE_SECONDS).
     const qint64 freezeMs = Live::env("QUILLMERE_TEST_FREEZE_SECONDS").toLongLong() * 1000;
     QTest::qWait(int(std::max<qint64>(0, freezeMs - clock.elapsed())));
@@ -255,12 +251,12 @@ void TestLiveOutage::aFrozenServerHoldsUpNoOtherServer()
 
     clock.restart();
     QVERIFY(Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb")));
-    QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::connected), downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(allFrozen(ShareStatus::Kind::connected), Live::downMs);
     const qint64 thawToConnected = clock.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 2, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.received.size(), 2, Live::shortMs);
 
     const int later = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= later + 2, 2 * downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= later + 2, 2 * Live::downMs);
     disconnect(watching);
     showRecord(m_desktop, live);
     QCOMPARE(notifications.received.size(), 2);
@@ -291,7 +287,7 @@ void TestLiveOutage::aShareGoneWhileItsServerWasDownSaysWhyAndRetries()
     const ShareSpec archive = Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("Archive"), true);
     for (const ShareSpec &spec : {media, archive}) {
         QVERIFY2(connectLine(live, spec), qPrintable(spec.name + QStringLiteral(" did not connect")));
-        QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(spec.id).health, downMs);
+        QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(spec.id).health, Live::downMs);
     }
     const QString mountPoint = live.volume(archive)->mountPoint;
     FakeNotifications &notifications = m_desktop.notifications();
@@ -299,9 +295,9 @@ void TestLiveOutage::aShareGoneWhileItsServerWasDownSaysWhyAndRetries()
 
     QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::serverDown, std::nullopt, host + " stopped answering"), 1,
-                              downMs);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(archive), ShareStatus::Kind::serverDown, shortMs);
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(media), ShareStatus::Kind::serverDown, shortMs);
+                              Live::downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(archive), ShareStatus::Kind::serverDown, Live::shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(media), ShareStatus::Kind::serverDown, Live::shortMs);
     QVERIFY(Live::serverCommand(QStringLiteral("withdraw"), QStringLiteral("smb"), {archive.path}));
     bool withdrawn = true;
     const auto offerAgain = qScopeGuard([&] {
@@ -322,40 +318,41 @@ void TestLiveOutage::aShareGoneWhileItsServerWasDownSaysWhyAndRetries()
     clock.start();
     QVERIFY(Live::serverCommand(QStringLiteral("start"), QStringLiteral("smb")));
     QTRY_COMPARE_WITH_TIMEOUT(live.count(ActivityEvent::Kind::serverUp, std::nullopt, host + " is reachable again"), 1,
-                              downMs);
+                              Live::downMs);
     const qint64 toReachable = clock.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(media), ShareStatus::Kind::connected, downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(media), ShareStatus::Kind::connected, Live::downMs);
     const qint64 toMediaBack = clock.elapsed();
     QTRY_VERIFY2_WITH_TIMEOUT(live.first(ActivityEvent::Kind::failed, archive.name, gone),
-                              qPrintable(QStringLiteral("Archive shows ") + live->status(archive).label()), downMs);
+                              qPrintable(QStringLiteral("Archive shows ") + live->status(archive).label()),
+                              Live::downMs);
     const qint64 toReason = clock.elapsed();
     told = true;
     QVERIFY(live.status(archive) == ShareStatus::Kind::waiting || live.status(archive) == ShareStatus::Kind::connecting);
     QCOMPARE(live->runtime().value(archive.id).lastError, std::optional<QString>(gone));
     // Its dead mount is let go; the other line keeps its own.
-    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(archive), shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!live.volume(archive), Live::shortMs);
     QVERIFY(live.volume(media));
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, Live::shortMs);
     const qint64 toMediaNotice = clock.elapsed();
 
     // It retries on the schedule, each time failing as a fresh connect does.
-    QTRY_VERIFY_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, archive.name, gone) >= 3, 2 * downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.count(ActivityEvent::Kind::failed, archive.name, gone) >= 3, 2 * Live::downMs);
     QCOMPARE(live.count(ActivityEvent::Kind::recovered, archive.name, QStringLiteral("Back online")), 0);
 
     QVERIFY(Live::serverCommand(QStringLiteral("offer"), QStringLiteral("smb"), {archive.path}));
     withdrawn = false;
     QVERIFY(Live::serverCommand(QStringLiteral("reload"), QStringLiteral("smb")));
     clock.restart();
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(archive), ShareStatus::Kind::connected, 2 * downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(archive), ShareStatus::Kind::connected, 2 * Live::downMs);
     const qint64 toArchiveBack = clock.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Archive is back")), 1, shortMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(archive.id).health, downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Archive is back")), 1, Live::shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live->runtime().value(archive.id).health, Live::downMs);
     QCOMPARE(live.volume(archive)->mountPoint, mountPoint);
-    QCOMPARE(Live::writeFile(mountPoint + QStringLiteral("/after-its-return.txt"), "back\n", shortMs), QString());
+    QCOMPARE(Live::writeFile(mountPoint + QStringLiteral("/after-its-return.txt"), "back\n", Live::shortMs), QString());
 
     // Back it stays.
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, downMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, Live::downMs);
     disconnect(watching);
     showRecord(m_desktop, live);
     QCOMPARE(live.status(archive), ShareStatus::Kind::connected);

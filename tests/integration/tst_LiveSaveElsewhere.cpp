@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int shortMs = 60000;
-constexpr int mountMs = 90000;
 
 } // namespace
 
@@ -57,7 +55,7 @@ void TestLiveSaveElsewhere::savedLineClaimsTheMount()
     const QByteArray answers = Live::user().toUtf8() + "\n\n" + Live::password().toUtf8() + '\n';
     QCOMPARE(Live::run(QStringLiteral("gio"), {QStringLiteral("mount"), address}, answers), std::optional<int>(0));
 
-    QTRY_COMPARE_WITH_TIMEOUT(page.elsewhere()->keys().size(), 1, shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page.elsewhere()->keys().size(), 1, Live::shortMs);
     const QString mountPoint = page.elsewhere()->keys().first();
     QPointer<ElsewhereRow> row = static_cast<ElsewhereRow *>(page.elsewhere()->row(mountPoint));
     const MountedVolume volume = row->volume();
@@ -74,7 +72,7 @@ void TestLiveSaveElsewhere::savedLineClaimsTheMount()
     QCOMPARE(live.volume(spec)->mountPoint, mountPoint);
     QCOMPARE(live.status(spec), ShareStatus::Kind::connected);
     QVERIFY(page.line(spec.name));
-    QTRY_VERIFY_WITH_TIMEOUT(page.elsewhere()->isEmpty(), shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(page.elsewhere()->isEmpty(), Live::shortMs);
 
     // Pressing again, on the row while it leaves or as it was, adds nothing.
     if (row)
@@ -84,7 +82,7 @@ void TestLiveSaveElsewhere::savedLineClaimsTheMount()
 
     // The line is its server's through that port: probes answer, nothing drops.
     const int passes = live.probePasses();
-    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, shortMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.probePasses() >= passes + 2, Live::shortMs);
     QCOMPARE(live.status(spec), ShareStatus::Kind::connected);
     QVERIFY(live.entries(ActivityEvent::Kind::failed, spec.name).isEmpty());
     QVERIFY(live.entries(ActivityEvent::Kind::serverDown, std::nullopt).isEmpty());
@@ -100,8 +98,8 @@ void TestLiveSaveElsewhere::savedLineClaimsTheMount()
     Live::unmountEverything();
     live.relaunch();
     live->start();
-    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, mountMs);
-    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), shortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.status(spec), ShareStatus::Kind::connected, Live::mountMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.volume(spec), Live::shortMs);
 }
 
 QTEST_MAIN(TestLiveSaveElsewhere)

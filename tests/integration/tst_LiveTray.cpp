@@ -26,9 +26,6 @@ namespace {
 // How long the program may take to show a window: a busy machine takes many times what an
 // idle one does.
 constexpr int launchMs = 60000;
-constexpr int mountMs = 90000;
-// Probes every 5 s, a server counts as down after the second miss, plus the loop's beat.
-constexpr int downMs = 60000;
 
 bool isTrayIcon(const XWindow &window)
 {
@@ -219,7 +216,7 @@ void TestLiveTray::savedLineStaysInTheTray()
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isTrayIcon).has_value(), launchMs);
     // A figure for the record (the polling adds its own few milliseconds), not a limit.
     qInfo("process start to tray icon mapped: %lld ms", qlonglong(sinceLaunch.elapsed()));
-    QTRY_COMPARE_WITH_TIMEOUT(trayDrive(), Drive::connected, mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(trayDrive(), Drive::connected, Live::mountMs);
     QTest::qWait(2000);
     QCOMPARE(app->state(), QProcess::Running);
     QVERIFY(!findWindow(isManagerWindow)); // only the tray icon
@@ -245,7 +242,7 @@ void TestLiveTray::savedLineStaysInTheTray()
 
     // The server dies: the line's server counts as down and the icon turns to the warning drive.
     QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
-    QTRY_COMPARE_WITH_TIMEOUT(trayDrive(), Drive::warning, downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(trayDrive(), Drive::warning, Live::downMs);
 
     // A second launch brings the window back and leaves, with status 0: it does not stay
     // beside the first.
@@ -297,12 +294,12 @@ void TestLiveTray::buildTreeProgramNotifies()
 
     QProcess *app = launch(home.path());
     QTRY_VERIFY_WITH_TIMEOUT(findWindow(isTrayIcon).has_value() || findWindow(isManagerWindow).has_value(), launchMs);
-    QTRY_COMPARE_WITH_TIMEOUT(Live::gvfsMounts().size(), 1, mountMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Live::gvfsMounts().size(), 1, Live::mountMs);
 
     QVERIFY(Live::serverCommand(QStringLiteral("kill"), QStringLiteral("smb")));
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media disconnected")), 1, downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media disconnected")), 1, Live::downMs);
     QVERIFY(Live::serverCommand(QStringLiteral("restart"), QStringLiteral("smb")));
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, downMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count(QStringLiteral("Media is back")), 1, Live::downMs);
     QCOMPARE(notifications.received.size(), 2);
     QCOMPARE(app->state(), QProcess::Running);
 }
