@@ -16,7 +16,7 @@ deps:
 	bash scripts/install-deps $(DEPS)
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja
+	bash scripts/configure $(BUILD_DIR)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
