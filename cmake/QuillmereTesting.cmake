@@ -5,19 +5,26 @@
 # halves; `all` still builds everything, so any test can be run from any build folder.
 
 # quillmere_add_test(<name> SOURCES <files...> LIBS <targets...> LABELS <labels...>
-#                    [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>]
+#                    [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>] [BATCH <batch>]
 #                    [GROUP <group> <functions...>]...)
 # One QtTest executable registered with ctest. A test's time limit only catches a hang: it is
 # many times what the test takes on a quiet machine, since a busy one (two shared cores, the
 # sanitizers) may take several times as long and must still pass. QtTest's own limit on one
 # test function (five minutes) is lifted, so that only ctest's decides. GROUP splits the
-# program into several ctest entries (quillmere_add_test_entries).
+# program into several ctest entries (quillmere_add_test_entries). BATCH compiles the test
+# with the others of its batch, as one program (quillmere_batch_test).
 function(quillmere_add_test name)
     quillmere_take_groups(args groups ${ARGN})
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${args})
+    cmake_parse_arguments(ARG "" "TIMEOUT;BATCH" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${args})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    quillmere_add_test_entries(${name} PROGRAM ${name} COMMAND $<TARGET_FILE:${name}> ${groups})
+    set(program $<TARGET_FILE:${name}>)
+    if(ARG_BATCH AND QUILLMERE_TEST_BATCHES)
+        quillmere_batch_test(${name} ${ARG_BATCH})
+        set(program ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    endif()
+    set_property(GLOBAL PROPERTY QUILLMERE_TEST_PROGRAM_${name} ${program})
+    quillmere_add_test_entries(${name} PROGRAM ${program} COMMAND ${program} ${groups})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 600)
     endif()
@@ -31,9 +38,95 @@ function(quillmere_add_test name)
     quillmere_moc_test_programs_later()
 endfunction()
 
-# quillmere_add_test_entries(<name> PROGRAM <target> COMMAND <command...>
+# Test batches. Each test program compiled alone reads QtTest, the fakes and the headers of
+# what it tests, and compiles and instruments the same inline code and templates as its
+# neighbours, which costs more than the test itself, twice over in `make test`. The tests of
+# a batch compile as one translation unit (a unity build) into one program, which runs the
+# test it is started as: each test is a link named after it, beside the batch, so that ctest
+# and a developer run `tst_Something` as ever (tests/Support/TestBatch.h).
+#
+# Each test stays a target of its own, built only on request (as <name>-alone), so that its
+# folder sets its include folders, definitions, libraries, sources and dependencies as for
+# any test; the batch takes them all over once the folder is done. So the tests of a batch
+# must agree on the value of any definition they share, and, being one translation unit,
+# must not both define a name of their own (in an anonymous namespace, or static) for
+# different things. QUILLMERE_TEST_BATCHES=OFF builds every test alone.
+option(QUILLMERE_TEST_BATCHES "Compile the unit and window tests of a folder as one program" ON)
+
+# quillmere_batch_test(<test> <batch>): <test> joins <batch>, a batch of the calling folder.
+function(quillmere_batch_test name batch)
+    if(NOT TARGET ${batch})
+        add_executable(${batch})
+        # Its main(), which picks the test to run.
+        target_link_libraries(${batch} PRIVATE QuillmereTestBatch)
+        set_target_properties(${batch} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0
+            UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"TestBatch.h\"")
+        set_property(DIRECTORY APPEND PROPERTY QUILLMERE_TEST_BATCHES ${batch})
+    endif()
+    set_property(TARGET ${batch} APPEND PROPERTY QUILLMERE_BATCHED_TESTS ${name})
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON OUTPUT_NAME ${name}-alone)
+    set_property(GLOBAL PROPERTY QUILLMERE_TEST_BATCH_${name} ${batch})
+    add_custom_command(TARGET ${batch} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${batch}> ${CMAKE_CURRENT_BINARY_DIR}/${name}
+        VERBATIM)
+endfunction()
+
+# The batches of the calling folder take over what the folder set on each of their tests.
+function(quillmere_fill_test_batches)
+    get_directory_property(batches QUILLMERE_TEST_BATCHES)
+    foreach(batch IN LISTS batches)
+        get_target_property(tests ${batch} QUILLMERE_BATCHED_TESTS)
+        set(definitions)
+        foreach(test IN LISTS tests)
+            get_target_property(sources ${test} SOURCES)
+            foreach(source IN LISTS sources)
+                cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+                cmake_path(GET source FILENAME file)
+                if(NOT file MATCHES "^tst_")
+                    # A helper that several tests share compiles once, beside the batch.
+                    set_source_files_properties(${source} TARGET_DIRECTORY ${batch}
+                        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                endif()
+                target_sources(${batch} PRIVATE ${source})
+            endforeach()
+            foreach(property INCLUDE_DIRECTORIES LINK_LIBRARIES COMPILE_OPTIONS)
+                get_target_property(values ${test} ${property})
+                if(values)
+                    set_property(TARGET ${batch} APPEND PROPERTY ${property} ${values})
+                endif()
+            endforeach()
+            get_target_property(values ${test} COMPILE_DEFINITIONS)
+            if(NOT values)
+                set(values)
+            endif()
+            foreach(definition IN LISTS values)
+                string(REGEX REPLACE "=.*" "" macro "${definition}")
+                if(DEFINED definition_${macro} AND NOT definition_${macro} STREQUAL definition)
+                    message(FATAL_ERROR "${test} defines ${macro} unlike another test of ${batch}")
+                endif()
+                set(definition_${macro} "${definition}")
+                list(APPEND definitions "${definition}")
+            endforeach()
+            get_target_property(dependencies ${test} MANUALLY_ADDED_DEPENDENCIES)
+            if(dependencies)
+                add_dependencies(${batch} ${dependencies})
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES definitions)
+        set_property(TARGET ${batch} PROPERTY COMPILE_DEFINITIONS ${definitions})
+        foreach(property SOURCES INCLUDE_DIRECTORIES LINK_LIBRARIES COMPILE_OPTIONS)
+            get_target_property(values ${batch} ${property})
+            if(values)
+                list(REMOVE_DUPLICATES values)
+                set_property(TARGET ${batch} PROPERTY ${property} ${values})
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# quillmere_add_test_entries(<name> PROGRAM <program> COMMAND <command...>
 #                            [GROUP <group> <function[:data tag]>...]...)
-# Registers the QtTest program <target>, run by <command> (the program itself, or a wrapper
+# Registers the QtTest program <program> (its path), run by <command> (the program itself, or a wrapper
 # that ends with it), as the ctest entry <name>. A program that takes minutes would hold up
 # the phase that runs it, however many cores wait beside it: each GROUP makes an entry
 # <name>:<group> that runs just the named test functions, and <name> runs the rest, found when
@@ -76,7 +169,7 @@ function(quillmere_add_test_entries name)
         return()
     endif()
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run-other-functions
-        $<TARGET_FILE:${program}> ${named} -- ${command})
+        ${program} ${named} -- ${command})
     set(entries ${name})
     foreach(group IN LISTS groups)
         add_test(NAME ${name}:${group} COMMAND ${command} ${functions_${group}})
@@ -117,8 +210,13 @@ function(quillmere_moc_test_programs_later)
     get_directory_property(scheduled QUILLMERE_MOC_TEST_PROGRAMS)
     if(NOT scheduled)
         set_directory_properties(PROPERTIES QUILLMERE_MOC_TEST_PROGRAMS ON)
-        cmake_language(EVAL CODE "cmake_language(DEFER CALL quillmere_moc_test_programs)")
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL quillmere_finish_test_folder)")
     endif()
+endfunction()
+
+function(quillmere_finish_test_folder)
+    quillmere_fill_test_batches()
+    quillmere_moc_test_programs()
 endfunction()
 
 function(quillmere_moc_test_programs)
@@ -162,11 +260,18 @@ function(quillmere_moc_test_programs)
     endforeach()
 endfunction()
 
-# Collects the unit and window tests for the target unit-ui-tests.
+# Collects the programs of the unit and window tests for the target unit-ui-tests. A batch
+# holds only those: the other half of `make test` leaves it out.
 function(quillmere_note_unit_ui_test name)
     get_test_property(${name} LABELS labels)
+    get_property(batch GLOBAL PROPERTY QUILLMERE_TEST_BATCH_${name})
     if("unit" IN_LIST labels OR "ui" IN_LIST labels)
+        if(batch)
+            set(name ${batch})
+        endif()
         set_property(GLOBAL APPEND PROPERTY QUILLMERE_UNIT_UI_TESTS ${name})
+    elseif(batch)
+        message(FATAL_ERROR "${name} is neither a unit nor a window test: it cannot join ${batch}")
     endif()
 endfunction()
 
@@ -178,19 +283,28 @@ function(quillmere_add_memory_check test)
     cmake_parse_arguments(ARG "" "" "FUNCTIONS" ${ARGN})
     get_test_property(${test} ENVIRONMENT environment)
     get_test_property(${test} TIMEOUT timeout)
-    add_test(NAME ${test}_memory COMMAND ${test} ${ARG_FUNCTIONS})
+    get_property(program GLOBAL PROPERTY QUILLMERE_TEST_PROGRAM_${test})
+    add_test(NAME ${test}_memory COMMAND ${program} ${ARG_FUNCTIONS})
     set_tests_properties(${test}_memory PROPERTIES LABELS memory TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+    get_property(batch GLOBAL PROPERTY QUILLMERE_TEST_BATCH_${test})
+    if(batch)
+        set(test ${batch})
+    endif()
     set_property(GLOBAL APPEND PROPERTY QUILLMERE_MEMORY_CHECKS ${test})
 endfunction()
 
-# Every tst_<name>.cpp in the calling folder becomes one test executable.
+# Every tst_<name>.cpp in the calling folder becomes one test executable, of BATCH if given.
 function(quillmere_add_test_folder)
-    cmake_parse_arguments(ARG "" "" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "BATCH" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
+    set(batch)
+    if(ARG_BATCH)
+        set(batch BATCH ${ARG_BATCH})
+    endif()
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
     foreach(source IN LISTS tests)
         get_filename_component(name ${source} NAME_WE)
         quillmere_add_test(${name} SOURCES ${source} ${ARG_EXTRA_SOURCES}
-            LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+            LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ${batch})
     endforeach()
 endfunction()
 

@@ -263,7 +263,6 @@ bool isKind(const QWidget *control, const QString &kind)
 
 Q_DECLARE_METATYPE(Surface)
 Q_DECLARE_METATYPE(Sheet)
-Q_DECLARE_METATYPE(Appearance)
 
 class tst_FocusRings : public QObject
 {

@@ -45,8 +45,6 @@ struct ToastFixture
 
 } // namespace
 
-Q_DECLARE_METATYPE(Appearance)
-
 class tst_SharedViews : public QObject
 {
     Q_OBJECT

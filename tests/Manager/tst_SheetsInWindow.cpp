@@ -22,7 +22,7 @@
 
 namespace {
 
-struct WindowFixture
+struct SheetsFixture
 {
     StoreFixture store;
     std::unique_ptr<ShareStore> shares = store.make();
@@ -116,7 +116,7 @@ private Q_SLOTS:
     void aSheetLiesInsideItsWindow()
     {
         QFETCH(QString, sheet);
-        WindowFixture f;
+        SheetsFixture f;
         f.showActive();
         QWidget *control = firstControl(f.window->view());
         QVERIFY(control);
@@ -169,7 +169,7 @@ private Q_SLOTS:
     // content do nothing until the sheet closes.
     void theRestOfTheWindowWaits()
     {
-        WindowFixture f;
+        SheetsFixture f;
         f.showActive();
         f.shares->setPage(ManagerPage::shares);
         f.shares->setEditor(ShareEditorRequest::make(std::nullopt));
@@ -197,7 +197,7 @@ private Q_SLOTS:
     // takes the confirmation's place in the window and the focus with it.
     void aSecondSheetWaitsItsTurn()
     {
-        WindowFixture f;
+        SheetsFixture f;
         f.showActive();
         QMessageBox *box = Confirmation{QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"),
                                         QStringLiteral("Cancel")}
@@ -223,7 +223,7 @@ private Q_SLOTS:
     // window comes forward with the focus in the sheet, so Escape reaches it.
     void theHandOverFocusesTheOpenSheet()
     {
-        WindowFixture f;
+        SheetsFixture f;
         f.showActive();
         f.shares->setEditor(ShareEditorRequest::make(std::nullopt));
         QPointer<QDialog> dialog = f.sheet();

@@ -1,4 +1,5 @@
 #include "MountedVolume.h"
+#include "MountedVolumeText.h"
 
 #include <QTest>
 
@@ -6,14 +7,6 @@ char *toString(const MountedVolume::Source &source)
 {
     return QTest::toString(QStringLiteral("host “%1”, user “%2”, share “%3”")
                                .arg(source.host, source.user, source.share));
-}
-
-char *toString(const MountedVolume &volume)
-{
-    return QTest::toString(QStringLiteral("%1 on “%2” from “%3”, proto %4, host “%5”, user “%6”, share “%7”")
-                               .arg(volume.fsType, volume.mountPoint, volume.from,
-                                    volume.proto ? volume.proto->rawValue() : QStringLiteral("none"),
-                                    volume.host, volume.user, volume.share));
 }
 
 class TestMountedVolume : public QObject

@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(QList<Trace::Run>)
 
 namespace {
 
-const QDateTime t0(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
+const QDateTime origin(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
 
 // "12.5 - 3": a present value per number, an absent one per dash.
 Series series(const QString &text)
@@ -35,13 +35,13 @@ QString describe(const Series &values)
     return words.join(QLatin1Char(' '));
 }
 
-// One sample a minute, from t0.
+// One sample a minute, from origin.
 QList<LatencySample> samples(const QString &text)
 {
     QList<LatencySample> result;
     const Series values = series(text);
     for (qsizetype i = 0; i < values.size(); ++i)
-        result << LatencySample{t0.addSecs(60 * i), values.at(i)};
+        result << LatencySample{origin.addSecs(60 * i), values.at(i)};
     return result;
 }
 
@@ -99,7 +99,7 @@ void tst_Reachability::verdicts()
     ReachabilityTracker tracker(failuresToMarkDown, 40);
     QStringList seen;
     for (const auto &ms : series(probes))
-        seen << verdict(tracker.record(ms, t0));
+        seen << verdict(tracker.record(ms, origin));
     QCOMPARE(seen.join(QLatin1Char(' ')), changes);
     QCOMPARE(tracker.consecutiveFailures, qint64(failuresAfter));
 }
@@ -124,7 +124,7 @@ void tst_Reachability::historyKeepsItsLimit()
 
     ReachabilityTracker tracker(2, limit);
     for (int i = 0; i < records; ++i)
-        tracker.record(double(i), t0.addSecs(i));
+        tracker.record(double(i), origin.addSecs(i));
 
     const Series history = tracker.history();
     QCOMPARE(history.size(), kept);
@@ -132,7 +132,7 @@ void tst_Reachability::historyKeepsItsLimit()
     if (kept > 0) {
         QCOMPARE(history.first(), double(records - kept));
         QCOMPARE(history.last(), double(records - 1));
-        QCOMPARE(tracker.samples.last().date, t0.addSecs(records - 1));
+        QCOMPARE(tracker.samples.last().date, origin.addSecs(records - 1));
     }
     QCOMPARE(tracker.reachable, std::optional(true));
 }
@@ -157,7 +157,7 @@ void tst_Reachability::latencyFigures()
 
     ReachabilityTracker tracker(2, 40);
     for (const auto &ms : series(probes))
-        tracker.record(ms, t0);
+        tracker.record(ms, origin);
     QCOMPARE(tracker.lastLatency(), last.first());
     QCOMPARE(tracker.averageLatency(), average.first());
 }
@@ -186,9 +186,9 @@ void tst_Reachability::dropStart_data()
     QTest::addColumn<QList<LatencySample>>("history");
     QTest::addColumn<std::optional<QDateTime>>("expected");
 
-    QTest::addRow("start of the trailing failures") << samples("5 - -") << std::optional(t0.addSecs(60));
-    QTest::addRow("every sample failed") << samples("- -") << std::optional(t0);
-    QTest::addRow("earlier outage that ended") << samples("- - 4 -") << std::optional(t0.addSecs(180));
+    QTest::addRow("start of the trailing failures") << samples("5 - -") << std::optional(origin.addSecs(60));
+    QTest::addRow("every sample failed") << samples("- -") << std::optional(origin);
+    QTest::addRow("earlier outage that ended") << samples("- - 4 -") << std::optional(origin.addSecs(180));
     QTest::addRow("newest answered") << samples("- 4") << std::optional<QDateTime>();
     QTest::addRow("no samples") << samples("") << std::optional<QDateTime>();
 }

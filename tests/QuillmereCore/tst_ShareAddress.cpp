@@ -6,8 +6,8 @@
 #include <QJsonObject>
 #include <QTest>
 
-using Kind = ShareAddress::Problem::Kind;
-Q_DECLARE_METATYPE(Kind)
+using ProblemKind = ShareAddress::Problem::Kind;
+Q_DECLARE_METATYPE(ProblemKind)
 
 class TestShareAddress : public QObject
 {
@@ -101,52 +101,52 @@ void TestShareAddress::parses()
 void TestShareAddress::problems_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<ProblemKind>("kind");
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QString>("message");
 
-    QTest::addRow("empty") << "" << Kind::empty << "" << "Type or paste an address";
-    QTest::addRow("blanks and a line break") << "   \n" << Kind::empty << "" << "Type or paste an address";
-    QTest::addRow("ftp") << "ftp://host/x" << Kind::unsupportedScheme << "ftp"
+    QTest::addRow("empty") << "" << ProblemKind::empty << "" << "Type or paste an address";
+    QTest::addRow("blanks and a line break") << "   \n" << ProblemKind::empty << "" << "Type or paste an address";
+    QTest::addRow("ftp") << "ftp://host/x" << ProblemKind::unsupportedScheme << "ftp"
                          << QStringLiteral("“ftp://” isn’t a file-sharing address");
-    QTest::addRow("FTP as typed") << "FTP://host" << Kind::unsupportedScheme << "FTP"
+    QTest::addRow("FTP as typed") << "FTP://host" << ProblemKind::unsupportedScheme << "FTP"
                                   << QStringLiteral("“FTP://” isn’t a file-sharing address");
-    QTest::addRow("empty scheme") << "://host" << Kind::unsupportedScheme << ""
+    QTest::addRow("empty scheme") << "://host" << ProblemKind::unsupportedScheme << ""
                                   << QStringLiteral("“://” isn’t a file-sharing address");
-    QTest::addRow("scheme before host check") << "ftp://" << Kind::unsupportedScheme << "ftp"
+    QTest::addRow("scheme before host check") << "ftp://" << ProblemKind::unsupportedScheme << "ftp"
                                               << QStringLiteral("“ftp://” isn’t a file-sharing address");
-    QTest::addRow("scheme only") << "smb://" << Kind::missingHost << "" << "Add a server name";
-    QTest::addRow("user only") << "smb://@/share" << Kind::missingHost << "" << "Add a server name";
-    QTest::addRow("unclosed bracket") << "smb://[fe80::1/share" << Kind::unclosedBracket << ""
+    QTest::addRow("scheme only") << "smb://" << ProblemKind::missingHost << "" << "Add a server name";
+    QTest::addRow("user only") << "smb://@/share" << ProblemKind::missingHost << "" << "Add a server name";
+    QTest::addRow("unclosed bracket") << "smb://[fe80::1/share" << ProblemKind::unclosedBracket << ""
                                       << "Add the closing “]” after the server’s address";
-    QTest::addRow("unclosed bracket, being typed") << "http://[::1" << Kind::unclosedBracket << ""
+    QTest::addRow("unclosed bracket, being typed") << "http://[::1" << ProblemKind::unclosedBracket << ""
                                                    << "Add the closing “]” after the server’s address";
-    QTest::addRow("unclosed bracket, empty") << "smb://[" << Kind::unclosedBracket << ""
+    QTest::addRow("unclosed bracket, empty") << "smb://[" << ProblemKind::unclosedBracket << ""
                                              << "Add the closing “]” after the server’s address";
-    QTest::addRow("empty brackets") << "smb://[]/x" << Kind::missingHost << "" << "Add a server name";
-    QTest::addRow("blank host") << "smb://%20%20/x" << Kind::missingHost << "" << "Add a server name";
-    QTest::addRow("host before port") << "smb://:abc" << Kind::missingHost << "" << "Add a server name";
-    QTest::addRow("port without host") << "smb://:445/x" << Kind::missingHost << "" << "Add a server name";
-    QTest::addRow("letters") << "smb://host:abc/x" << Kind::badPort << "abc"
+    QTest::addRow("empty brackets") << "smb://[]/x" << ProblemKind::missingHost << "" << "Add a server name";
+    QTest::addRow("blank host") << "smb://%20%20/x" << ProblemKind::missingHost << "" << "Add a server name";
+    QTest::addRow("host before port") << "smb://:abc" << ProblemKind::missingHost << "" << "Add a server name";
+    QTest::addRow("port without host") << "smb://:445/x" << ProblemKind::missingHost << "" << "Add a server name";
+    QTest::addRow("letters") << "smb://host:abc/x" << ProblemKind::badPort << "abc"
                              << QStringLiteral("“abc” isn’t a port number");
-    QTest::addRow("zero") << "smb://host:0" << Kind::badPort << "0" << QStringLiteral("“0” isn’t a port number");
-    QTest::addRow("too high") << "smb://host:65536" << Kind::badPort << "65536"
+    QTest::addRow("zero") << "smb://host:0" << ProblemKind::badPort << "0" << QStringLiteral("“0” isn’t a port number");
+    QTest::addRow("too high") << "smb://host:65536" << ProblemKind::badPort << "65536"
                               << QStringLiteral("“65536” isn’t a port number");
-    QTest::addRow("far too high") << "smb://host:99999999999999999999" << Kind::badPort << "99999999999999999999"
+    QTest::addRow("far too high") << "smb://host:99999999999999999999" << ProblemKind::badPort << "99999999999999999999"
                                   << QStringLiteral("“99999999999999999999” isn’t a port number");
-    QTest::addRow("negative") << "smb://host:-445" << Kind::badPort << "-445"
+    QTest::addRow("negative") << "smb://host:-445" << ProblemKind::badPort << "-445"
                               << QStringLiteral("“-445” isn’t a port number");
-    QTest::addRow("sign alone") << "smb://host:+" << Kind::badPort << "+" << QStringLiteral("“+” isn’t a port number");
-    QTest::addRow("blank in port") << "smb://host: 445/x" << Kind::badPort << " 445"
+    QTest::addRow("sign alone") << "smb://host:+" << ProblemKind::badPort << "+" << QStringLiteral("“+” isn’t a port number");
+    QTest::addRow("blank in port") << "smb://host: 445/x" << ProblemKind::badPort << " 445"
                                    << QStringLiteral("“ 445” isn’t a port number");
-    QTest::addRow("bracketed bad port") << "smb://[fe80::1]:x1/s" << Kind::badPort << "x1"
+    QTest::addRow("bracketed bad port") << "smb://[fe80::1]:x1/s" << ProblemKind::badPort << "x1"
                                         << QStringLiteral("“x1” isn’t a port number");
 }
 
 void TestShareAddress::problems()
 {
     QFETCH(QString, text);
-    QFETCH(Kind, kind);
+    QFETCH(ProblemKind, kind);
     QFETCH(QString, payload);
     const ShareAddress::ParseResult result = ShareAddress::parse(text);
     QVERIFY(!result.ok());

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Answers = QList<std::optional<VolumeHealth>>;
+using HealthAnswers = QList<std::optional<VolumeHealth>>;
 
 const VolumeHealth fakeHealth = VolumeHealth::healthy(4096 * 1000, 4096 * 250);
 
@@ -69,7 +69,7 @@ struct Fixture
     }
 };
 
-StaleDetector::Done recordInto(Answers &answers, QList<Qt::HANDLE> *threads = nullptr)
+StaleDetector::Done recordHealthInto(HealthAnswers &answers, QList<Qt::HANDLE> *threads = nullptr)
 {
     return [&answers, threads](std::optional<VolumeHealth> health) {
         answers << health;
@@ -101,8 +101,8 @@ private Q_SLOTS:
 void tst_StaleDetector::realVolumeAnswersHealthy()
 {
     StaleDetector detector;
-    Answers answers;
-    detector.check(QDir::tempPath(), 3600, this, recordInto(answers));
+    HealthAnswers answers;
+    detector.check(QDir::tempPath(), 3600, this, recordHealthInto(answers));
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QVERIFY(answers.first());
     QVERIFY(answers.first()->isHealthy());
@@ -118,8 +118,8 @@ void tst_StaleDetector::missingPathAnswersNoneWithoutWaiting()
     QCOMPARE(StaleDetector::statvfsCall(missing), std::nullopt);
 
     // With an hour's timeout, only the failed call itself can have answered.
-    Answers answers;
-    detector.check(missing, 3600, this, recordInto(answers));
+    HealthAnswers answers;
+    detector.check(missing, 3600, this, recordHealthInto(answers));
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
     QCOMPARE(answers.first(), std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(!detector.isInFlight(missing), Patience::ms);
@@ -171,13 +171,13 @@ void tst_StaleDetector::overlappingCheck()
     QFETCH(bool, stale);
 
     Fixture f;
-    Answers first;
-    f.detector->check(QStringLiteral("/hung/a"), 3600, &f.context, recordInto(first));
+    HealthAnswers first;
+    f.detector->check(QStringLiteral("/hung/a"), 3600, &f.context, recordHealthInto(first));
     QVERIFY(f.volume->entered.tryAcquire(1, 5000));
 
     f.volume->now += runningMs;
-    Answers second;
-    f.detector->check(QStringLiteral("/hung/a"), 4.0, &f.context, recordInto(second));
+    HealthAnswers second;
+    f.detector->check(QStringLiteral("/hung/a"), 4.0, &f.context, recordHealthInto(second));
     QVERIFY2(second.isEmpty(), "answered inside check(), not from the event loop");
     QTRY_COMPARE_WITH_TIMEOUT(second.size(), 1, Patience::ms);
     QCOMPARE(second.first(), stale ? std::optional(VolumeHealth::stale()) : std::nullopt);
@@ -195,8 +195,8 @@ void tst_StaleDetector::blockedCallTimesOutAndFreesPathWhenItReturns()
 {
     Fixture f;
     const QString path = QStringLiteral("/hung/b");
-    Answers first;
-    f.detector->check(path, 0.05, &f.context, recordInto(first));
+    HealthAnswers first;
+    f.detector->check(path, 0.05, &f.context, recordHealthInto(first));
     QVERIFY(f.volume->entered.tryAcquire(1, 5000));
     QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, Patience::ms);
     QCOMPARE(first.first(), std::optional(VolumeHealth::stale()));
@@ -206,8 +206,8 @@ void tst_StaleDetector::blockedCallTimesOutAndFreesPathWhenItReturns()
     f.volume->gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(!f.detector->isInFlight(path), Patience::ms);
 
-    Answers next;
-    f.detector->check(path, 3600, &f.context, recordInto(next));
+    HealthAnswers next;
+    f.detector->check(path, 3600, &f.context, recordHealthInto(next));
     QTRY_COMPARE_WITH_TIMEOUT(next.size(), 1, Patience::ms);
     QCOMPARE(next.first(), std::optional(fakeHealth));
     QCOMPARE(f.volume->calls.load(), 2);
@@ -217,13 +217,13 @@ void tst_StaleDetector::blockedCallTimesOutAndFreesPathWhenItReturns()
 void tst_StaleDetector::differentPathsDoNotWaitForEachOther()
 {
     Fixture f;
-    Answers hung;
-    Answers other;
-    Answers missing;
-    f.detector->check(QStringLiteral("/hung/c"), 3600, &f.context, recordInto(hung));
+    HealthAnswers hung;
+    HealthAnswers other;
+    HealthAnswers missing;
+    f.detector->check(QStringLiteral("/hung/c"), 3600, &f.context, recordHealthInto(hung));
     QVERIFY(f.volume->entered.tryAcquire(1, 5000));
-    f.detector->check(QStringLiteral("/ok/d"), 3600, &f.context, recordInto(other));
-    f.detector->check(QStringLiteral("/missing/e"), 3600, &f.context, recordInto(missing));
+    f.detector->check(QStringLiteral("/ok/d"), 3600, &f.context, recordHealthInto(other));
+    f.detector->check(QStringLiteral("/missing/e"), 3600, &f.context, recordHealthInto(missing));
 
     QTRY_COMPARE_WITH_TIMEOUT(other.size(), 1, Patience::ms);
     QCOMPARE(other.first(), std::optional(fakeHealth));
@@ -237,9 +237,9 @@ void tst_StaleDetector::answersOnContextThreadFromSmallThread()
 {
     Fixture f;
     f.volume->hang = false;
-    Answers answers;
+    HealthAnswers answers;
     QList<Qt::HANDLE> threads;
-    f.detector->check(QStringLiteral("/ok/f"), 3600, &f.context, recordInto(answers, &threads));
+    f.detector->check(QStringLiteral("/ok/f"), 3600, &f.context, recordHealthInto(answers, &threads));
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
 
     QCOMPARE(threads.first(), QThread::currentThreadId());
@@ -252,9 +252,9 @@ void tst_StaleDetector::contextGoneFirstGetsNoAnswer()
 {
     Fixture f;
     const QString path = QStringLiteral("/hung/g");
-    Answers orphaned;
+    HealthAnswers orphaned;
     auto *context = new QObject;
-    f.detector->check(path, 0.01, context, recordInto(orphaned));
+    f.detector->check(path, 0.01, context, recordHealthInto(orphaned));
     QVERIFY(f.volume->entered.tryAcquire(1, 5000));
     delete context;
 
@@ -262,8 +262,8 @@ void tst_StaleDetector::contextGoneFirstGetsNoAnswer()
     f.volume->gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(!f.detector->isInFlight(path), Patience::ms);
 
-    Answers next;
-    f.detector->check(path, 3600, &f.context, recordInto(next));
+    HealthAnswers next;
+    f.detector->check(path, 3600, &f.context, recordHealthInto(next));
     QTRY_COMPARE_WITH_TIMEOUT(next.size(), 1, Patience::ms);
     QVERIFY(orphaned.isEmpty());
 }
@@ -271,8 +271,8 @@ void tst_StaleDetector::contextGoneFirstGetsNoAnswer()
 void tst_StaleDetector::detectorGoneFirstStillAnswers()
 {
     Fixture f;
-    Answers answers;
-    f.detector->check(QStringLiteral("/hung/h"), 3600, &f.context, recordInto(answers));
+    HealthAnswers answers;
+    f.detector->check(QStringLiteral("/hung/h"), 3600, &f.context, recordHealthInto(answers));
     QVERIFY(f.volume->entered.tryAcquire(1, 5000));
     f.detector.reset();
 

@@ -17,8 +17,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-Q_DECLARE_METATYPE(std::optional<Appearance>)
-
 namespace {
 
 // A window as the application opens them: stock controls on the application's palette.

@@ -1,3 +1,5 @@
+#include "ReduceMotionSetting.h"
+
 #include <ButtonFeel.h>
 #include <CapacityRule.h>
 #include <Kicker.h>
@@ -23,12 +25,6 @@
 #include <limits>
 
 namespace {
-
-struct ReduceMotion
-{
-    explicit ReduceMotion(bool on) { qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0"); }
-    ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", "0"); }
-};
 
 void finish(MotionValue *value)
 {
@@ -187,7 +183,7 @@ private Q_SLOTS:
     void capacityChangesEaseIn()
     {
         QFETCH(bool, reduce);
-        ReduceMotion setting(reduce);
+        ReduceMotionSetting setting(reduce);
         CapacityRule rule(0.2);
         rule.setUsed(0.8);
         QCOMPARE(rule.accessibleName(), QStringLiteral("80 percent used"));
@@ -413,7 +409,7 @@ private Q_SLOTS:
     void pressingThePrimaryButtonShrinksItUnlessMotionIsReduced()
     {
         QFETCH(bool, reduce);
-        ReduceMotion setting(reduce);
+        ReduceMotionSetting setting(reduce);
         QPushButton button(QStringLiteral("Save & Connect"));
         PrimaryButtonStyle::apply(&button);
         // Tall enough that 97 % leaves the top row clear.

@@ -18,8 +18,6 @@
 
 #include <gio/gio.h>
 
-Q_DECLARE_METATYPE(std::optional<Appearance>)
-
 namespace {
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");

@@ -1,5 +1,6 @@
 #include "GnomeInterfaceSchema.h"
 #include "Patience.h"
+#include "ReduceMotionSetting.h"
 
 #include <Motion.h>
 #include <MotionValue.h>
@@ -34,12 +35,6 @@ void setGnomeAnimations(bool enabled)
     g_settings_set_boolean(settings, "enable-animations", enabled);
     g_object_unref(settings);
 }
-
-struct ReduceMotion
-{
-    explicit ReduceMotion(bool on) { qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0"); }
-    ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", "0"); }
-};
 
 } // namespace
 
@@ -96,7 +91,7 @@ private Q_SLOTS:
     void withMotionExposesTheRunningAnimation()
     {
         QFETCH(bool, reduce);
-        ReduceMotion setting(reduce);
+        ReduceMotionSetting setting(reduce);
         QVERIFY(!Motion::current());
         bool ran = false;
         withMotion(Motion::spring(), [&] {
@@ -181,7 +176,7 @@ private Q_SLOTS:
     void motionValueAnimatesInsideAnAnimatedChange()
     {
         QFETCH(bool, reduce);
-        ReduceMotion setting(reduce);
+        ReduceMotionSetting setting(reduce);
         MotionValue value(0.0);
         withMotion(Motion::spring(), [&] { value.follow(10.0); });
         QVERIFY(value.isAnimating());

@@ -1,4 +1,5 @@
 #include "Patience.h"
+#include "ReduceMotionSetting.h"
 #include <SignalLine.h>
 
 #include <QAbstractEventDispatcher>
@@ -94,12 +95,6 @@ private:
     QList<QRegion> &m_painted;
 };
 
-struct ReduceMotion
-{
-    explicit ReduceMotion(bool on) { qputenv("QUILLMERE_REDUCE_MOTION", on ? "1" : "0"); }
-    ~ReduceMotion() { qputenv("QUILLMERE_REDUCE_MOTION", "0"); }
-};
-
 // A dashed line 400 × 30 in a window not yet shown, its dashes on a clock the test sets.
 struct MarchingLine
 {
@@ -110,7 +105,7 @@ struct MarchingLine
         line->setClock([this] { return seconds; });
     }
 
-    ReduceMotion motion{false};
+    ReduceMotionSetting motion{false};
     QWidget window;
     SignalLine *line;
     double seconds = 1000.0;
@@ -451,7 +446,7 @@ private Q_SLOTS:
         QFETCH(LineContinuity, continuity);
         QFETCH(bool, reduce);
         QFETCH(bool, marching);
-        ReduceMotion setting(reduce);
+        ReduceMotionSetting setting(reduce);
         QWidget window;
         auto *line = new SignalLine(samples({10.0, 12.0}), continuity, 40, std::nullopt, 1.7, 4, &window);
         line->resize(400, 30);
@@ -611,7 +606,7 @@ private Q_SLOTS:
         auto *line = new SignalLine(Samples(), LineContinuity::dashed, 40, std::nullopt, 1.7, 4, &window);
         window.show();
         QVERIFY(line->isMarching());
-        ReduceMotion setting(true);
+        ReduceMotionSetting setting(true);
         QTimer *ticker = activeTimers().value(0);
         QVERIFY(ticker);
         QVERIFY(QMetaObject::invokeMethod(ticker, "timeout", Qt::DirectConnection));
