@@ -126,8 +126,8 @@ endfunction()
 
 # quillmere_add_test_entries(<name> PROGRAM <program> COMMAND <command...>
 #                            [GROUP <group> <function[:data tag]>...]...)
-# Registers the QtTest program <program> (its path), run by <command> (the program itself, or a wrapper
-# that ends with it), as the ctest entry <name>. A program that takes minutes would hold up
+# Registers the QtTest program <program> (its path), run by <command> (the program itself,
+# or a wrapper that ends with it), as the ctest entry <name>. A program that takes minutes would hold up
 # the phase that runs it, however many cores wait beside it: each GROUP makes an entry
 # <name>:<group> that runs just the named test functions, and <name> runs the rest, found when
 # it starts (tests/run-other-functions), so a function added later runs without a word here.
