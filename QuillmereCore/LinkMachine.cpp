@@ -134,8 +134,15 @@ Actions onMounted(LinkMachine &m, bool appeared)
             m.phase = Phase::serverDown;
         return {};
     }
+    // A line that is out is back only once its new mount answers a health check: a share
+    // whose requests hang still mounts, and a recovery told now would be followed by a
+    // second drop within the same outage.
+    if (m.dropped) {
+        m.phase = Phase::stale;
+        return {};
+    }
     m.phase = Phase::connected;
-    return noteRecovered(m);
+    return {};
 }
 
 Actions onMountDisappeared(LinkMachine &m, const QDateTime &now)

@@ -74,7 +74,7 @@ StaleDetector::StaleDetector(StatCall statCall, MonotonicClock clock)
 
 StaleDetector::~StaleDetector() = default;
 
-void StaleDetector::check(const QString &path, double timeout, QObject *context, Done done)
+void StaleDetector::check(const QString &path, double timeout, QObject *context, Done done, Done late)
 {
     if (!context)
         return;
@@ -112,7 +112,16 @@ void StaleDetector::check(const QString &path, double timeout, QObject *context,
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(
         worker, &QThread::finished, context,
-        [once, result, done] { once->run([&] { done(*result); }); }, Qt::QueuedConnection);
+        [once, result, done, late] {
+            bool inTime = false;
+            once->run([&] {
+                inTime = true;
+                done(*result);
+            });
+            if (!inTime && late && *result)
+                late(*result);
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(timeoutMs, Qt::PreciseTimer, context,
                        [once, done] { once->run([&] { done(VolumeHealth::stale()); }); });
     worker->start();

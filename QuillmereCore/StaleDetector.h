@@ -33,7 +33,10 @@ public:
     // or when the path's previous call has been blocked for at least `timeout`; none when
     // the call failed, or when the path's previous call is still running but started
     // less than `timeout` ago (no verdict yet). A path in flight starts nothing new.
-    void check(const QString &path, double timeout, QObject *context, Done done);
+    // A call that was answered stale because its time ran out still counts when it returns:
+    // `late` hears what it returned, once, on `context`'s thread (nothing when it failed).
+    // A volume that answers slowly is alive, and one that wakes answers at once.
+    void check(const QString &path, double timeout, QObject *context, Done done, Done late = {});
 
     bool isInFlight(const QString &path) const;
 

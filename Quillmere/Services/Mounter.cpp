@@ -105,7 +105,7 @@ void Mounter::unmount(const QString &mountPoint, Eject how, Clock &clock, QObjec
             done(unmounted ? std::nullopt : plainError);
         });
     };
-    if (how == Eject::strong) {
+    if (how == Eject::strong || how == Eject::unlessInUse) {
         deadline = clock.after(strongPlainDeadline, context, [decided, force] {
             if (std::exchange(*decided, true))
                 return;
@@ -117,7 +117,7 @@ void Mounter::unmount(const QString &mountPoint, Eject how, Clock &clock, QObjec
             return;
         if (deadline)
             deadline->cancel();
-        if (!error || how == Eject::plain)
+        if (!error || how == Eject::plain || how == Eject::unlessInUse)
             done(error);
         else
             force(error);

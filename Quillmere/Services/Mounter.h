@@ -58,6 +58,10 @@ public:
         plain,  // the ordinary eject only
         strong, // the ordinary eject; forced when it fails or has not finished in strongPlainDeadline
         forced, // forced at once: the volume is known not to answer
+        // The ordinary eject, forced only when it has not finished in strongPlainDeadline: a
+        // volume with files open refuses it at once, and keeps them; one that holds none
+        // but no longer answers goes.
+        unlessInUse,
     };
     static constexpr double strongPlainDeadline = 10.0;
 

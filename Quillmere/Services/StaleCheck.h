@@ -18,6 +18,7 @@ public:
 
     // Answers once, on context's thread: healthy with its sizes, stale when the volume did
     // not answer within `timeout` seconds, failed when it answered with an error, none when
-    // the check itself failed.
-    virtual void check(const QString &path, double timeout, QObject *context, Done done) = 0;
+    // the check itself failed. When the answer was stale because the time ran out and the
+    // volume answers after all, `late` gets that answer, once, on context's thread.
+    virtual void check(const QString &path, double timeout, QObject *context, Done done, Done late) = 0;
 };

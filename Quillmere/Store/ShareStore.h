@@ -259,6 +259,10 @@ private:
     bool mayLogIn(const ShareSpec &spec);
     // The line's attempt ended; the lines waiting for its account take their turn.
     void endLoginTurn(const QUuid &id, LoginAnswer answer);
+    // The account's turn goes to the lines waiting for it, in order.
+    void passLoginTurn(const QString &account);
+    // A login the server leaves unanswered for a short while gives up the account's turn.
+    void watchLoginTurn(const ShareSpec &spec, quint64 token);
     void loginAccepted(const ShareSpec &spec);
     void loginRefused(const ShareSpec &spec, bool noticed);
     // The account's lines that failed on its refused password try again by themselves.
@@ -276,6 +280,10 @@ private:
     void finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done);
     void checkHealth(std::function<void()> done);
     void healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health);
+    void lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, bool askAgain);
+    void checkNow(const QUuid &id, bool askAgainIfLate);
+    // A probe pass now, or right after the one that runs.
+    void probeSoon();
     void shareFailed(const QUuid &id, const QString &mountPoint, int code);
     void mountHung(const QUuid &id);
     bool isOutWhileServerAnswers(const QUuid &id) const;
@@ -315,6 +323,7 @@ private:
     bool m_loading = false;
     bool m_started = false;
     bool m_probing = false;
+    bool m_probeAgain = false;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
     // Lines Connect All is connecting: with one keyring item, they take turns to log in.
@@ -343,6 +352,9 @@ private:
     // The line whose login an untrusted account waits on, and the lines waiting.
     QHash<QString, QUuid> m_loginTurns;
     QHash<QString, QList<QUuid>> m_loginQueue;
+    // Accounts whose turn passed on while a login was still unanswered, and that line: one
+    // such login at a time, so that a changed password is refused at most twice.
+    QHash<QString, QUuid> m_overdueLogins;
     // Consecutive probe passes in which a line's mount did not answer while its server did.
     QHash<QUuid, int> m_hungPasses;
     // Lines whose mounts hang, by server, while that server's service is asked whether it answers.

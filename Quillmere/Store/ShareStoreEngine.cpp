@@ -177,6 +177,7 @@ void ShareStore::performMount(const ShareSpec &spec)
         return;
     }
     const quint64 token = beginAttempt(id, interactive);
+    watchLoginTurn(spec, token);
     if (!spec.askEveryTime) {
         readPassword(id, token, interactive);
         return;
@@ -381,11 +382,13 @@ void ShareStore::finishMount(const QUuid &id, quint64 token, const ShareSpec &st
         endLoginTurn(id, login);
         return;
     }
-    setLastError(id, std::nullopt);
     log(ActivityEvent::Kind::mounted, name,
         outcome.mountPoint ? QStringLiteral("Mounted at ") + *outcome.mountPoint : QStringLiteral("Mounted"));
     saveEvents();
     apply(LinkMachine::Event::mountSucceeded(), id);
+    // A line that is out keeps saying why until its new mount answers.
+    if (const ShareRuntime *runtime = runtimeOf(id); runtime && runtime->machine.phase == LinkMachine::Phase::connected)
+        setLastError(id, std::nullopt);
     refreshMounts(volumes);
     endLoginTurn(id, login);
 }
@@ -547,6 +550,10 @@ void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
                 saveEvents();
             }
             apply(LinkMachine::Event::mountAppeared(), spec.id);
+            // The outage ends when the new mount answers: it is asked now, not a pass later.
+            if (const ShareRuntime *now = runtimeOf(spec.id); now && now->machine.isMounted
+                && now->machine.phase == LinkMachine::Phase::stale)
+                checkNow(spec.id, true);
         } else if (old && !fresh) {
             if (ShareRuntime *current = runtimeOf(spec.id)) {
                 current->health.reset();
@@ -736,6 +743,8 @@ void ShareStore::probeAll(std::function<void()> done)
         m_probing = false;
         if (done)
             done();
+        if (std::exchange(m_probeAgain, false))
+            probeAll();
     };
     m_lastProbe = now();
     m_lastProbeSteadyMs = services().clock->steadyMs();
@@ -883,6 +892,10 @@ void ShareStore::checkHealth(std::function<void()> done)
         return;
     }
     pass->ask = [this](const std::shared_ptr<Pass> &pass, const Check &check) {
+        const auto late = [this, id = check.id, path = check.path](const std::optional<VolumeHealth> &health) {
+            if (health)
+                lateAnswered(id, path, *health, true);
+        };
         services().staleCheck->check(check.path, HealthTimeout, this,
                                      [this, pass, check](const std::optional<VolumeHealth> &health) {
             const bool out = isOutWhileServerAnswers(check.id);
@@ -911,7 +924,7 @@ void ShareStore::checkHealth(std::function<void()> done)
             }
             if (--pass->remaining == 0 && pass->done)
                 pass->done();
-        });
+        }, late);
     };
     for (const Check &check : std::as_const(checks))
         pass->ask(pass, check);
@@ -923,6 +936,57 @@ bool ShareStore::isOutWhileServerAnswers(const QUuid &id) const
     const auto runtime = m_runtime.constFind(id);
     return runtime != m_runtime.constEnd() && runtime->machine.isMounted && runtime->machine.serverReachable == true
         && runtime->machine.phase != LinkMachine::Phase::connected;
+}
+
+// A check that ran out of time and answered after all: the mount is alive, however slow,
+// and the count of passes without an answer starts again. A line that is out is asked once
+// more at once, so that a mount whose server woke is back now rather than a pass or two
+// later, while one that is only slow stays out until it answers in time. When the line
+// waits for its server, that server is probed now.
+void ShareStore::lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, bool askAgain)
+{
+    const ShareRuntime *current = runtimeOf(id);
+    if (!current || !current->volume || current->volume->mountPoint != path || health.isStale())
+        return;
+    m_hungPasses.remove(id);
+    if (health.isFailed()) {
+        healthAnswered(id, path, health);
+        return;
+    }
+    if (!current->machine.isMounted || current->machine.phase == LinkMachine::Phase::connected)
+        return;
+    if (current->machine.serverIsDown())
+        probeSoon();
+    else if (askAgain)
+        checkNow(id, false);
+}
+
+// One line's mount asked outside a probe pass: a check that runs out of time here is not
+// a pass without an answer, and changes nothing.
+void ShareStore::checkNow(const QUuid &id, bool askAgainIfLate)
+{
+    const ShareRuntime *runtime = runtimeOf(id);
+    if (!runtime || !runtime->volume)
+        return;
+    const QString path = runtime->volume->mountPoint;
+    services().staleCheck->check(
+        path, HealthTimeout, this,
+        [this, id, path](const std::optional<VolumeHealth> &health) {
+            if (health && !health->isStale())
+                healthAnswered(id, path, health);
+        },
+        [this, id, path, askAgainIfLate](const std::optional<VolumeHealth> &health) {
+            if (health)
+                lateAnswered(id, path, *health, askAgainIfLate);
+        });
+}
+
+void ShareStore::probeSoon()
+{
+    if (m_probing)
+        m_probeAgain = true;
+    else
+        probeAll();
 }
 
 void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health)
@@ -954,7 +1018,11 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     }
     current->health = health;
     publish(&ShareStore::runtimeChanged);
+    const bool wasOut = current->machine.phase != LinkMachine::Phase::connected;
     apply(LinkMachine::Event::mountResponsive(), id);
+    const ShareRuntime *now = runtimeOf(id);
+    if (wasOut && now && now->machine.phase == LinkMachine::Phase::connected)
+        setLastError(id, std::nullopt);
 }
 
 // A mount that answers that its share is gone or its login refused is dead: the line says
@@ -983,8 +1051,9 @@ void ShareStore::shareFailed(const QUuid &id, const QString &mountPoint, int cod
 // session the server no longer serves: the file layer then waits on it rather than
 // failing. Three passes in a row (15 s at the shortest probe interval) pass over a server
 // that is only slow, as a mount that answers at all, however late, starts the count
-// again. Then the server's own service is asked on a fresh connection: a stopped server
-// still takes connections but does not answer, and its mounts come back with it.
+// again (lateAnswered). Then the server's own service is asked on a fresh connection: a
+// stopped server still takes connections but does not answer, and its mounts come back
+// with it.
 void ShareStore::mountHung(const QUuid &id)
 {
     const ShareRuntime *runtime = runtimeOf(id);
@@ -1030,15 +1099,28 @@ void ShareStore::letHungMountGo(const QUuid &id)
     letGo(id, mountPoint, QStringLiteral("Not responding while %1 answers: connecting again.").arg(serverLabel(*spec)));
 }
 
+// Files open on the mount are not torn from the programs holding them: the eject is an
+// ordinary one, which a volume in use refuses. The mount then stays, the line stays out
+// with its reason, and ejecting it is the user's word.
 void ShareStore::letGo(const QUuid &id, const QString &mountPoint, const QString &why)
 {
+    const ShareRuntime *runtime = runtimeOf(id);
+    const bool toldAlready = runtime && runtime->lastError == why;
     setLastError(id, why);
-    if (const std::optional<ShareSpec> spec = specWithID(id)) {
+    if (const std::optional<ShareSpec> spec = specWithID(id); spec && !toldAlready) {
         log(ActivityEvent::Kind::failed, spec->name, why);
         saveEvents();
     }
-    services().mounter->unmount(mountPoint, Mounter::Eject::forced, *services().clock, this,
-                                [this](const std::optional<QString> &) { refreshMounts(); });
+    services().mounter->unmount(mountPoint, Mounter::Eject::unlessInUse, *services().clock, this,
+                                [this, id, mountPoint](const std::optional<QString> &error) {
+                                    refreshMounts();
+                                    if (!error)
+                                        return;
+                                    const ShareRuntime *runtime = runtimeOf(id);
+                                    if (runtime && runtime->volume && runtime->volume->mountPoint == mountPoint
+                                        && !runtime->machine.isMounted)
+                                        apply(LinkMachine::Event::mountAppeared(), id);
+                                });
 }
 
 void ShareStore::start()

@@ -7,6 +7,9 @@
 
 namespace {
 
+// How long an account's turn to log in waits for a login the server has not answered.
+constexpr double LoginTurnBound = 3.0;
+
 QString refusedText()
 {
     return Mounter::describe(80);
@@ -62,18 +65,51 @@ void ShareStore::endLoginTurn(const QUuid &id, LoginAnswer answer)
         if (it.value() == id)
             ended.append(it.key());
     }
-    for (const QString &account : std::as_const(ended)) {
-        m_loginTurns.remove(account);
-        // In order: once trusted or refused, every waiting line goes on or fails at once;
-        // after an answer that said nothing of the password, the first takes the next turn.
-        const QList<QUuid> waiting = m_loginQueue.take(account);
-        for (const QUuid &next : waiting) {
-            const ShareRuntime *runtime = runtimeOf(next);
-            const std::optional<ShareSpec> line = specWithID(next);
-            if (line && runtime && runtime->machine.phase == LinkMachine::Phase::mounting && !m_attempts.contains(next))
-                performMount(*line);
+    for (auto it = m_overdueLogins.begin(); it != m_overdueLogins.end();) {
+        if (it.value() != id) {
+            ++it;
+            continue;
         }
+        // A late answer that says whether the password stands ends the turn of the line
+        // that took over: the waiting lines need not wait for that one too.
+        if (answer != LoginAnswer::none && !ended.contains(it.key()))
+            ended.append(it.key());
+        it = m_overdueLogins.erase(it);
     }
+    for (const QString &account : std::as_const(ended))
+        passLoginTurn(account);
+}
+
+void ShareStore::passLoginTurn(const QString &account)
+{
+    m_loginTurns.remove(account);
+    // In order: once trusted or refused, every waiting line goes on or fails at once;
+    // after an answer that said nothing of the password, the first takes the next turn.
+    const QList<QUuid> waiting = m_loginQueue.take(account);
+    for (const QUuid &next : waiting) {
+        const ShareRuntime *runtime = runtimeOf(next);
+        const std::optional<ShareSpec> line = specWithID(next);
+        if (line && runtime && runtime->machine.phase == LinkMachine::Phase::mounting && !m_attempts.contains(next))
+            performMount(*line);
+    }
+}
+
+// The server answers a login at once, with yes or no; a mount may still hang after it, on a
+// share that stopped answering, until its deadline. So a turn waits only a short while for
+// its line's answer, and then the next line logs in while that one goes on. Only one turn
+// passes so until the overdue login answers: a changed password costs the account at most
+// two refused logins.
+void ShareStore::watchLoginTurn(const ShareSpec &spec, quint64 token)
+{
+    const std::optional<QString> account = accountOf(spec);
+    if (!account || m_loginTurns.value(*account) != spec.id)
+        return;
+    services().clock->after(LoginTurnBound, this, [this, id = spec.id, token, account = *account] {
+        if (!isCurrentAttempt(id, token) || m_loginTurns.value(account) != id || m_overdueLogins.contains(account))
+            return;
+        m_overdueLogins.insert(account, id);
+        passLoginTurn(account);
+    });
 }
 
 void ShareStore::loginAccepted(const ShareSpec &spec)

@@ -230,9 +230,14 @@ void tst_LinkMachine::transitions_data()
         << machine({.server = true, .detached = true}) << none;
 
     // mountSucceeded and mountAppeared
-    QTest::addRow("mount success after a drop recovers")
+    // A new mount may hang where the old one did: the outage ends when it answers.
+    QTest::addRow("mount success after a drop waits for the mount to answer")
         << machine({.phase = Phase::mounting, .attempt = 2, .dropped = true}) << Event::mountSucceeded()
-        << machine({.phase = Phase::connected, .mounted = true}) << recovered;
+        << machine({.phase = Phase::stale, .mounted = true, .dropped = true}) << none;
+    QTest::addRow("volume appearing after a drop waits for the mount to answer")
+        << machine({.phase = Phase::waiting, .server = true, .attempt = 2, .next = at(5), .dropped = true})
+        << Event::mountAppeared() << machine({.phase = Phase::stale, .mounted = true, .server = true, .dropped = true})
+        << none;
     QTest::addRow("mount success connects even with the server down")
         << machine({.phase = Phase::mounting, .server = false}) << Event::mountSucceeded()
         << machine({.phase = Phase::connected, .mounted = true, .server = false}) << none;
@@ -344,10 +349,10 @@ void tst_LinkMachine::transitions_data()
         << machine({.phase = Phase::connected, .mounted = true, .detached = true}) << Event::mountBroken(true)
         << machine({.phase = Phase::failed, .attempt = 1, .dropped = true, .detached = true, .lost = true})
         << dropped;
-    QTest::addRow("share back: the mount recovers and the loss is forgotten")
+    QTest::addRow("share back: the loss is forgotten, the outage lasts until the mount answers")
         << machine({.phase = Phase::mounting, .server = true, .attempt = 3, .dropped = true, .lost = true})
-        << Event::mountSucceeded() << machine({.phase = Phase::connected, .mounted = true, .server = true})
-        << recovered;
+        << Event::mountSucceeded()
+        << machine({.phase = Phase::stale, .mounted = true, .server = true, .dropped = true}) << none;
     QTest::addRow("eject forgets the loss")
         << machine({.phase = Phase::waiting, .attempt = 2, .next = at(20), .dropped = true, .lost = true})
         << Event::userUnmount() << machine({.detached = true}) << none;

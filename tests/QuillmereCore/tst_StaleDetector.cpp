@@ -92,6 +92,8 @@ private Q_SLOTS:
     void overlappingCheck_data();
     void overlappingCheck();
     void blockedCallTimesOutAndFreesPathWhenItReturns();
+    void callThatReturnsLateIsStillHeard_data();
+    void callThatReturnsLateIsStillHeard();
     void differentPathsDoNotWaitForEachOther();
     void answersOnContextThreadFromSmallThread();
     void contextGoneFirstGetsNoAnswer();
@@ -212,6 +214,45 @@ void tst_StaleDetector::blockedCallTimesOutAndFreesPathWhenItReturns()
     QCOMPARE(next.first(), std::optional(fakeHealth));
     QCOMPARE(f.volume->calls.load(), 2);
     QCOMPARE(first.size(), 1);
+}
+
+// A slow volume is alive, and a woken one answers at once: what a call returns after its
+// time ran out reaches the caller as a late answer, once, and only then.
+void tst_StaleDetector::callThatReturnsLateIsStillHeard_data()
+{
+    QTest::addColumn<bool>("inTime");
+    QTest::addRow("returns after its time") << false;
+    QTest::addRow("returns in time") << true;
+}
+
+void tst_StaleDetector::callThatReturnsLateIsStillHeard()
+{
+    QFETCH(bool, inTime);
+    Fixture f;
+    const QString path = QStringLiteral("/hung/late");
+    HealthAnswers answers;
+    HealthAnswers late;
+    HealthAnswers overlapping;
+    f.detector->check(path, inTime ? 3600 : 0.05, &f.context, recordHealthInto(answers), recordHealthInto(late));
+    QVERIFY(f.volume->entered.tryAcquire(1, 5000));
+    if (!inTime) {
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
+        // A check of the blocked path starts nothing and has nothing late to hear.
+        f.detector->check(path, 0.05, &f.context, recordHealthInto(overlapping), recordHealthInto(overlapping));
+        QTRY_COMPARE_WITH_TIMEOUT(overlapping.size(), 1, Patience::ms);
+    }
+    f.volume->hang = false;
+    f.volume->gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.detector->isInFlight(path), Patience::ms);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, Patience::ms);
+    if (!inTime)
+        QTRY_COMPARE_WITH_TIMEOUT(late.size(), 1, Patience::ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(answers, HealthAnswers{inTime ? std::optional(fakeHealth) : std::optional(VolumeHealth::stale())});
+    QCOMPARE(late, inTime ? HealthAnswers{} : HealthAnswers{fakeHealth});
+    if (!inTime)
+        QCOMPARE(overlapping, HealthAnswers{std::nullopt});
+    QCOMPARE(f.volume->calls.load(), 1);
 }
 
 void tst_StaleDetector::differentPathsDoNotWaitForEachOther()

@@ -230,9 +230,9 @@ void FakeProbe::answerEach(const std::function<std::optional<double>(const Call 
         call.done(latency(call));
 }
 
-void FakeStaleCheck::check(const QString &path, double timeout, QObject *, Done done)
+void FakeStaleCheck::check(const QString &path, double timeout, QObject *, Done done, Done late)
 {
-    calls.append({path, timeout, std::move(done)});
+    calls.append({path, timeout, std::move(done), std::move(late)});
 }
 
 void FakeStaleCheck::answer(const std::optional<VolumeHealth> &health)
@@ -248,6 +248,31 @@ bool FakeStaleCheck::answer(const QString &path, const std::optional<VolumeHealt
     const Done done = found->done;
     calls.erase(found);
     done(health);
+    return true;
+}
+
+bool FakeStaleCheck::timeOut(const QString &path)
+{
+    const auto found = std::find_if(calls.begin(), calls.end(), [&](const Call &call) { return call.path == path; });
+    if (found == calls.end())
+        return false;
+    const Call call = *found;
+    calls.erase(found);
+    overdue.append(call);
+    call.done(VolumeHealth::stale());
+    return true;
+}
+
+bool FakeStaleCheck::answerLate(const QString &path, const VolumeHealth &health)
+{
+    const auto found =
+        std::find_if(overdue.begin(), overdue.end(), [&](const Call &call) { return call.path == path; });
+    if (found == overdue.end())
+        return false;
+    const Done late = found->late;
+    overdue.erase(found);
+    if (late)
+        late(health);
     return true;
 }
 

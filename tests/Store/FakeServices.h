@@ -192,13 +192,21 @@ public:
         QString path;
         double timeout = 0;
         Done done;
+        Done late;
     };
     QList<Call> calls;
+    // Checks answered stale because their time ran out, whose volumes may still answer.
+    QList<Call> overdue;
 
-    void check(const QString &path, double timeout, QObject *, Done done) override;
+    void check(const QString &path, double timeout, QObject *, Done done, Done late) override;
     void answer(const std::optional<VolumeHealth> &health);
     // Answers the waiting check of `path`, leaving the others waiting; false when none waits.
     bool answer(const QString &path, const std::optional<VolumeHealth> &health);
+    // The waiting check of `path` runs out of time: it answers stale, and its volume may
+    // still answer later (answerLate).
+    bool timeOut(const QString &path);
+    // The volume of an overdue check of `path` answers after all; false when none is overdue.
+    bool answerLate(const QString &path, const VolumeHealth &health);
     QStringList waiting() const;
 };
 

@@ -439,6 +439,7 @@ private Q_SLOTS:
         fixture.mountTable->changed();
         fixture.mountTable->volumes = {volumeFor(spec, QStringLiteral("/media/team"))};
         fixture.mountTable->changed();
+        QVERIFY(fixture.staleCheck->answer(QStringLiteral("/media/team"), VolumeHealth::healthy(1000, 400)));
         QCOMPARE(store->events().first().message, QStringLiteral("Back online"));
         QVERIFY(messages(*store).contains(QStringLiteral("Lost connection to ") + spec.displayURL()));
         QVERIFY(fixture.notifier->posted.isEmpty());

@@ -226,7 +226,9 @@ private Q_SLOTS:
         }
         pass(fixture, *store, true, annRefused(code));
         QCOMPARE(asked.size(), 2); // one of ann's mounts, and bob's
-        QCOMPARE(fixture.mounter->forcedCalls.size(), 4);
+        QCOMPARE(fixture.mounter->plainCalls.size(), 4);
+        while (fixture.mounter->unmountWaiting())
+            fixture.mounter->completeUnmount();
         for (const ShareSpec &spec : ann) {
             QCOMPARE(store->status(spec), ShareStatus::failed(refused));
             QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(refused));
@@ -283,14 +285,15 @@ private Q_SLOTS:
                 return checks.at(i) ? VolumeHealth::healthy(1000, 400) : VolumeHealth::stale();
             });
             const bool goneNow = letGoAfter != 0 && i + 1 >= letGoAfter;
-            QCOMPARE(fixture.mounter->forcedCalls.size(), goneNow ? 1 : 0);
+            QCOMPARE(fixture.mounter->plainCalls.size(), goneNow ? 1 : 0);
             if (goneNow)
                 break;
             QVERIFY(store->isMounted(spec));
         }
         if (letGoAfter == 0)
             return;
-        QCOMPARE(fixture.mounter->forcedCalls, QStringList{volumeOf(spec).mountPoint});
+        QCOMPARE(fixture.mounter->plainCalls, QStringList{volumeOf(spec).mountPoint});
+        fixture.mounter->completeUnmount();
         fixture.mountTable->publish({});
         QCOMPARE(store->status(spec).kind, ShareStatus::Kind::waiting);
         fixture.clock->advance(6);
@@ -302,7 +305,275 @@ private Q_SLOTS:
         fixture.clock->advance(11);
         fixture.mountTable->volumes = {volumeOf(spec)};
         fixture.mounter->completeMount(MountOutcome::mounted(volumeOf(spec).mountPoint));
+        QVERIFY(fixture.staleCheck->answer(volumeOf(spec).mountPoint, VolumeHealth::healthy(1000, 400)));
         QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+    }
+
+    // A share whose requests wait behind a large copy answers its checks, only late. Late is
+    // an answer: the mount is never let go, the line says it is not responding until a check
+    // answers in time, and the outage is one drop and one back notice.
+    void aCheckThatAnswersLateKeepsTheMount()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
+        const QString path = volumeOf(spec).mountPoint;
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->publish({volumeOf(spec)});
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        fixture.probe->serving.insert(nas());
+
+        for (int i = 0; i < 8; ++i) {
+            store->probeAll();
+            fixture.probe->answerAll({{nas(), 2.0}});
+            QVERIFY(fixture.staleCheck->timeOut(path));
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
+            QVERIFY(fixture.staleCheck->answerLate(path, VolumeHealth::healthy(1000, 400)));
+            // Asked again at once; it is late again, as the mount is still slow.
+            QCOMPARE(fixture.staleCheck->waiting(), QStringList{path});
+            QVERIFY(fixture.staleCheck->timeOut(path));
+            QVERIFY(fixture.staleCheck->answerLate(path, VolumeHealth::healthy(1000, 400)));
+            QVERIFY(fixture.staleCheck->calls.isEmpty());
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
+        }
+        QVERIFY(fixture.probe->serviceAsks.isEmpty());
+        QVERIFY(fixture.mounter->plainCalls.isEmpty());
+        QVERIFY(fixture.mounter->forcedCalls.isEmpty());
+        QVERIFY(store->isMounted(spec));
+
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+        QCOMPARE(fixture.notifier->posted, (Posts{{"Media disconnected", "Quillmere will reconnect when nas.local is back."},
+                                                 {"Media is back", "Reconnected to nas.local."}}));
+    }
+
+    // A dead mount is let go with an ordinary eject, which a volume with files open refuses:
+    // the files stay with the programs that hold them, the line stays out with its reason,
+    // and nothing forces it later. A volume that holds none and does not answer the eject
+    // either is forced once the eject has had its time.
+    void aMountInUseIsNeverForcedOff_data()
+    {
+        QTest::addColumn<bool>("inUse");
+        QTest::addRow("files open: the eject is refused") << true;
+        QTest::addRow("no file open: the eject hangs") << false;
+    }
+
+    void aMountInUseIsNeverForcedOff()
+    {
+        QFETCH(bool, inUse);
+        const QString why = QStringLiteral("Not responding while nas.local answers: connecting again.");
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->publish({volumeOf(spec)});
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        fixture.probe->serving.insert(nas());
+        if (inUse)
+            fixture.mounter->plainError = QStringLiteral("File system is busy");
+
+        const auto stalePasses = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                pass(fixture, *store, true, [](const QString &) { return VolumeHealth::stale(); });
+        };
+        stalePasses(3);
+        QCOMPARE(fixture.mounter->plainCalls, QStringList{volumeOf(spec).mountPoint});
+        QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(why));
+        if (inUse)
+            fixture.mounter->completeUnmount();
+        fixture.clock->advance(Mounter::strongPlainDeadline + 1);
+        if (!inUse) {
+            QCOMPARE(fixture.mounter->forcedCalls, QStringList{volumeOf(spec).mountPoint});
+            return;
+        }
+        QVERIFY(fixture.mounter->forcedCalls.isEmpty());
+        QVERIFY(store->isMounted(spec));
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
+        QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(why));
+        QVERIFY(fixture.mounter->mounts.isEmpty());
+
+        // Still dead: asked to go again, still refused, and told once.
+        stalePasses(3);
+        QCOMPARE(fixture.mounter->plainCalls.size(), 2);
+        fixture.mounter->completeUnmount();
+        fixture.clock->advance(60);
+        QVERIFY(fixture.mounter->forcedCalls.isEmpty());
+        QCOMPARE(messages(*store).count(why), 1);
+        QCOMPARE(fixture.notifier->posted, (Posts{{"Media disconnected", "Quillmere will reconnect when nas.local is back."}}));
+
+        // The programs are done and the mount answers again: back, and one notice says so.
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->runtime().value(spec.id).lastError, std::nullopt);
+        QCOMPARE(fixture.notifier->posted.size(), 2);
+    }
+
+    // A share whose requests hang still mounts: a line let go and mounted again is back only
+    // when the new mount answers. Until then it stays out with its reason, is let go again
+    // as often as it takes, and the outage is one drop and one back notice.
+    void aMountLetGoIsBackOnlyWhenTheNewMountAnswers()
+    {
+        const QString why = QStringLiteral("Not responding while nas.local answers: connecting again.");
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
+        const MountedVolume volume = volumeOf(spec);
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->publish({volume});
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        fixture.probe->serving.insert(nas());
+        const auto hangs = [](const QString &) { return VolumeHealth::stale(); };
+
+        for (int outage = 0; outage < 2; ++outage) {
+            for (int i = 0; i < 3; ++i)
+                pass(fixture, *store, true, hangs);
+            QCOMPARE(fixture.mounter->plainCalls.size(), outage + 1);
+            fixture.mounter->completeUnmount();
+            fixture.mountTable->publish({});
+            fixture.clock->advance(Mounter::strongPlainDeadline + 30);
+            QCOMPARE(fixture.mounter->mounts.size(), 1);
+            fixture.mountTable->volumes = {volume};
+            fixture.mounter->completeMount(MountOutcome::mounted(volume.mountPoint));
+            // Mounted, and asked at once; the new mount hangs as the old one did.
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
+            QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(why));
+            QVERIFY(fixture.staleCheck->timeOut(volume.mountPoint));
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
+            QCOMPARE(fixture.notifier->posted, (Posts{{"Media disconnected", "Quillmere will reconnect when nas.local is back."}}));
+            QVERIFY(!messages(*store).contains(QStringLiteral("Back online")));
+        }
+        QVERIFY(fixture.mounter->forcedCalls.isEmpty());
+
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->runtime().value(spec.id).lastError, std::nullopt);
+        QCOMPARE(fixture.notifier->posted, (Posts{{"Media disconnected", "Quillmere will reconnect when nas.local is back."},
+                                                 {"Media is back", "Reconnected to nas.local."}}));
+    }
+
+    // A server frozen for minutes: its mounts' checks hang, and the server is called down
+    // once it stops taking connections too. When it wakes, the check still waiting answers
+    // at once; that answer brings the line back then, not at the next probe pass.
+    void aWokenServerIsBackAtItsFirstAnswer_data()
+    {
+        QTest::addColumn<bool>("calledDown");
+        QTest::addRow("server still taking connections") << false;
+        QTest::addRow("server called down") << true;
+    }
+
+    void aWokenServerIsBackAtItsFirstAnswer()
+    {
+        QFETCH(bool, calledDown);
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const QList<ShareSpec> specs = accountLines(2);
+        QList<MountedVolume> volumes;
+        for (const ShareSpec &spec : specs) {
+            store->upsert(spec, std::nullopt);
+            volumes.append(volumeOf(spec));
+        }
+        fixture.mountTable->publish(volumes);
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+
+        // Frozen: every check runs out of time; the next passes find them still running.
+        store->probeAll();
+        fixture.probe->answerAll({{nas(), 2.0}});
+        for (const MountedVolume &volume : volumes)
+            QVERIFY(fixture.staleCheck->timeOut(volume.mountPoint));
+        for (int i = 0; i < 2; ++i)
+            pass(fixture, *store, !calledDown, [](const QString &) { return VolumeHealth::stale(); });
+        for (const ShareSpec &spec : specs)
+            QVERIFY(store->status(spec).needsAttention());
+        QCOMPARE(store->servers().value(specs.first().serverKey()).reachable, std::optional<bool>(!calledDown));
+        const int probes = fixture.probe->started;
+
+        // Thawed: the waiting checks answer; no probe interval passes.
+        for (const MountedVolume &volume : volumes)
+            QVERIFY(fixture.staleCheck->answerLate(volume.mountPoint, VolumeHealth::healthy(1000, 400)));
+        if (calledDown) {
+            QCOMPARE(fixture.probe->started, probes + 1);
+            fixture.probe->answerAll({{nas(), 2.0}});
+        }
+        while (!fixture.staleCheck->calls.isEmpty())
+            fixture.staleCheck->answer(VolumeHealth::healthy(1000, 400));
+        for (const ShareSpec &spec : specs)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+        QCOMPARE(fixture.notifier->posted.last(), (QPair<QString, QString>{"3 lines are back", "Reconnected to nas.local."}));
+    }
+
+    // At a start, the line whose turn it is to log in may mount a share whose requests hang
+    // after the login: the account's turn passes on after a short while, so its other lines
+    // mount meanwhile. Only one turn passes so while that login is unanswered: a changed
+    // password still costs the account at most two refused logins.
+    void aHungMountHoldsUpNoOtherLineOfItsAccount_data()
+    {
+        QTest::addColumn<QString>("next"); // what the second line's login meets
+        QTest::addRow("password accepted") << "accepted";
+        QTest::addRow("password refused") << "refused";
+        QTest::addRow("second mount hangs too") << "hangs";
+    }
+
+    void aHungMountHoldsUpNoOtherLineOfItsAccount()
+    {
+        QFETCH(QString, next);
+        StoreFixture fixture;
+        const QList<ShareSpec> ann = accountLines(5).mid(0, 5);
+        QStringList ids;
+        {
+            auto first = fixture.started();
+            for (const ShareSpec &spec : ann) {
+                first->upsert(spec, std::nullopt);
+                ids.append(JsonFields::uuidText(spec.id));
+            }
+        }
+        StoreSettings(fixture.settingsFile()).setConnectedShares(ids);
+        fixture.keychain->items.insert(FakeKeychain::key(ann.first()), QStringLiteral("secret"));
+        fixture.probe->answers = QHash<QString, double>{{nas(), 2.0}};
+        auto store = fixture.started();
+        fixture.clock->advance(0);
+        QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 1);
+        const FakeMounter::MountCall hung = fixture.mounter->mounts.takeFirst();
+
+        fixture.clock->advance(3);
+        QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 1);
+        int presented = 2;
+        QList<MountedVolume> volumes;
+        const auto mounted = [&](const ShareSpec &spec) {
+            volumes.append(volumeOf(spec));
+            fixture.mountTable->volumes = volumes;
+            return MountOutcome::mounted(volumeOf(spec).mountPoint, MountOutcome::Login::password);
+        };
+        if (next == u"accepted") {
+            answerMountsOf(fixture, QStringLiteral("ann"), mounted);
+            presented += mountsOf(fixture, QStringLiteral("ann"));
+            QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 3);
+            answerMountsOf(fixture, QStringLiteral("ann"), mounted);
+            for (const ShareSpec &spec : ann.mid(1))
+                QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+            QCOMPARE(store->status(ann.first()).kind, ShareStatus::Kind::connecting);
+        } else if (next == u"refused") {
+            answerMountsOf(fixture, QStringLiteral("ann"), [](const ShareSpec &) { return MountOutcome::failed(80); });
+            QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 0);
+            for (const ShareSpec &spec : ann.mid(1))
+                QCOMPARE(store->status(spec).kind, ShareStatus::Kind::failed);
+            hung.done(MountOutcome::failed(80));
+        } else {
+            fixture.clock->advance(30);
+            QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 1);
+            // The first login answers after all: the lines waiting go at once.
+            volumes.append(volumeOf(ann.first()));
+            fixture.mountTable->volumes = volumes;
+            hung.done(MountOutcome::mounted(volumeOf(ann.first()).mountPoint, MountOutcome::Login::password));
+            presented += 3;
+            QCOMPARE(mountsOf(fixture, QStringLiteral("ann")), 4);
+        }
+        QVERIFY(presented <= 5);
+        if (next == u"refused")
+            QCOMPARE(presented, 2);
     }
 };
 

@@ -302,6 +302,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.mounter->mounts.size(), 1);
         fixture.mountTable->volumes = volumes;
         fixture.mounter->completeMount(MountOutcome::mounted(volumes.at(1).mountPoint));
+        while (!fixture.staleCheck->calls.isEmpty())
+            fixture.staleCheck->answer(VolumeHealth::healthy(1000, 400));
         QCOMPARE(fixture.notifier->posted, (Posts{{"2 lines are back", "Reconnected to nas.local."}}));
     }
 
@@ -320,7 +322,12 @@ private Q_SLOTS:
                  (Posts{{"2 lines disconnected", "Quillmere will reconnect them when nas.local is back."}}));
         fixture.notifier->posted.clear();
 
+        // Back as their new mounts answer, asked at once: one notice for both.
         fixture.mountTable->publish(volumes);
+        QVERIFY(fixture.notifier->posted.isEmpty());
+        QCOMPARE(fixture.staleCheck->waiting().size(), 2);
+        while (!fixture.staleCheck->calls.isEmpty())
+            fixture.staleCheck->answer(VolumeHealth::healthy(1000, 400));
         QCOMPARE(fixture.notifier->posted, (Posts{{"2 lines are back", "Reconnected to nas.local."}}));
     }
 

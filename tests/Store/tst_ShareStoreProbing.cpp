@@ -278,12 +278,14 @@ private Q_SLOTS:
         if (first != 0) {
             pass(true, VolumeHealth::failed(first));
             QCOMPARE(store->status(lost).kind, ShareStatus::Kind::serverDown);
-            QVERIFY(fixture.mounter->forcedCalls.isEmpty());
+            QVERIFY(fixture.mounter->plainCalls.isEmpty());
         }
         pass(true, VolumeHealth::failed(code));
         QCOMPARE(store->status(lost).text(), ShareStatus::waiting(fixture.clock->current.addSecs(5)).text());
         QCOMPARE(store->runtime().value(lost.id).lastError, std::optional<QString>(why));
-        QCOMPARE(fixture.mounter->forcedCalls, QStringList{QStringLiteral("/media/archive")});
+        QCOMPARE(fixture.mounter->plainCalls, QStringList{QStringLiteral("/media/archive")});
+        fixture.mounter->completeUnmount();
+        QVERIFY(fixture.mounter->forcedCalls.isEmpty());
         QCOMPARE(store->status(kept).kind, ShareStatus::Kind::connected);
         QCOMPARE(store->status(other).kind, ShareStatus::Kind::connected);
         QCOMPARE(fixture.notifier->posted, (Posts{{"Media is back", "Reconnected to nas.local."}}));
@@ -305,7 +307,12 @@ private Q_SLOTS:
         QCOMPARE(fixture.mounter->mounts.size(), 1);
         fixture.mountTable->volumes = volumes;
         fixture.mounter->completeMount(MountOutcome::mounted(QStringLiteral("/media/archive")));
+        // Back once the new mount answers, which it is asked at once.
+        QCOMPARE(store->status(lost).kind, ShareStatus::Kind::stale);
+        QCOMPARE(store->runtime().value(lost.id).lastError, std::optional<QString>(why));
+        QVERIFY(fixture.staleCheck->answer(QStringLiteral("/media/archive"), VolumeHealth::healthy(1000, 400)));
         QCOMPARE(store->status(lost).kind, ShareStatus::Kind::connected);
+        QCOMPARE(store->runtime().value(lost.id).lastError, std::nullopt);
         QCOMPARE(fixture.notifier->posted,
                  (Posts{{"Media is back", "Reconnected to nas.local."}, {"Archive is back", "Reconnected to nas.local."}}));
 

@@ -31,11 +31,14 @@ GioStaleCheck::GioStaleCheck()
 {
 }
 
-void GioStaleCheck::check(const QString &path, double timeout, QObject *context, Done done)
+void GioStaleCheck::check(const QString &path, double timeout, QObject *context, Done done, Done late)
 {
-    m_detector.check(path, timeout, context, [done = std::move(done)](std::optional<VolumeHealth> health) {
-        done(health);
-    });
+    const auto relay = [](Done to) -> StaleDetector::Done {
+        if (!to)
+            return {};
+        return [to = std::move(to)](std::optional<VolumeHealth> health) { to(health); };
+    };
+    m_detector.check(path, timeout, context, relay(std::move(done)), relay(std::move(late)));
 }
 
 // GIO turns a path in the GVfs folder back into the mount's own location, so the query

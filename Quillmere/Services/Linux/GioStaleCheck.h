@@ -12,7 +12,7 @@ class GioStaleCheck : public StaleCheck
 public:
     GioStaleCheck();
 
-    void check(const QString &path, double timeout, QObject *context, Done done) override;
+    void check(const QString &path, double timeout, QObject *context, Done done, Done late) override;
 
     // Blocks until the volume's backend answers: failed, with the error's mount code, when it
     // answers with an error.
