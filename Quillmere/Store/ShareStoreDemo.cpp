@@ -191,7 +191,9 @@ void ShareStore::demoMounted(ShareSpec spec, double totalTB, double freeTB)
     }
     log(ActivityEvent::Kind::mounted, spec.name, QStringLiteral("Mounted at ") + MountBase + leaf);
     saveEvents();
+    // A demonstration volume answers at once: its sizes are known already.
     apply(LinkMachine::Event::mountSucceeded(), spec.id);
+    apply(LinkMachine::Event::mountResponsive(), spec.id);
 }
 
 void ShareStore::forgetDemoVolume(const QUuid &id)

@@ -376,6 +376,7 @@ private Q_SLOTS:
             fixture.mountTable->publish({});
             fixture.clock->advance(6);
             firstMounts();
+            QVERIFY(fixture.staleCheck->answer(mountPoint, VolumeHealth::healthy(1000, 400)));
         } else if (how == u"relaunch") {
             f.page.reset();
             f.shares = fixture.make();

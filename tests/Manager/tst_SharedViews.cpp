@@ -310,6 +310,7 @@ private Q_SLOTS:
         QVERIFY(transitionsUnder(&strip).isEmpty());
 
         fixture.mountTable->publish({volume});
+        QVERIFY(fixture.staleCheck->answer(volume.mountPoint, VolumeHealth::healthy(1000, 400)));
         QCOMPARE(strip.countText(), QStringLiteral("1/1"));
         QVERIFY(count->isRolling());
         strip.hide();
