@@ -942,17 +942,21 @@ bool ShareStore::isOutWhileServerAnswers(const QUuid &id) const
 // and the count of passes without an answer starts again. A line that is out is asked once
 // more at once, so that a mount whose server woke is back now rather than a pass or two
 // later, while one that is only slow stays out until it answers in time. When the line
-// waits for its server, that server is probed now.
+// waits for its server, that server is probed now. A connection error that ends a long wait
+// is the file layer giving up, not the mount answering.
 void ShareStore::lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, bool askAgain)
 {
     const ShareRuntime *current = runtimeOf(id);
     if (!current || !current->volume || current->volume->mountPoint != path || health.isStale())
         return;
-    m_hungPasses.remove(id);
     if (health.isFailed()) {
-        healthAnswered(id, path, health);
+        if (Mounter::isShareRefusal(health.code)) {
+            m_hungPasses.remove(id);
+            healthAnswered(id, path, health);
+        }
         return;
     }
+    m_hungPasses.remove(id);
     if (!current->machine.isMounted || current->machine.phase == LinkMachine::Phase::connected)
         return;
     if (current->machine.serverIsDown())

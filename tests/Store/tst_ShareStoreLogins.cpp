@@ -348,6 +348,29 @@ private Q_SLOTS:
                                                  {"Media is back", "Reconnected to nas.local."}}));
     }
 
+    // A check that ends, long after its time, in a connection error is the file layer giving
+    // up on a mount that hangs: no answer, and the mount is still let go.
+    void aLateConnectionErrorIsNoAnswer()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
+        const QString path = volumeOf(spec).mountPoint;
+        store->upsert(spec, std::nullopt);
+        fixture.mountTable->publish({volumeOf(spec)});
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        fixture.probe->serving.insert(nas());
+        for (int i = 0; i < 3; ++i) {
+            store->probeAll();
+            fixture.probe->answerAll({{nas(), 2.0}});
+            QVERIFY(fixture.staleCheck->timeOut(path));
+            QVERIFY(fixture.staleCheck->answerLate(path, VolumeHealth::failed(60)));
+            QVERIFY(fixture.staleCheck->calls.isEmpty());
+        }
+        QCOMPARE(fixture.mounter->plainCalls, QStringList{path});
+    }
+
     // A dead mount is let go with an ordinary eject, which a volume with files open refuses:
     // the files stay with the programs that hold them, the line stays out with its reason,
     // and nothing forces it later. A volume that holds none and does not answer the eject
