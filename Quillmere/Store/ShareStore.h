@@ -283,7 +283,7 @@ private:
     void lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, bool askAgain);
     void checkNow(const QUuid &id, bool askAgainIfLate);
     // A probe pass now, or right after the one that runs.
-    void probeSoon();
+    void probeServerSoon(const QString &serverKey);
     void shareFailed(const QUuid &id, const QString &mountPoint, int code);
     void mountHung(const QUuid &id);
     bool isOutWhileServerAnswers(const QUuid &id) const;
@@ -324,6 +324,8 @@ private:
     bool m_started = false;
     bool m_probing = false;
     bool m_probeAgain = false;
+    // Servers down whose mounts' answers asked for a pass since they went down.
+    QSet<QString> m_serversProbedSoon;
     std::optional<QString> m_lastPathSignature;
     QSet<QUuid> m_interactiveMounts;
     // Lines Connect All is connecting: with one keyring item, they take turns to log in.

@@ -786,6 +786,8 @@ void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::functi
         ReachabilityTracker tracker = m_servers.value(target.key, ReachabilityTracker(TrackerFailures, TrackerHistory));
         tracker.failuresToMarkDown = failuresToMarkDown();
         const std::optional<bool> change = tracker.record(pass->results.value(target.key), now());
+        if (change)
+            m_serversProbedSoon.remove(target.key);
         if (change) {
             const QString label = serverLabel(target.line);
             if (!*change) {
@@ -959,10 +961,12 @@ void ShareStore::lateAnswered(const QUuid &id, const QString &path, const Volume
     m_hungPasses.remove(id);
     if (!current->machine.isMounted || current->machine.phase == LinkMachine::Phase::connected)
         return;
-    if (current->machine.serverIsDown())
-        probeSoon();
-    else if (askAgain)
+    if (current->machine.serverIsDown()) {
+        if (const std::optional<ShareSpec> spec = specWithID(id))
+            probeServerSoon(spec->serverKey());
+    } else if (askAgain) {
         checkNow(id, false);
+    }
 }
 
 // One line's mount asked outside a probe pass: a check that runs out of time here is not
@@ -985,8 +989,15 @@ void ShareStore::checkNow(const QUuid &id, bool askAgainIfLate)
         });
 }
 
-void ShareStore::probeSoon()
+// A mount that answers while its server counts as down tells that the server is back
+// before the next probe pass would: the pass runs now. Once while the server stays down,
+// so that a server that takes no new connection while its mounts answer is probed at the
+// usual pace.
+void ShareStore::probeServerSoon(const QString &serverKey)
 {
+    if (m_serversProbedSoon.contains(serverKey))
+        return;
+    m_serversProbedSoon.insert(serverKey);
     if (m_probing)
         m_probeAgain = true;
     else
@@ -1011,6 +1022,7 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     case VolumeHealth::Kind::healthy:
         break;
     }
+    const bool serverDown = current->machine.isMounted && current->machine.serverIsDown();
     // A mount that was out and answers again has logged in anew.
     if (current->machine.phase != LinkMachine::Phase::connected) {
         const std::optional<ShareSpec> spec = specWithID(id);
@@ -1027,6 +1039,8 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     const ShareRuntime *now = runtimeOf(id);
     if (wasOut && now && now->machine.phase == LinkMachine::Phase::connected)
         setLastError(id, std::nullopt);
+    if (const std::optional<ShareSpec> spec = specWithID(id); spec && serverDown)
+        probeServerSoon(spec->serverKey());
 }
 
 // A mount that answers that its share is gone or its login refused is dead: the line says

@@ -483,13 +483,16 @@ private Q_SLOTS:
     void aWokenServerIsBackAtItsFirstAnswer_data()
     {
         QTest::addColumn<bool>("calledDown");
-        QTest::addRow("server still taking connections") << false;
-        QTest::addRow("server called down") << true;
+        QTest::addColumn<bool>("late"); // the waiting checks answer; otherwise a pass's new ones do
+        QTest::addRow("server still taking connections") << false << true;
+        QTest::addRow("server called down") << true << true;
+        QTest::addRow("server called down, mounts answer before its probe does") << true << false;
     }
 
     void aWokenServerIsBackAtItsFirstAnswer()
     {
         QFETCH(bool, calledDown);
+        QFETCH(bool, late);
         StoreFixture fixture;
         auto store = fixture.started();
         store->settings().setProbeInterval(3600); // passes run when the test says
@@ -515,10 +518,19 @@ private Q_SLOTS:
         const int probes = fixture.probe->started;
 
         // Thawed: the waiting checks answer; no probe interval passes.
-        for (const MountedVolume &volume : volumes)
-            QVERIFY(fixture.staleCheck->answerLate(volume.mountPoint, VolumeHealth::healthy(1000, 400)));
-        if (calledDown) {
+        if (late) {
+            for (const MountedVolume &volume : volumes)
+                QVERIFY(fixture.staleCheck->answerLate(volume.mountPoint, VolumeHealth::healthy(1000, 400)));
+        } else {
+            store->probeAll();
+            fixture.probe->answerAll({});
+            fixture.staleCheck->answer(VolumeHealth::healthy(1000, 400));
             QCOMPARE(fixture.probe->started, probes + 1);
+        }
+        if (calledDown) {
+            while (!fixture.staleCheck->calls.isEmpty())
+                fixture.staleCheck->answer(VolumeHealth::healthy(1000, 400));
+            QCOMPARE(fixture.probe->started, probes + (late ? 1 : 2));
             fixture.probe->answerAll({{nas(), 2.0}});
         }
         while (!fixture.staleCheck->calls.isEmpty())
