@@ -89,8 +89,22 @@ QString Mounter::forcedEjectRefused()
     return QStringLiteral("The volume didn’t eject, even when forced.");
 }
 
+QString Mounter::volumeInUse()
+{
+    return QStringLiteral("Files on the volume are open in other programs.");
+}
+
 void Mounter::unmount(const QString &mountPoint, Eject how, Clock &clock, QObject *context, UnmountDone done)
 {
+    if (how == Eject::unlessInUse) {
+        checkInUse(mountPoint, context, [this, mountPoint, &clock, context, done](bool inUse) {
+            if (inUse)
+                done(volumeInUse());
+            else
+                unmount(mountPoint, Eject::strong, clock, context, done);
+        });
+        return;
+    }
     if (how == Eject::forced) {
         unmountForced(mountPoint, context, [done](bool unmounted) {
             done(unmounted ? std::nullopt : std::optional<QString>(forcedEjectRefused()));
@@ -105,7 +119,7 @@ void Mounter::unmount(const QString &mountPoint, Eject how, Clock &clock, QObjec
             done(unmounted ? std::nullopt : plainError);
         });
     };
-    if (how == Eject::strong || how == Eject::unlessInUse) {
+    if (how == Eject::strong) {
         deadline = clock.after(strongPlainDeadline, context, [decided, force] {
             if (std::exchange(*decided, true))
                 return;
@@ -117,7 +131,7 @@ void Mounter::unmount(const QString &mountPoint, Eject how, Clock &clock, QObjec
             return;
         if (deadline)
             deadline->cancel();
-        if (!error || how == Eject::plain || how == Eject::unlessInUse)
+        if (!error || how == Eject::plain)
             done(error);
         else
             force(error);

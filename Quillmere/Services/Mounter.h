@@ -48,6 +48,7 @@ public:
     // The failure's sentence, or none when the volume was ejected.
     using UnmountDone = std::function<void(const std::optional<QString> &error)>;
     using ForcedDone = std::function<void(bool unmounted)>;
+    using InUseDone = std::function<void(bool inUse)>;
     // Gives up a mount in flight: a password question still to come is declined, and the
     // platform is left to finish what it already began. `done` is still called once, with
     // whatever came of it, so that the caller can undo a mount that completed anyway.
@@ -58,9 +59,9 @@ public:
         plain,  // the ordinary eject only
         strong, // the ordinary eject; forced when it fails or has not finished in strongPlainDeadline
         forced, // forced at once: the volume is known not to answer
-        // The ordinary eject, forced only when it has not finished in strongPlainDeadline: a
-        // volume with files open refuses it at once, and keeps them; one that holds none
-        // but no longer answers goes.
+        // None while a program holds a file open on the volume; otherwise the ordinary eject,
+        // forced when it has not finished in strongPlainDeadline. The desktop's file service
+        // ejects a volume with files open as readily as one without, cutting them off.
         unlessInUse,
     };
     static constexpr double strongPlainDeadline = 10.0;
@@ -78,6 +79,9 @@ public:
     virtual void unmountPlain(const QString &mountPoint, QObject *context, UnmountDone done) = 0;
     // Ejects even while files are open.
     virtual void unmountForced(const QString &mountPoint, QObject *context, ForcedDone done) = 0;
+    // Whether a program of this user holds a file or folder open on the volume at
+    // mountPoint, without touching the volume. Answers once, on context's thread.
+    virtual void checkInUse(const QString &mountPoint, QObject *context, InUseDone done) = 0;
 
     // A strong eject forces only after the plain one failed or hung; when the forced eject
     // fails too, the plain eject's error stands. Answers once, on context's thread.
@@ -85,6 +89,8 @@ public:
 
     // The error of a forced eject that did not go through.
     static QString forcedEjectRefused();
+    // Why an eject that leaves open files alone did not go through.
+    static QString volumeInUse();
 
     // Our own status: the server's TLS certificate could not be verified and was declined.
     static constexpr int untrustedCertificate = -7001;

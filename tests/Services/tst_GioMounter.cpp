@@ -2,6 +2,7 @@
 #include "Patience.h"
 #include "GioMountTableSource.h"
 #include "GioMounter.h"
+#include "ManualClock.h"
 #include "MountMatcher.h"
 #include "Probe.h"
 
@@ -357,6 +358,21 @@ void TestGioMounter::forcedEjectWhileFileIsOpen()
     QTRY_VERIFY_WITH_TIMEOUT((held = std::make_unique<QFile>(mountPoint + QStringLiteral("/held-open.txt")),
                               held->open(QIODevice::ReadOnly)),
                              10000);
+
+    // The desktop's file service would eject it, open file and all: the eject that leaves
+    // open files alone finds the file and keeps the volume.
+    std::optional<bool> inUse;
+    m_mounter.checkInUse(mountPoint, this, [&inUse](bool answer) { inUse = answer; });
+    QTRY_VERIFY_WITH_TIMEOUT(inUse.has_value(), Patience::ms);
+    QVERIFY(*inUse);
+    std::optional<std::optional<QString>> kept;
+    ManualClock never;
+    m_mounter.unmount(mountPoint, Mounter::Eject::unlessInUse, never, this,
+                      [&kept](const std::optional<QString> &error) { kept = error; });
+    QTRY_VERIFY_WITH_TIMEOUT(kept.has_value(), Patience::ms);
+    QCOMPARE(*kept, std::optional<QString>(Mounter::volumeInUse()));
+    QVERIFY(volumeAt(mountPoint));
+    QCOMPARE(held->readAll(), QByteArray("in use"));
 
     QElapsedTimer clock;
     clock.start();

@@ -103,6 +103,12 @@ void FakeMounter::unmountForced(const QString &mountPoint, QObject *, ForcedDone
     done(forcedSucceeds);
 }
 
+void FakeMounter::checkInUse(const QString &mountPoint, QObject *, InUseDone done)
+{
+    inUseChecks.append(mountPoint);
+    done(inUse);
+}
+
 void FakeMounter::completeUnmount()
 {
     pendingUnmounts.takeFirst()();

@@ -77,6 +77,9 @@ public:
     QStringList forcedCalls;
     std::optional<QString> plainError;
     bool forcedSucceeds = true;
+    // Whether a program holds a file open on every volume; answered at once.
+    bool inUse = false;
+    QStringList inUseChecks;
 
     Cancel mount(const ShareSpec &spec, const std::optional<QString> &password, QObject *context, MountDone done) override;
 
@@ -91,6 +94,7 @@ public:
 
     void unmountPlain(const QString &mountPoint, QObject *, UnmountDone done) override;
     void unmountForced(const QString &mountPoint, QObject *, ForcedDone done) override;
+    void checkInUse(const QString &mountPoint, QObject *, InUseDone done) override;
     bool unmountWaiting() const { return !pendingUnmounts.isEmpty(); }
 
     QList<std::function<void()>> pendingUnmounts;

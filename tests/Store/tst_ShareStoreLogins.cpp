@@ -371,14 +371,13 @@ private Q_SLOTS:
         QCOMPARE(fixture.mounter->plainCalls, QStringList{path});
     }
 
-    // A dead mount is let go with an ordinary eject, which a volume with files open refuses:
-    // the files stay with the programs that hold them, the line stays out with its reason,
-    // and nothing forces it later. A volume that holds none and does not answer the eject
-    // either is forced once the eject has had its time.
+    // A dead mount with files open is not ejected: the files stay with the programs that
+    // hold them, the line stays out with its reason, and ejecting it is the user's word. A
+    // volume that holds none goes with an ordinary eject, forced once that has had its time.
     void aMountInUseIsNeverForcedOff_data()
     {
         QTest::addColumn<bool>("inUse");
-        QTest::addRow("files open: the eject is refused") << true;
+        QTest::addRow("files open: kept") << true;
         QTest::addRow("no file open: the eject hangs") << false;
     }
 
@@ -394,34 +393,33 @@ private Q_SLOTS:
         fixture.mountTable->publish({volumeOf(spec)});
         pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
         fixture.probe->serving.insert(nas());
-        if (inUse)
-            fixture.mounter->plainError = QStringLiteral("File system is busy");
+        fixture.mounter->inUse = inUse;
 
         const auto stalePasses = [&](int count) {
             for (int i = 0; i < count; ++i)
                 pass(fixture, *store, true, [](const QString &) { return VolumeHealth::stale(); });
         };
         stalePasses(3);
-        QCOMPARE(fixture.mounter->plainCalls, QStringList{volumeOf(spec).mountPoint});
+        QCOMPARE(fixture.mounter->inUseChecks, QStringList{volumeOf(spec).mountPoint});
         QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(why));
-        if (inUse)
-            fixture.mounter->completeUnmount();
         fixture.clock->advance(Mounter::strongPlainDeadline + 1);
         if (!inUse) {
+            QCOMPARE(fixture.mounter->plainCalls, QStringList{volumeOf(spec).mountPoint});
             QCOMPARE(fixture.mounter->forcedCalls, QStringList{volumeOf(spec).mountPoint});
             return;
         }
+        QVERIFY(fixture.mounter->plainCalls.isEmpty());
         QVERIFY(fixture.mounter->forcedCalls.isEmpty());
         QVERIFY(store->isMounted(spec));
         QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
         QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(why));
         QVERIFY(fixture.mounter->mounts.isEmpty());
 
-        // Still dead: asked to go again, still refused, and told once.
+        // Still dead and still in use: kept again, and told once.
         stalePasses(3);
-        QCOMPARE(fixture.mounter->plainCalls.size(), 2);
-        fixture.mounter->completeUnmount();
+        QCOMPARE(fixture.mounter->inUseChecks.size(), 2);
         fixture.clock->advance(60);
+        QVERIFY(fixture.mounter->plainCalls.isEmpty());
         QVERIFY(fixture.mounter->forcedCalls.isEmpty());
         QCOMPARE(messages(*store).count(why), 1);
         QCOMPARE(fixture.notifier->posted, (Posts{{"Media disconnected", "Quillmere will reconnect when nas.local is back."}}));

@@ -4,6 +4,7 @@
 #include "GioMountLocations.h"
 #include "GioObject.h"
 #include "KernelUnmount.h"
+#include "OpenFiles.h"
 #include "Probe.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -477,6 +479,17 @@ void GioMounter::unmountPlain(const QString &mountPoint, QObject *context, Unmou
 void GioMounter::unmountForced(const QString &mountPoint, QObject *context, ForcedDone done)
 {
     unmountWith(mountPoint, true, context, [done](const std::optional<QString> &error) { done(!error); });
+}
+
+void GioMounter::checkInUse(const QString &mountPoint, QObject *context, InUseDone done)
+{
+    auto inUse = std::make_shared<bool>(false);
+    QThread *worker = QThread::create([mountPoint, inUse] { *inUse = OpenFiles::under(mountPoint); });
+    worker->setObjectName(QStringLiteral("open files"));
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // Nothing is answered once the context is gone.
+    QObject::connect(worker, &QThread::finished, context, [inUse, done] { done(*inUse); }, Qt::QueuedConnection);
+    worker->start();
 }
 
 void GioMounter::unmountWith(const QString &mountPoint, bool force, QObject *context, UnmountDone done)

@@ -20,6 +20,8 @@ public:
                  MountDone done) override;
     void unmountPlain(const QString &mountPoint, QObject *context, UnmountDone done) override;
     void unmountForced(const QString &mountPoint, QObject *context, ForcedDone done) override;
+    // Reads the process table on a thread of its own.
+    void checkInUse(const QString &mountPoint, QObject *context, InUseDone done) override;
 
     // How a mount answers the server's request for a login. The first request gets the
     // password; a second means the server refused it. Without a password only a line
