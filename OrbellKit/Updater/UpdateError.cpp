@@ -1,5 +1,7 @@
 #include "UpdateError.h"
 
+#include <QLocale>
+
 QString UpdateError::checkFailed()
 {
     return QStringLiteral("Couldn’t check for updates. Check your internet connection and try again.");
@@ -35,15 +37,68 @@ QString UpdateError::notUnpacked()
     return QStringLiteral("The update couldn’t be unpacked.");
 }
 
+namespace {
+
+QString notUnpackedBecause(const QString &reason)
+{
+    return QStringLiteral("The update couldn’t be unpacked, because %1.").arg(reason);
+}
+
+} // namespace
+
 QString UpdateError::tooDeep(int levels)
 {
-    return QStringLiteral("The update couldn’t be unpacked, because its folders are nested more than %1 levels deep.")
-        .arg(levels);
+    return notUnpackedBecause(QStringLiteral("its folders are nested more than %1 levels deep").arg(levels));
 }
 
 QString UpdateError::nameNotUtf8()
 {
-    return QStringLiteral("The update couldn’t be unpacked, because a file name in it isn’t valid UTF-8.");
+    return notUnpackedBecause(QStringLiteral("a file name in it isn’t valid UTF-8"));
+}
+
+QString UpdateError::notAZipArchive()
+{
+    return notUnpackedBecause(QStringLiteral("it isn’t a complete zip archive"));
+}
+
+QString UpdateError::tooManyEntries(qint64 most)
+{
+    return notUnpackedBecause(QStringLiteral("it holds more than %1 files, folders and links").arg(most));
+}
+
+QString UpdateError::tooLarge(qint64 mostBytes)
+{
+    return notUnpackedBecause(QStringLiteral("its files hold more than %1").arg(QLocale::c().formattedDataSize(mostBytes)));
+}
+
+QString UpdateError::nameOutside()
+{
+    return notUnpackedBecause(QStringLiteral("a name in it leads outside the folder it is unpacked in"));
+}
+
+QString UpdateError::notFileFolderOrLink()
+{
+    return notUnpackedBecause(QStringLiteral("it holds something other than files, folders and links"));
+}
+
+QString UpdateError::linkOutside()
+{
+    return notUnpackedBecause(QStringLiteral("a link in it points outside the app"));
+}
+
+QString UpdateError::linkTargetNotKept()
+{
+    return notUnpackedBecause(QStringLiteral("a link in it has a target that can’t be kept as it is stored"));
+}
+
+QString UpdateError::entryInTheWay()
+{
+    return notUnpackedBecause(QStringLiteral("an entry in it would be written over another one, or through a link"));
+}
+
+QString UpdateError::notWritten(const QString &folder)
+{
+    return notUnpackedBecause(QStringLiteral("its files couldn’t be written in “%1”").arg(folder));
 }
 
 QString UpdateError::noApp()

@@ -20,10 +20,20 @@ struct UpdateError
     static QString incomplete();
     static QString signatureMismatch();
     static QString notUnpacked();
-    // An archive whose folders nest deeper than `levels`.
+    // An archive refused for the rule it broke (ZipUnpacker), each in a sentence of its own.
+    // Folders nested deeper than `levels`:
     static QString tooDeep(int levels);
-    // An archive holding a name that is not valid UTF-8, whether or not it says it is.
+    // A name that is not valid UTF-8, whether or not the archive says it is:
     static QString nameNotUtf8();
+    static QString notAZipArchive();
+    static QString tooManyEntries(qint64 most);
+    static QString tooLarge(qint64 mostBytes);
+    static QString nameOutside();
+    static QString notFileFolderOrLink();
+    static QString linkOutside();
+    static QString linkTargetNotKept();
+    static QString entryInTheWay();
+    static QString notWritten(const QString &folder);
     static QString noApp();
     static QString notThisApp();
     static QString damaged();

@@ -33,6 +33,8 @@ UpdateManifest UpdateManifest::below(const QByteArray &folder) const
 {
     const QByteArray prefix = folder + '/';
     UpdateManifest inside;
+    if (const auto own = m_entries.find(folder); own != m_entries.end())
+        inside.m_entries.emplace(QByteArray(""), own->second);
     for (auto it = m_entries.lower_bound(prefix); it != m_entries.end() && it->first.startsWith(prefix); ++it)
         inside.m_entries.emplace(it->first.mid(prefix.size()), it->second);
     return inside;

@@ -22,7 +22,8 @@ public:
     void addFile(const QByteArray &path, mode_t mode, qint64 size, const QByteArray &sha256Hex);
     void addLink(const QByteArray &path, const QByteArray &target);
 
-    // The records below the folder `folder`, named relative to it.
+    // The records of the folder `folder`, its own (named "") and those below it, named
+    // relative to it.
     UpdateManifest below(const QByteArray &folder) const;
 
     // The records sorted bytewise, as sort orders them in the C locale.

@@ -23,6 +23,35 @@ UpdateError fileError(const QString &description)
     return {UpdateError::downloadFailedPrefix() + description};
 }
 
+// Which rule the archive broke, for the user.
+UpdateError refused(ZipUnpacker::Refusal refusal, const QString &folder)
+{
+    using Refusal = ZipUnpacker::Refusal;
+    switch (refusal) {
+    case Refusal::unreadable:
+        return {UpdateError::notAZipArchive()};
+    case Refusal::tooManyEntries:
+        return {UpdateError::tooManyEntries(ZipUnpacker::Limits{}.maxEntries)};
+    case Refusal::tooLarge:
+        return {UpdateError::tooLarge(ZipUnpacker::Limits{}.maxBytes)};
+    case Refusal::nameNotUtf8:
+        return {UpdateError::nameNotUtf8()};
+    case Refusal::nameOutside:
+        return {UpdateError::nameOutside()};
+    case Refusal::notFileFolderOrLink:
+        return {UpdateError::notFileFolderOrLink()};
+    case Refusal::linkOutside:
+        return {UpdateError::linkOutside()};
+    case Refusal::linkTargetNotKept:
+        return {UpdateError::linkTargetNotKept()};
+    case Refusal::inTheWay:
+        return {UpdateError::entryInTheWay()};
+    case Refusal::notWritten:
+        break;
+    }
+    return {UpdateError::notWritten(folder)};
+}
+
 } // namespace
 
 bool isInside(const QString &path, const QString &root)
@@ -52,21 +81,23 @@ Result stage(int archive, const QString &version, const QString &folder)
         return UpdateError{UpdateError::notUnpacked()};
     // Nothing of a tree too deep for the removal walk is written: it could never be
     // cleared away again. Nor of one with a name no text can hold as it is.
-    const auto survey = ZipUnpacker::survey(archive);
-    if (!survey)
-        return UpdateError{UpdateError::notUnpacked()};
-    if (!survey->namesAreUtf8)
+    const QString unpackFolder = folder + u'/' + version;
+    const auto surveyed = ZipUnpacker::survey(archive);
+    if (const auto *refusal = std::get_if<ZipUnpacker::Refusal>(&surveyed))
+        return refused(*refusal, unpackFolder);
+    const ZipUnpacker::Survey &survey = std::get<ZipUnpacker::Survey>(surveyed);
+    if (!survey.namesAreUtf8)
         return UpdateError{UpdateError::nameNotUtf8()};
-    if (survey->depth > maximumEntryDepth)
+    if (survey.depth > maximumEntryDepth)
         return UpdateError{UpdateError::tooDeep(maximumEntryDepth)};
 
-    const QString unpackFolder = folder + u'/' + version;
     if (::mkdir(QFile::encodeName(unpackFolder).constData(), 0700) != 0)
         return fileError(QStringLiteral("The folder “%1” couldn’t be created.").arg(unpackFolder));
 
-    const auto written = ZipUnpacker::unpack(archive, unpackFolder);
-    if (!written)
-        return UpdateError{UpdateError::notUnpacked()};
+    const auto unpacked = ZipUnpacker::unpack(archive, unpackFolder);
+    if (const auto *refusal = std::get_if<ZipUnpacker::Refusal>(&unpacked))
+        return refused(*refusal, unpackFolder);
+    const UpdateManifest &written = std::get<UpdateManifest>(unpacked);
 
     const QFileInfoList entries = QDir(unpackFolder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -75,7 +106,7 @@ Result stage(int archive, const QString &version, const QString &folder)
             continue;
         if (entry.isSymLink() || !entry.isDir() || !isInside(entry.absoluteFilePath(), folder))
             return UpdateError{UpdateError::notThisApp()};
-        return Staged{entry.absoluteFilePath(), written->below(QFile::encodeName(entry.fileName()))};
+        return Staged{entry.absoluteFilePath(), written.below(QFile::encodeName(entry.fileName()))};
     }
     return UpdateError{UpdateError::noApp()};
 }

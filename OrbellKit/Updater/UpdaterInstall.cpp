@@ -217,10 +217,10 @@ report() {
     rm -f -- "$REPORT"
     (set -C; printf '%s\000%s\000%s\000' "$1" "$VERSION" "$2" > "$REPORT") 2>/dev/null
 }
-# Every entry below $1 as the manifest lists it, sorted bytewise.
+# $1 itself (named "") and every entry below it as the manifest lists them, sorted bytewise.
 listing() {
     (cd -- "$1" && {
-        find . -mindepth 1 \( -type d -printf 'd %m %P\0' \) -o \( -type f -printf 'f %m %s %P\0' \) \
+        find . \( -type d -printf 'd %m %P\0' \) -o \( -type f -printf 'f %m %s %P\0' \) \
             -o \( -type l -printf 'l %s %l %P\0' \) -o -printf '? %P\0'
         find . -type f -exec sha256sum -z -- {} +
     }) | LC_ALL=C sort -z

@@ -1,6 +1,7 @@
 #include "ZipUnpacker.h"
 
 #include "Descriptor.h"
+#include "UnpackedModes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,8 +13,11 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <locale.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +25,7 @@
 namespace {
 
 using Archive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using Refusal = ZipUnpacker::Refusal;
 
 constexpr mode_t permissionBits = 0777;
 
@@ -34,8 +39,9 @@ Kind kindAt(const QByteArray &path)
     return S_ISDIR(info.st_mode) ? Kind::folder : Kind::other;
 }
 
-// One entry's name as the archive stores it. The reader converts names that say they are
-// UTF-8 to the locale and normalizes them on the way; the writer takes them from here.
+// One entry's name as the archive stores it. The reader converts names to the locale's
+// character set, normalizes those that say they are UTF-8 and takes some from an extra
+// field instead; the writer takes them from here, and never from the reader.
 struct RawName
 {
     QByteArray bytes;
@@ -83,22 +89,22 @@ constexpr qint64 centralSize = 46;
 constexpr qint64 localSize = 30;
 
 // Where each entry's local header starts, from the central directory, in file order: the
-// order in which the reader meets the entries. None past `maxEntries`.
-std::optional<std::vector<quint64>> localHeaders(int fd, qint64 maxEntries)
+// order in which the reader meets the entries. Refused past `maxEntries`.
+std::variant<std::vector<quint64>, Refusal> localHeaders(int fd, qint64 maxEntries)
 {
     struct stat info;
     if (::fstat(fd, &info) != 0)
-        return std::nullopt;
+        return Refusal::unreadable;
     const qint64 size = info.st_size;
     const qint64 tailStart = std::max<qint64>(0, size - endSize - 65535);
     const auto tail = readAt(fd, tailStart, size - tailStart);
     if (!tail)
-        return std::nullopt;
+        return Refusal::unreadable;
     qint64 end = tail->size() - endSize;
     while (end >= 0 && le32(tail->constData() + end) != endSignature)
         --end;
     if (end < 0)
-        return std::nullopt;
+        return Refusal::unreadable;
     const char *record = tail->constData() + end;
     quint64 count = le16(record + 10);
     quint64 directorySize = le32(record + 12);
@@ -108,29 +114,29 @@ std::optional<std::vector<quint64>> localHeaders(int fd, qint64 maxEntries)
         found && le32(found->constData()) == zip64LocatorSignature) {
         const auto zip64 = readAt(fd, qint64(le64(found->constData() + 8)), 56);
         if (!zip64 || le32(zip64->constData()) != zip64EndSignature)
-            return std::nullopt;
+            return Refusal::unreadable;
         count = le64(zip64->constData() + 32);
         directorySize = le64(zip64->constData() + 40);
         directoryOffset = le64(zip64->constData() + 48);
     }
     if (directoryOffset > quint64(size) || directorySize > quint64(size) - directoryOffset)
-        return std::nullopt;
+        return Refusal::unreadable;
     const auto directory = readAt(fd, qint64(directoryOffset), qint64(directorySize));
     if (!directory)
-        return std::nullopt;
+        return Refusal::unreadable;
     if (count > quint64(maxEntries))
-        return std::nullopt;
+        return Refusal::tooManyEntries;
     std::vector<quint64> offsets;
     qint64 at = 0;
     for (quint64 i = 0; i < count; ++i) {
         if (at + centralSize > directory->size() || le32(directory->constData() + at) != centralSignature)
-            return std::nullopt;
+            return Refusal::unreadable;
         const char *header = directory->constData() + at;
         const qint64 nameLength = le16(header + 28);
         const qint64 extraLength = le16(header + 30);
         const qint64 next = at + centralSize + nameLength + extraLength + le16(header + 32);
         if (next > directory->size())
-            return std::nullopt;
+            return Refusal::unreadable;
         quint64 offset = le32(header + 42);
         if (offset == 0xFFFFFFFF) {
             // The zip64 field holds the sizes first, each only when its short form is full.
@@ -140,7 +146,7 @@ std::optional<std::vector<quint64>> localHeaders(int fd, qint64 maxEntries)
                 extra += 4 + le16(directory->constData() + extra + 2);
             qint64 field = extra + 4 + (le32(header + 24) == 0xFFFFFFFF ? 8 : 0) + (le32(header + 20) == 0xFFFFFFFF ? 8 : 0);
             if (extra + 4 > extraEnd || field + 8 > extraEnd)
-                return std::nullopt;
+                return Refusal::unreadable;
             offset = le64(directory->constData() + field);
         }
         offsets.push_back(offset);
@@ -151,39 +157,63 @@ std::optional<std::vector<quint64>> localHeaders(int fd, qint64 maxEntries)
     return offsets;
 }
 
-// The name of every entry, as stored in its local header (where the reader takes it from),
-// in the order the reader meets them; none past `maxEntries`.
-std::optional<std::vector<RawName>> rawNames(int fd, qint64 maxEntries)
+// The name of every entry, as stored in its local header (where the reader meets it), in
+// the order the reader meets them; refused past `maxEntries`.
+std::variant<std::vector<RawName>, Refusal> rawNames(int fd, qint64 maxEntries)
 {
     const auto offsets = localHeaders(fd, maxEntries);
-    if (!offsets)
-        return std::nullopt;
+    if (const auto *refusal = std::get_if<Refusal>(&offsets))
+        return *refusal;
     std::vector<RawName> names;
-    for (const quint64 offset : *offsets) {
+    for (const quint64 offset : std::get<std::vector<quint64>>(offsets)) {
         const auto header = readAt(fd, qint64(offset), localSize);
         if (!header || le32(header->constData()) != localSignature)
-            return std::nullopt;
+            return Refusal::unreadable;
         const auto name = readAt(fd, qint64(offset) + localSize, le16(header->constData() + 26));
         if (!name)
-            return std::nullopt;
+            return Refusal::unreadable;
         names.push_back({*name, (le16(header->constData() + 6) & utf8Flag) != 0});
     }
     return names;
 }
 
-// Whether `converted`, the reader's form of the name, is the stored name `raw`: unchanged,
-// or (for a name marked as UTF-8) its composed form. Anything else means the two do not
-// speak of the same entry.
-bool sameEntry(const RawName &raw, const char *converted)
+// The reader converts every name and link target to the character set of the thread's
+// locale, and stops at what that set cannot hold: under "C", at every name beyond ASCII.
+// The names it makes are never used (RawName), so a UTF-8 locale for this thread while it
+// reads keeps it going, whatever locale the process runs in.
+class Utf8ThreadLocale
 {
-    const QByteArray theirs(converted ? converted : "");
-    return theirs == raw.bytes
-        || (raw.markedUtf8 && QString::fromUtf8(raw.bytes).normalized(QString::NormalizationForm_C).toUtf8() == theirs);
+public:
+    Utf8ThreadLocale()
+        : m_locale(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr)))
+        , m_previous(m_locale ? ::uselocale(m_locale) : locale_t(nullptr))
+    {
+    }
+    ~Utf8ThreadLocale()
+    {
+        if (m_locale) {
+            ::uselocale(m_previous);
+            ::freelocale(m_locale);
+        }
+    }
+    Utf8ThreadLocale(const Utf8ThreadLocale &) = delete;
+    Utf8ThreadLocale &operator=(const Utf8ThreadLocale &) = delete;
+
+private:
+    locale_t m_locale;
+    locale_t m_previous;
+};
+
+// A failed creation: another entry, a link or a file stands in the way, or the disk
+// refused.
+Refusal creationFailed()
+{
+    return errno == EEXIST || errno == ELOOP || errno == ENOTDIR ? Refusal::inTheWay : Refusal::notWritten;
 }
 
 // Creates the folders leading to `relative` below `root`, never following a link, each
 // with the mode 0755, and lists them.
-bool makeParents(const QString &root, const QString &relative, UpdateManifest &written)
+std::optional<Refusal> makeParents(const QString &root, const QString &relative, UpdateManifest &written)
 {
     QStringList parts = relative.split(u'/');
     parts.removeLast();
@@ -197,88 +227,112 @@ bool makeParents(const QString &root, const QString &relative, UpdateManifest &w
         case Kind::folder:
             break;
         case Kind::other:
-            return false;
+            return Refusal::inTheWay;
         case Kind::missing:
-            if (::mkdir(native.constData(), 0700) != 0 || ::chmod(native.constData(), 0755) != 0)
-                return false;
+            if (::mkdir(native.constData(), 0700) != 0)
+                return creationFailed();
+            if (::chmod(native.constData(), 0755) != 0)
+                return Refusal::notWritten;
             written.addFolder(name, 0755);
         }
     }
-    return true;
+    return std::nullopt;
 }
 
-bool writeFile(archive *reader, const QByteArray &path, mode_t mode, qint64 &budget, qint64 &size,
-               QByteArray &digest)
+// Gives the open folder or file `fd` the mode for what it is, whatever the umask.
+std::optional<mode_t> giveMode(int fd, mode_t archived, UnpackedModes &modes)
+{
+    struct stat made;
+    if (::fstat(fd, &made) != 0)
+        return std::nullopt;
+    const mode_t mode = modes.of(made, archived);
+    if (::fchmod(fd, mode) != 0)
+        return std::nullopt;
+    return mode;
+}
+
+std::optional<Refusal> writeFile(archive *reader, const QByteArray &path, const QByteArray &relative, mode_t archived,
+                                 UnpackedModes &modes, qint64 &budget, UpdateManifest &written)
 {
     const Descriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0)
-        return false;
+        return creationFailed();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     char buffer[65536];
-    size = 0;
+    qint64 size = 0;
     for (;;) {
         const la_ssize_t read = archive_read_data(reader, buffer, sizeof buffer);
         if (read == 0)
             break;
+        if (read < 0)
+            return Refusal::unreadable;
         budget -= read;
-        if (read < 0 || budget < 0 || ::write(fd.get(), buffer, size_t(read)) != read)
-            return false;
+        if (budget < 0)
+            return Refusal::tooLarge;
+        if (::write(fd.get(), buffer, size_t(read)) != read)
+            return Refusal::notWritten;
         hash.addData(QByteArrayView(buffer, read));
         size += read;
     }
-    digest = hash.result().toHex();
-    // The mode as the archive gives it, whatever the umask.
-    return ::fchmod(fd.get(), mode) == 0;
+    const auto mode = giveMode(fd.get(), archived, modes);
+    if (!mode)
+        return Refusal::notWritten;
+    written.addFile(relative, *mode, size, hash.result().toHex());
+    return std::nullopt;
 }
 
-bool setFolderMode(const QByteArray &path, mode_t mode)
+// The folder `path`, made for the entries inside it or here, takes its own entry's mode.
+std::optional<Refusal> writeFolder(const QByteArray &path, const QByteArray &relative, mode_t archived,
+                                   UnpackedModes &modes, UpdateManifest &written)
 {
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return Refusal::notWritten;
     const Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return folder.get() >= 0 && ::fchmod(folder.get(), mode) == 0;
+    if (folder.get() < 0)
+        return creationFailed();
+    const auto mode = giveMode(folder.get(), archived, modes);
+    if (!mode)
+        return Refusal::notWritten;
+    written.addFolder(relative, *mode);
+    return std::nullopt;
 }
 
-bool writeEntry(archive *reader, archive_entry *entry, const RawName &raw, const QString &root, qint64 &budget,
-                UpdateManifest &written)
+std::optional<Refusal> writeEntry(archive *reader, archive_entry *entry, const RawName &raw, const QString &root,
+                                  UnpackedModes &modes, qint64 &budget, UpdateManifest &written)
 {
-    if (archive_entry_hardlink(entry) || !raw.bytes.isValidUtf8() || !sameEntry(raw, archive_entry_pathname(entry)))
-        return false;
+    if (archive_entry_hardlink(entry))
+        return Refusal::notFileFolderOrLink;
     // Valid UTF-8 comes back from text unchanged, byte for byte.
     const QString name = ZipUnpacker::cleanEntryName(QString::fromUtf8(raw.bytes));
-    if (name.isEmpty() || !makeParents(root, name, written))
-        return false;
+    if (name.isEmpty())
+        return Refusal::nameOutside;
+    if (const auto refusal = makeParents(root, name, written))
+        return refusal;
     const QByteArray path = QFile::encodeName(root + u'/' + name);
     const QByteArray relative = name.toUtf8();
+    const mode_t archived = archive_entry_perm(entry) & permissionBits;
     switch (archive_entry_filetype(entry)) {
-    case AE_IFDIR: {
-        const mode_t mode = (archive_entry_perm(entry) & permissionBits) | S_IRWXU;
-        if (kindAt(path) != Kind::folder && ::mkdir(path.constData(), 0700) != 0)
-            return false;
-        written.addFolder(relative, mode);
-        return setFolderMode(path, mode);
-    }
-    case AE_IFREG: {
-        const mode_t mode = (archive_entry_perm(entry) & permissionBits) | S_IRUSR | S_IWUSR;
-        qint64 size = 0;
-        QByteArray digest;
-        if (!writeFile(reader, path, mode, budget, size, digest))
-            return false;
-        written.addFile(relative, mode, size, digest);
-        return true;
-    }
+    case AE_IFDIR:
+        return writeFolder(path, relative, archived, modes, written);
+    case AE_IFREG:
+        return writeFile(reader, path, relative, archived, modes, budget, written);
     case AE_IFLNK: {
         // The reader converts a target like a name, and its stored bytes are not to be had:
         // only a target that no conversion changes is written.
         const QByteArray target(archive_entry_symlink(entry) ? archive_entry_symlink(entry) : "");
         const bool unchanged = raw.markedUtf8 ? std::all_of(target.begin(), target.end(), [](char c) { return uchar(c) < 0x80; })
                                               : target.isValidUtf8();
-        if (!unchanged || !ZipUnpacker::linkStaysInside(name, QString::fromUtf8(target))
-            || ::symlink(target.constData(), path.constData()) != 0)
-            return false;
+        if (!unchanged)
+            return Refusal::linkTargetNotKept;
+        if (!ZipUnpacker::linkStaysInside(name, QString::fromUtf8(target)))
+            return Refusal::linkOutside;
+        if (::symlink(target.constData(), path.constData()) != 0)
+            return creationFailed();
         written.addLink(relative, target);
-        return true;
+        return std::nullopt;
     }
     default:
-        return false;
+        return Refusal::notFileFolderOrLink;
     }
 }
 
@@ -356,21 +410,17 @@ bool ZipUnpacker::linkStaysInside(const QString &entry, const QString &target)
 
 bool ZipUnpacker::unpack(const QString &zipPath, const QString &folder, Limits limits)
 {
-    const int archive = ::open(QFile::encodeName(zipPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (archive < 0)
-        return false;
-    const bool unpacked = unpack(archive, folder, limits).has_value();
-    ::close(archive);
-    return unpacked;
+    const Descriptor archive(::open(QFile::encodeName(zipPath).constData(), O_RDONLY | O_CLOEXEC));
+    return archive.get() >= 0 && std::holds_alternative<UpdateManifest>(unpack(archive.get(), folder, limits));
 }
 
-std::optional<ZipUnpacker::Survey> ZipUnpacker::survey(int archive)
+std::variant<ZipUnpacker::Survey, ZipUnpacker::Refusal> ZipUnpacker::survey(int archive)
 {
     const auto names = rawNames(archive, Limits{}.maxEntries);
-    if (!names)
-        return std::nullopt;
+    if (const auto *refusal = std::get_if<Refusal>(&names))
+        return *refusal;
     Survey survey;
-    for (const RawName &name : *names) {
+    for (const RawName &name : std::get<std::vector<RawName>>(names)) {
         survey.namesAreUtf8 = survey.namesAreUtf8 && name.bytes.isValidUtf8();
         const QString clean = cleanEntryName(QString::fromUtf8(name.bytes));
         survey.depth = std::max(survey.depth, int(clean.count(u'/')) + 1);
@@ -378,24 +428,39 @@ std::optional<ZipUnpacker::Survey> ZipUnpacker::survey(int archive)
     return survey;
 }
 
-std::optional<UpdateManifest> ZipUnpacker::unpack(int archive, const QString &folder, Limits limits)
+ZipUnpacker::Result ZipUnpacker::unpack(int archive, const QString &folder, Limits limits)
 {
-    const auto names = rawNames(archive, limits.maxEntries);
+    const auto listed = rawNames(archive, limits.maxEntries);
+    if (const auto *refusal = std::get_if<Refusal>(&listed))
+        return *refusal;
+    const std::vector<RawName> &names = std::get<std::vector<RawName>>(listed);
+    // Said before the reader stops at one, which it may do wherever a name claims to be UTF-8.
+    if (!std::all_of(names.begin(), names.end(), [](const RawName &name) { return name.bytes.isValidUtf8(); }))
+        return Refusal::nameNotUtf8;
+    const Utf8ThreadLocale locale;
     const Archive reader = openArchive(archive);
-    if (!names || !reader)
-        return std::nullopt;
+    if (!reader)
+        return Refusal::unreadable;
 
+    // The reader meets the entries in the order of `names`: the entries' own names are
+    // written, whatever the reader makes of them.
     UpdateManifest written;
+    UnpackedModes modes(::geteuid());
     qint64 budget = limits.maxBytes;
     size_t entries = 0;
     archive_entry *entry = nullptr;
     int status;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        if (qint64(++entries) > limits.maxEntries || entries > names->size()
-            || !writeEntry(reader.get(), entry, names->at(entries - 1), folder, budget, written))
-            return std::nullopt;
+        if (qint64(++entries) > limits.maxEntries)
+            return Refusal::tooManyEntries;
+        if (entries > names.size())
+            return Refusal::unreadable;
+        if (const auto refusal = writeEntry(reader.get(), entry, names[entries - 1], folder, modes, budget, written))
+            return *refusal;
     }
-    if (status != ARCHIVE_EOF || entries != names->size() || !everyLinkInside(folder))
-        return std::nullopt;
+    if (status != ARCHIVE_EOF || entries != names.size())
+        return Refusal::unreadable;
+    if (!everyLinkInside(folder))
+        return Refusal::linkOutside;
     return written;
 }

@@ -161,15 +161,15 @@ QByteArray storedZip(const QList<StoredEntry> &entries)
         put32(out, 0x04034b50);
         put16(out, 10); put16(out, flags); put16(out, 0); put16(out, 0); put16(out, 0);
         put32(out, crc); put32(out, quint32(content.size())); put32(out, quint32(content.size()));
-        put16(out, quint16(path.size())); put16(out, 0);
-        out += path + content;
+        put16(out, quint16(path.size())); put16(out, quint16(entry.extra.size()));
+        out += path + entry.extra + content;
         put32(directory, 0x02014b50);
         put16(directory, 0x0314); put16(directory, 10); put16(directory, flags); put16(directory, 0);
         put16(directory, 0); put16(directory, 0);
         put32(directory, crc); put32(directory, quint32(content.size())); put32(directory, quint32(content.size()));
-        put16(directory, quint16(path.size())); put16(directory, 0); put16(directory, 0);
+        put16(directory, quint16(path.size())); put16(directory, quint16(entry.extra.size())); put16(directory, 0);
         put16(directory, 0); put16(directory, 0); put32(directory, quint32(entry.mode) << 16); put32(directory, offset);
-        directory += path;
+        directory += path + entry.extra;
     }
     const quint32 start = quint32(out.size());
     out += directory;
@@ -178,6 +178,17 @@ QByteArray storedZip(const QList<StoredEntry> &entries)
     put16(out, quint16(entries.size())); put16(out, quint16(entries.size()));
     put32(out, quint32(directory.size())); put32(out, start); put16(out, 0);
     return out;
+}
+
+QByteArray unicodePathField(const QByteArray &name, const QByteArray &utf8)
+{
+    // Its version (1), then the checksum of the name it stands for, then the name.
+    QByteArray field;
+    put16(field, 0x7075);
+    put16(field, quint16(1 + 4 + utf8.size()));
+    field.append(char(1));
+    put32(field, crc32(name));
+    return field + utf8;
 }
 
 QList<StoredEntry> storedEntries(const QString &folder, const QString &base)
@@ -307,8 +318,12 @@ std::optional<UpdateManifest> manifestOf(const QString &folder)
 {
     const Descriptor root(::open(QFile::encodeName(folder).constData(),
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
     UpdateManifest manifest;
-    if (root.get() < 0 || !list(root.get(), {}, 0, manifest))
+    if (root.get() < 0 || ::fstat(root.get(), &info) != 0)
+        return std::nullopt;
+    manifest.addFolder("", info.st_mode);
+    if (!list(root.get(), {}, 0, manifest))
         return std::nullopt;
     return manifest;
 }

@@ -46,22 +46,27 @@ QByteArray zip(const QList<Entry> &entries);
 // file type bits included: what an ordinary archive writer refuses to make.
 QByteArray rawZip(const QList<QPair<QString, int>> &namesAndModes);
 // One member of a stored zip written byte by byte: its name exactly as given, marked as
-// UTF-8 or not, whatever the bytes are.
+// UTF-8 or not, whatever the bytes are, and its extra fields.
 struct StoredEntry
 {
     QByteArray name;
     int mode = 0100644; // file type bits included
     QByteArray content;
     bool markedUtf8 = false;
+    QByteArray extra;
 };
 QByteArray storedZip(const QList<StoredEntry> &entries);
+// The extra field some zip writers add to an entry named `name` (the bytes of another
+// character set) to give its name in UTF-8 as well: `utf8`.
+QByteArray unicodePathField(const QByteArray &name, const QByteArray &utf8);
 // Every file and folder below `folder`, named relative to `base`, as stored entries.
 QList<StoredEntry> storedEntries(const QString &folder, const QString &base);
 // Every file, folder and link below `folder`, named relative to `base`.
 QByteArray zipFolder(const QString &folder, const QString &base);
 
-// The list of contents of the tree at `folder` as it stands on the disk, as the install
-// script lists its copy; none when it holds anything but folders, files and links.
+// The list of contents of the tree at `folder` as it stands on the disk, `folder` itself
+// included, as the install script lists its copy; none when it holds anything but
+// folders, files and links.
 std::optional<UpdateManifest> manifestOf(const QString &folder);
 
 // Every path below `folder` (relative), sorted.

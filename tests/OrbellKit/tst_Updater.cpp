@@ -136,8 +136,8 @@ private Q_SLOTS:
     void folderOfTheUsersOwnGroupUpdates();
     void newestReleaseEndsInPlace_data();
     void newestReleaseEndsInPlace();
-    void namesInstalledAsSigned_data();
-    void namesInstalledAsSigned();
+    void namesAndModesInstalled_data();
+    void namesAndModesInstalled();
 
 private:
     UpdaterEnvironment environment(const QJsonObject &extraInfo = {});
@@ -548,7 +548,7 @@ void tst_Updater::progressReportsEvery256KiB()
     QCOMPARE(fractions.size(), 1 + 39 + 1);
     QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
     // Not a zip archive: the signature held, unpacking did not.
-    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notAZipArchive()));
 }
 
 void tst_Updater::failedDownloads_data()
@@ -563,7 +563,7 @@ void tst_Updater::failedDownloads_data()
     QTest::addRow("connection dropped") << "dropped" << prefix;
     QTest::addRow("signature of other bytes") << "badSignature" << UpdateError::signatureMismatch();
     QTest::addRow("signature not Base64") << "signatureText" << UpdateError::signatureMismatch();
-    QTest::addRow("not a zip archive") << "notZip" << UpdateError::notUnpacked();
+    QTest::addRow("not a zip archive") << "notZip" << UpdateError::notAZipArchive();
     QTest::addRow("app inside a folder") << "nested" << UpdateError::noApp();
     QTest::addRow("other identifier") << "otherId" << UpdateError::notThisApp();
     QTest::addRow("no identifier") << "noId" << UpdateError::notThisApp();
@@ -672,38 +672,44 @@ void tst_Updater::hostileArchivesStayInside_data()
 {
     QTest::addColumn<QList<Entry>>("entries");
     QTest::addColumn<int>("specialMode"); // a hand-made archive with one entry of this mode
+    QTest::addColumn<QString>("message"); // the rule it broke
     using T = Entry::Type;
-    QTest::addRow("character device") << QList<Entry>() << 020644;
-    QTest::addRow("block device") << QList<Entry>() << 060644;
-    QTest::addRow("socket") << QList<Entry>() << 0140644;
+    const QString special = UpdateError::notFileFolderOrLink();
+    const QString nameOutside = UpdateError::nameOutside();
+    const QString linkOutside = UpdateError::linkOutside();
+    const QString inTheWay = UpdateError::entryInTheWay();
+    QTest::addRow("character device") << QList<Entry>() << 020644 << special;
+    QTest::addRow("block device") << QList<Entry>() << 060644 << special;
+    QTest::addRow("socket") << QList<Entry>() << 0140644 << special;
     const Entry app{QStringLiteral("Quillmere.AppDir/AppRun"), T::file, "#!/bin/sh\n", 0755, {}};
-    QTest::addRow("absolute name") << QList<Entry>{app, {QStringLiteral("/tmp/orbell-escape"), T::file, "x", 0644, {}}} << 0;
-    QTest::addRow("dot dot") << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/../../../escape"), T::file, "x", 0644, {}}} << 0;
+    QTest::addRow("absolute name") << QList<Entry>{app, {QStringLiteral("/tmp/orbell-escape"), T::file, "x", 0644, {}}} << 0 << nameOutside;
+    QTest::addRow("dot dot") << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/../../../escape"), T::file, "x", 0644, {}}} << 0 << nameOutside;
     QTest::addRow("link out, then through it")
         << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/out"), T::symlink, {}, 0777, QStringLiteral("../../../..")},
-                        {QStringLiteral("Quillmere.AppDir/out/escape"), T::file, "x", 0644, {}}} << 0;
-    QTest::addRow("absolute link") << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/etc"), T::symlink, {}, 0777, QStringLiteral("/etc")}} << 0;
+                        {QStringLiteral("Quillmere.AppDir/out/escape"), T::file, "x", 0644, {}}} << 0 << linkOutside;
+    QTest::addRow("absolute link") << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/etc"), T::symlink, {}, 0777, QStringLiteral("/etc")}} << 0 << linkOutside;
     QTest::addRow("inside link, then through it")
         << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/in"), T::symlink, {}, 0777, QStringLiteral("usr")},
-                        {QStringLiteral("Quillmere.AppDir/in/escape"), T::file, "x", 0644, {}}} << 0;
+                        {QStringLiteral("Quillmere.AppDir/in/escape"), T::file, "x", 0644, {}}} << 0 << inTheWay;
     QTest::addRow("chain of inside links that leaves")
         << QList<Entry>{app, {QStringLiteral("a/b"), T::symlink, {}, 0777, QStringLiteral("..")},
-                        {QStringLiteral("c"), T::symlink, {}, 0777, QStringLiteral("a/b/..")}} << 0;
+                        {QStringLiteral("c"), T::symlink, {}, 0777, QStringLiteral("a/b/..")}} << 0 << linkOutside;
     QTest::addRow("dangling link that leaves through a climbing link")
         << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/d/e/top"), T::symlink, {}, 0777, QStringLiteral("../../..")},
-                        {QStringLiteral("Quillmere.AppDir/z"), T::symlink, {}, 0777, QStringLiteral("d/e/top/../../escape-target")}} << 0;
+                        {QStringLiteral("Quillmere.AppDir/z"), T::symlink, {}, 0777, QStringLiteral("d/e/top/../../escape-target")}} << 0 << linkOutside;
     QTest::addRow("dangling link, climbing after going down")
-        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/z"), T::symlink, {}, 0777, QStringLiteral("d/e/top/../../escape-target")}} << 0;
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/z"), T::symlink, {}, 0777, QStringLiteral("d/e/top/../../escape-target")}} << 0 << linkOutside;
     QTest::addRow("link beside the app folder")
-        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/usr/lib"), T::symlink, {}, 0777, QStringLiteral("../../sibling")}} << 0;
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/usr/lib"), T::symlink, {}, 0777, QStringLiteral("../../sibling")}} << 0 << linkOutside;
     QTest::addRow("file replaced by a link")
-        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/AppRun"), T::symlink, {}, 0777, QStringLiteral("/etc/passwd")}} << 0;
+        << QList<Entry>{app, {QStringLiteral("Quillmere.AppDir/AppRun"), T::symlink, {}, 0777, QStringLiteral("/etc/passwd")}} << 0 << linkOutside;
 }
 
 void tst_Updater::hostileArchivesStayInside()
 {
     QFETCH(QList<Entry>, entries);
     QFETCH(int, specialMode);
+    QFETCH(QString, message);
     const QByteArray archive = specialMode
         ? rawZip({{QStringLiteral("Quillmere.AppDir/AppRun"), 0100755}, {QStringLiteral("Quillmere.AppDir/x"), specialMode}})
         : zip(entries);
@@ -718,7 +724,8 @@ void tst_Updater::hostileArchivesStayInside()
     const QStringList before = listTree(m_dir->path());
     updater->check(false);
     waitForDownload(*updater);
-    QVERIFY2(updater->phase() == UpdaterPhase::failed(UpdateError::notUnpacked()), qPrintable(updater->phase().message));
+    QCOMPARE(updater->phase().kind, Kind::failed);
+    QCOMPARE(updater->phase().message, message);
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/orbell-escape")));
     QCOMPARE(listTree(m_dir->path()), before);
 }
@@ -2073,6 +2080,7 @@ void tst_Updater::onlyTheVerifiedCopyIsSwappedIn_data()
     QTest::addRow("a folder added") << "folder";
     QTest::addRow("a program no longer executable") << "mode";
     QTest::addRow("a link pointing elsewhere") << "link";
+    QTest::addRow("the app folder made writable by anyone") << "appFolderMode";
 }
 
 void tst_Updater::onlyTheVerifiedCopyIsSwappedIn()
@@ -2120,6 +2128,8 @@ void tst_Updater::onlyTheVerifiedCopyIsSwappedIn()
     } else if (change == u"link") {
         QVERIFY(QFile::remove(staged + QStringLiteral("/usr/share/link")));
         QVERIFY(QFile::link(QStringLiteral("../bin/quillmere"), staged + QStringLiteral("/usr/share/link")));
+    } else if (change == u"appFolderMode") {
+        QCOMPARE(::chmod(QFile::encodeName(staged).constData(), 0777), 0);
     }
     const auto appBefore = treeContents(m_bundle);
     const QString home = m_dir->filePath(QStringLiteral("home"));
@@ -2439,7 +2449,7 @@ void tst_Updater::largeArchiveStreamsToDisk()
     const qint64 grew = peakResidentBytes() - base;
     const qint64 kept = residentBytes() - base;
     qInfo("memory +%lld KiB at most, +%lld KiB after, %s", grew / 1024, kept / 1024, qPrintable(heartbeat.describe()));
-    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notAZipArchive()));
     if (residentSizeIsTheProgramsOwn) {
         QVERIFY2(grew < memoryLimit, qPrintable(QString::number(grew)));
         QVERIFY2(kept < memoryLimit / 2, qPrintable(QString::number(kept)));
@@ -2476,7 +2486,7 @@ void tst_Updater::refusedArchiveIsRemovedOffTheMainThread()
     QVERIFY(finished.wait(Patience::ms));
     QVERIFY(heartbeat);
     qInfo("%s", qPrintable(heartbeat->describe()));
-    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::notUnpacked()));
+    QCOMPARE(updater->phase(), UpdaterPhase::failed(UpdateError::nameOutside()));
     QVERIFY(!QFileInfo::exists(updater->stagingRoot()));
     // Removed on the main thread, these files held it for most of a second.
     if (pausesAreTheProgramsOwn)
@@ -2565,31 +2575,37 @@ void tst_Updater::newestReleaseEndsInPlace()
     QVERIFY(!QSettings(env.settingsFile, QSettings::IniFormat).contains(Updater::notInstalledKey));
 }
 
-void tst_Updater::namesInstalledAsSigned_data()
+void tst_Updater::namesAndModesInstalled_data()
 {
-    // Names beside the app's own files, byte for byte as the signed archive stores them.
+    // Names beside the app's own files, byte for byte as the signed archive stores them;
+    // modes as the user's own unpacking would give them, whatever the archive says.
     QTest::addColumn<QList<QByteArray>>("names");
     QTest::addColumn<bool>("markedUtf8");
+    QTest::addColumn<int>("modeBits"); // added to every entry's mode, the app folder's too
     QTest::addColumn<bool>("installs");
     // "café" decomposed (e + combining acute) and composed: two names, two files.
     QTest::addRow("decomposed and composed, marked UTF-8")
-        << QList<QByteArray>{"caf\x65\xcc\x81", "caf\xc3\xa9"} << true << true;
+        << QList<QByteArray>{"caf\x65\xcc\x81", "caf\xc3\xa9"} << true << 0 << true;
     QTest::addRow("decomposed and composed, unmarked")
-        << QList<QByteArray>{"caf\x65\xcc\x81", "caf\xc3\xa9"} << false << true;
-    QTest::addRow("not UTF-8, unmarked") << QList<QByteArray>{"\xff\xfe"} << false << false;
-    QTest::addRow("not UTF-8, marked UTF-8") << QList<QByteArray>{"\xff\xfe"} << true << false;
+        << QList<QByteArray>{"caf\x65\xcc\x81", "caf\xc3\xa9"} << false << 0 << true;
+    QTest::addRow("not UTF-8, unmarked") << QList<QByteArray>{"\xff\xfe"} << false << 0 << false;
+    QTest::addRow("not UTF-8, marked UTF-8") << QList<QByteArray>{"\xff\xfe"} << true << 0 << false;
+    QTest::addRow("everything anyone may change") << QList<QByteArray>{"data"} << false << 0777 << true;
 }
 
-void tst_Updater::namesInstalledAsSigned()
+void tst_Updater::namesAndModesInstalled()
 {
     QFETCH(QList<QByteArray>, names);
     QFETCH(bool, markedUtf8);
+    QFETCH(int, modeBits);
     QFETCH(bool, installs);
     const QString parent = m_dir->filePath(QStringLiteral("release"));
     const QString folder = makeAppDir(parent, QStringLiteral("Quillmere"), info(identifier, QStringLiteral("2.0")));
     QList<StoredEntry> entries = storedEntries(folder, parent);
     for (const QByteArray &name : names)
         entries.append({"Quillmere.AppDir/usr/share/" + name, 0100644, name, markedUtf8});
+    for (StoredEntry &entry : entries)
+        entry.mode |= modeBits;
     serveFeed(QStringLiteral("2.0"), storedZip(entries));
     UpdaterEnvironment env = environment();
     env.processId = endedProcessId().toLongLong();
@@ -2621,6 +2637,16 @@ void tst_Updater::namesInstalledAsSigned()
         QFile file(QFile::decodeName(QFile::encodeName(m_bundle + QStringLiteral("/usr/share/")) + name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), name);
+    }
+    // Nobody else may write to any of it, the app folder included; its group only where
+    // that is the user's own.
+    QStringList paths = listTree(m_bundle);
+    paths.prepend(QString());
+    for (const QString &path : paths) {
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(m_bundle + u'/' + path).constData(), &info), 0);
+        const mode_t writable = S_IWOTH | (OwnedTree::isPrivateGroup(info.st_gid, ::geteuid()) ? 0 : S_IWGRP);
+        QVERIFY2(!(info.st_mode & writable), qPrintable(path + QStringLiteral(": ") + QString::number(info.st_mode, 8)));
     }
 }
 

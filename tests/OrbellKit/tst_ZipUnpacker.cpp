@@ -6,11 +6,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <clocale>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -31,6 +33,10 @@ private Q_SLOTS:
     void linkTargets_data();
     void linkTargets();
     void writesNamesAndListsContentsAsStored();
+    void namesWrittenAsStoredInAnyLocale_data();
+    void namesWrittenAsStoredInAnyLocale();
+    void modesAsTheUsersOwnUnpacking_data();
+    void modesAsTheUsersOwnUnpacking();
 
 private:
     QString write(const QTemporaryDir &dir, const QByteArray &archive);
@@ -176,7 +182,8 @@ void tst_ZipUnpacker::writesNamesAndListsContentsAsStored()
     }
 
     const QString out = dir.filePath(QStringLiteral("out"));
-    const auto written = ZipUnpacker::unpack(archive.get(), out);
+    const auto unpacked = ZipUnpacker::unpack(archive.get(), out);
+    const auto *written = std::get_if<UpdateManifest>(&unpacked);
     QVERIFY(written);
     const Descriptor app(::open(QFile::encodeName(out + QStringLiteral("/app")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     auto names = OwnedTree::namesIn(app.get()).value_or(std::vector<QByteArray>());
@@ -190,12 +197,119 @@ void tst_ZipUnpacker::writesNamesAndListsContentsAsStored()
     const QByteArray digest = QCryptographicHash::hash("composed", QCryptographicHash::Sha256).toHex();
     QVERIFY(written->text().contains("f 755 8 " + composed + '\0'));
     QVERIFY(written->text().contains(digest + "  ./" + composed + '\0'));
-    QCOMPARE(manifestOf(out)->text(), written->text());
+    const QString appFolder = out + QStringLiteral("/app");
+    QCOMPARE(manifestOf(appFolder)->text(), written->below("app").text());
     QFile changed(QFile::decodeName(QFile::encodeName(out) + '/' + composed));
     QVERIFY(changed.open(QIODevice::WriteOnly));
     changed.write("changed!");
     changed.close();
-    QVERIFY(manifestOf(out)->text() != written->text());
+    QVERIFY(manifestOf(appFolder)->text() != written->below("app").text());
+}
+
+void tst_ZipUnpacker::namesWrittenAsStoredInAnyLocale_data()
+{
+    // One file in "app", named and holding `name`, marked as UTF-8 or not, with or without
+    // a Unicode Path field that gives it the name `unicodePath`.
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("markedUtf8");
+    QTest::addColumn<QByteArray>("unicodePath");
+    QTest::addColumn<bool>("written");
+    const QByteArray composed = "caf\xc3\xa9";
+    const QByteArray decomposed = "caf\x65\xcc\x81";
+    // "a" with acute, then dot below: a valid name, though not in canonical order.
+    const QByteArray unordered = "a\xcc\x81\xcc\xa3";
+    for (const QByteArray locale : {"C", "C.UTF-8"}) {
+        const auto row = [&locale](const char *what) -> QTestData & { return QTest::addRow("%s, %s", what, locale.constData()); };
+        row("composed, marked") << locale << composed << true << QByteArray() << true;
+        row("decomposed, marked") << locale << decomposed << true << QByteArray() << true;
+        row("marks out of canonical order, marked") << locale << unordered << true << QByteArray() << true;
+        row("marks out of canonical order, unmarked") << locale << unordered << false << QByteArray() << true;
+        row("decomposed, unmarked, with a Unicode Path field")
+            << locale << decomposed << false << decomposed << true;
+        row("composed, unmarked, with a Unicode Path field of another name")
+            << locale << composed << false << QByteArray("other") << true;
+        row("not UTF-8, marked") << locale << QByteArray("\xff\xfe") << true << QByteArray() << false;
+        row("not UTF-8, with a Unicode Path field")
+            << locale << QByteArray("\xff\xfe") << false << composed << false;
+    }
+}
+
+void tst_ZipUnpacker::namesWrittenAsStoredInAnyLocale()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, markedUtf8);
+    QFETCH(QByteArray, unicodePath);
+    QFETCH(bool, written);
+    const QByteArray before = std::setlocale(LC_ALL, nullptr);
+    const auto restore = qScopeGuard([&before] { std::setlocale(LC_ALL, before.constData()); });
+    QVERIFY(std::setlocale(LC_ALL, locale.constData()));
+
+    QTemporaryDir dir;
+    const QByteArray extra = unicodePath.isNull() ? QByteArray() : unicodePathField("app/" + name, "app/" + unicodePath);
+    const QString path = write(dir, storedZip({{"app/", 040755, {}, false}, {"app/" + name, 0100644, name, markedUtf8, extra}}));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const Descriptor archive(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    const auto unpacked = ZipUnpacker::unpack(archive.get(), out);
+    if (!written) {
+        QVERIFY(std::get_if<ZipUnpacker::Refusal>(&unpacked));
+        QCOMPARE(std::get<ZipUnpacker::Refusal>(unpacked), ZipUnpacker::Refusal::nameNotUtf8);
+        return;
+    }
+    QVERIFY(std::holds_alternative<UpdateManifest>(unpacked));
+    const Descriptor app(::open(QFile::encodeName(out + QStringLiteral("/app")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QCOMPARE(OwnedTree::namesIn(app.get()), std::optional(std::vector<QByteArray>{name}));
+    QFile file(QFile::decodeName(QFile::encodeName(out) + "/app/" + name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), name);
+}
+
+void tst_ZipUnpacker::modesAsTheUsersOwnUnpacking_data()
+{
+    // An archive whose every entry anyone may change, unpacked with `group` as the
+    // effective group (-1: the user's own, which nobody else is in), which every entry is
+    // made with.
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("groupWrite"); // S_IWGRP when the group may keep its write bit
+    QTest::addRow("the user's own group") << -1 << int(S_IWGRP);
+    // Primary group of the account "nobody".
+    QTest::addRow("another account's group") << 65534 << 0;
+    // No account has it as its primary group and it lists no member.
+    QTest::addRow("a group without members") << 100 << 0;
+}
+
+void tst_ZipUnpacker::modesAsTheUsersOwnUnpacking()
+{
+    QFETCH(int, group);
+    QFETCH(int, groupWrite);
+    if (::geteuid() != 0)
+        QSKIP("which groups are private to whom is known here for root alone");
+    QTemporaryDir dir;
+    const QString path = write(dir, storedZip({{"app/", 040777, {}, false},
+                                               {"app/AppRun", 0100777, "#!", false},
+                                               {"app/data", 0100666, "d", false},
+                                               {"app/usr/", 040777, {}, false},
+                                               {"app/usr/lib/x", 0100664, "x", false},
+                                               {"app/ro", 0100444, "r", false},
+                                               {"app/closed/", 040500, {}, false}}));
+    const QByteArray out = QFile::encodeName(dir.filePath(QStringLiteral("out")));
+    const gid_t own = ::getegid();
+    const auto restore = qScopeGuard([own] { QCOMPARE(::setegid(own), 0); });
+    QCOMPARE(::setegid(group < 0 ? own : gid_t(group)), 0);
+    QVERIFY(ZipUnpacker::unpack(path, QFile::decodeName(out)));
+
+    // Whatever the archive says: the owner may read and write, others never write, the
+    // group only when it is the user's own.
+    const QList<std::pair<QByteArray, int>> expected{
+        {"app", 0755 | groupWrite}, {"app/AppRun", 0755 | groupWrite}, {"app/data", 0644 | groupWrite},
+        {"app/usr", 0755 | groupWrite}, {"app/usr/lib", 0755}, {"app/usr/lib/x", 0644 | groupWrite},
+        {"app/ro", 0644}, {"app/closed", 0700}};
+    for (const auto &[name, mode] : expected) {
+        struct stat info;
+        QCOMPARE(::lstat(out + '/' + name, &info), 0);
+        QCOMPARE(QByteArray::number(info.st_mode & 07777, 8), QByteArray::number(mode, 8));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ZipUnpacker)
