@@ -79,6 +79,30 @@ class tst_ShareStoreLogins : public QObject
 
     static MountedVolume volumeOf(const ShareSpec &spec) { return volumeFor(spec, QStringLiteral("/media/") + spec.name); }
 
+    // One line, Media on nas.local, mounted and answering; probe passes run when the test says.
+    struct MediaLine
+    {
+        StoreFixture fixture;
+        std::unique_ptr<ShareStore> store = fixture.started();
+        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
+        const QString path = volumeOf(spec).mountPoint;
+
+        explicit MediaLine(bool serviceAnswers = true)
+        {
+            store->settings().setProbeInterval(3600);
+            store->upsert(spec, std::nullopt);
+            fixture.mountTable->publish({volumeOf(spec)});
+            pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+            if (serviceAnswers)
+                fixture.probe->serving.insert(nas());
+        }
+    };
+
+    static QString notResponding()
+    {
+        return QStringLiteral("Not responding while nas.local answers: connecting again.");
+    }
+
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -270,15 +294,10 @@ private Q_SLOTS:
         QFETCH(bool, serviceAnswers);
         QFETCH(QList<bool>, checks);
         QFETCH(int, letGoAfter);
-        StoreFixture fixture;
-        auto store = fixture.started();
-        store->settings().setProbeInterval(3600); // passes run when the test says
-        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
-        store->upsert(spec, std::nullopt);
-        fixture.mountTable->publish({volumeOf(spec)});
-        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
-        if (serviceAnswers)
-            fixture.probe->serving.insert(nas());
+        MediaLine line(serviceAnswers);
+        StoreFixture &fixture = line.fixture;
+        auto &store = line.store;
+        const ShareSpec &spec = line.spec;
 
         for (qsizetype i = 0; i < checks.size(); ++i) {
             pass(fixture, *store, true, [&](const QString &) {
@@ -314,15 +333,11 @@ private Q_SLOTS:
     // answers in time, and the outage is one drop and one back notice.
     void aCheckThatAnswersLateKeepsTheMount()
     {
-        StoreFixture fixture;
-        auto store = fixture.started();
-        store->settings().setProbeInterval(3600); // passes run when the test says
-        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
-        const QString path = volumeOf(spec).mountPoint;
-        store->upsert(spec, std::nullopt);
-        fixture.mountTable->publish({volumeOf(spec)});
-        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
-        fixture.probe->serving.insert(nas());
+        MediaLine line;
+        StoreFixture &fixture = line.fixture;
+        auto &store = line.store;
+        const ShareSpec &spec = line.spec;
+        const QString &path = line.path;
 
         for (int i = 0; i < 8; ++i) {
             store->probeAll();
@@ -352,15 +367,11 @@ private Q_SLOTS:
     // up on a mount that hangs: no answer, and the mount is still let go.
     void aLateConnectionErrorIsNoAnswer()
     {
-        StoreFixture fixture;
-        auto store = fixture.started();
-        store->settings().setProbeInterval(3600); // passes run when the test says
-        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
-        const QString path = volumeOf(spec).mountPoint;
-        store->upsert(spec, std::nullopt);
-        fixture.mountTable->publish({volumeOf(spec)});
-        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
-        fixture.probe->serving.insert(nas());
+        MediaLine line;
+        StoreFixture &fixture = line.fixture;
+        auto &store = line.store;
+        const ShareSpec &spec = line.spec;
+        const QString &path = line.path;
         for (int i = 0; i < 3; ++i) {
             store->probeAll();
             fixture.probe->answerAll({{nas(), 2.0}});
@@ -384,15 +395,11 @@ private Q_SLOTS:
     void aMountInUseIsNeverForcedOff()
     {
         QFETCH(bool, inUse);
-        const QString why = QStringLiteral("Not responding while nas.local answers: connecting again.");
-        StoreFixture fixture;
-        auto store = fixture.started();
-        store->settings().setProbeInterval(3600); // passes run when the test says
-        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
-        store->upsert(spec, std::nullopt);
-        fixture.mountTable->publish({volumeOf(spec)});
-        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
-        fixture.probe->serving.insert(nas());
+        const QString why = notResponding();
+        MediaLine line;
+        StoreFixture &fixture = line.fixture;
+        auto &store = line.store;
+        const ShareSpec &spec = line.spec;
         fixture.mounter->inUse = inUse;
 
         const auto stalePasses = [&](int count) {
@@ -436,16 +443,12 @@ private Q_SLOTS:
     // as often as it takes, and the outage is one drop and one back notice.
     void aMountLetGoIsBackOnlyWhenTheNewMountAnswers()
     {
-        const QString why = QStringLiteral("Not responding while nas.local answers: connecting again.");
-        StoreFixture fixture;
-        auto store = fixture.started();
-        store->settings().setProbeInterval(3600); // passes run when the test says
-        const ShareSpec spec = makeShare(QStringLiteral("Media"), nas(), QStringLiteral("media"));
+        const QString why = notResponding();
+        MediaLine line;
+        StoreFixture &fixture = line.fixture;
+        auto &store = line.store;
+        const ShareSpec &spec = line.spec;
         const MountedVolume volume = volumeOf(spec);
-        store->upsert(spec, std::nullopt);
-        fixture.mountTable->publish({volume});
-        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
-        fixture.probe->serving.insert(nas());
         const auto hangs = [](const QString &) { return VolumeHealth::stale(); };
 
         for (int outage = 0; outage < 2; ++outage) {
