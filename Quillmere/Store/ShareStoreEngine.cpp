@@ -786,9 +786,8 @@ void ShareStore::finishProbe(const std::shared_ptr<ProbePass> &pass, std::functi
         ReachabilityTracker tracker = m_servers.value(target.key, ReachabilityTracker(TrackerFailures, TrackerHistory));
         tracker.failuresToMarkDown = failuresToMarkDown();
         const std::optional<bool> change = tracker.record(pass->results.value(target.key), now());
-        if (change)
-            m_serversProbedSoon.remove(target.key);
         if (change) {
+            m_serversProbedSoon.remove(target.key);
             const QString label = serverLabel(target.line);
             if (!*change) {
                 log(ActivityEvent::Kind::serverDown, std::nullopt, label + QStringLiteral(" stopped answering"));
@@ -1117,9 +1116,9 @@ void ShareStore::letHungMountGo(const QUuid &id)
     letGo(id, mountPoint, QStringLiteral("Not responding while %1 answers: connecting again.").arg(serverLabel(*spec)));
 }
 
-// Files open on the mount are not torn from the programs holding them: the eject is an
-// ordinary one, which a volume in use refuses. The mount then stays, the line stays out
-// with its reason, and ejecting it is the user's word.
+// Files open on the mount are not torn from the programs holding them: a mount in use is
+// not ejected. It then stays, the line stays out with its reason, told once however often
+// the mount is found dead, and ejecting it is the user's word.
 void ShareStore::letGo(const QUuid &id, const QString &mountPoint, const QString &why)
 {
     const ShareRuntime *runtime = runtimeOf(id);
