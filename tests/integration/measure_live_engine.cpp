@@ -3,6 +3,10 @@
 // process over the idle period, the longest event-loop stall, and how long the store
 // takes to notice a killed server and to reconnect after its restart.
 //
+// With --freeze SECONDS [--interval SECONDS] it measures a hung server instead: 8 kept
+// lines on the SMB server, which is stopped (SIGSTOP) for that long and then resumed; how
+// long the lines take to go out, and from the resume until every line is back.
+//
 // Run through bench/live-engine, which starts the servers and the session around it.
 
 #include "LiveKit.h"
@@ -71,6 +75,108 @@ void runFor(int seconds)
     loop.exec();
 }
 
+QStringList timesOf(const QList<ShareSpec> &lines, const QHash<QUuid, qint64> &times)
+{
+    QStringList text;
+    for (const ShareSpec &spec : lines)
+        text << QStringLiteral("%1 %2").arg(spec.name).arg(times.value(spec.id, -1));
+    return text;
+}
+
+// A folder of a share that the server's own users may read, as a line of its own.
+ShareSpec folderLine(const QString &address, const QString &folder, const QString &name)
+{
+    QDir(folder).mkpath(name);
+    QFile::setPermissions(folder + u'/' + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                    | QFile::ExeOther);
+    return Live::line(address + u'/' + name, QStringLiteral("SMB ") + name, true);
+}
+
+int measureFreeze(LiveDesktop &desktop, int freezeSeconds, int interval)
+{
+    LiveStore live;
+    live->settings().setProbeInterval(interval);
+    live->start();
+    QList<ShareSpec> lines;
+    for (int i = 1; i <= 7; ++i)
+        lines << folderLine(Live::env("QUILLMERE_TEST_SMB_URL"), Live::env("QUILLMERE_TEST_SMB_DIR"),
+                            QStringLiteral("line%1").arg(i, 2, 10, QLatin1Char('0')));
+    lines << Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("SMB archive"), true);
+    for (const ShareSpec &spec : std::as_const(lines))
+        live->upsert(spec, Live::password());
+    if (!QTest::qWaitFor([] { return !keyringItems(QStringLiteral("127.0.0.1")).isEmpty(); }, 30000))
+        say("measure_live_engine: the keyring did not take the password");
+    live->mountAll();
+    const auto all = [&](auto test) { return std::all_of(lines.cbegin(), lines.cend(), test); };
+    const auto answering = [&](const ShareSpec &spec) {
+        return live.status(spec) == ShareStatus::Kind::connected && live.volume(spec)
+            && live->runtime().value(spec.id).health;
+    };
+    if (!QTest::qWaitFor([&] { return all(answering); }, 180000)) {
+        for (const ShareSpec &spec : std::as_const(lines))
+            say("  %s: %s", qPrintable(spec.name), qPrintable(live->status(spec).text()));
+        say("measure_live_engine: not every line connected");
+        return 1;
+    }
+    say("probe every %d s: %lld SMB lines connected", interval, qsizetype(lines.size()));
+
+    // Each line's moments, as they come: out (any status but connected) and back.
+    QElapsedTimer clock;
+    QHash<QUuid, qint64> out;
+    QHash<QUuid, qint64> back;
+    bool thawed = false;
+    QObject::connect(live.operator->(), &ShareStore::runtimeChanged, live.operator->(), [&] {
+        for (const ShareSpec &spec : std::as_const(lines)) {
+            const bool connected = live.status(spec) == ShareStatus::Kind::connected;
+            if (!connected && !out.contains(spec.id))
+                out[spec.id] = clock.elapsed();
+            if (connected && thawed && !back.contains(spec.id))
+                back[spec.id] = clock.elapsed();
+        }
+    });
+    const qsizetype noticesBefore = desktop.notifications().received.size();
+    clock.start();
+    if (!Live::serverCommand(QStringLiteral("freeze"), QStringLiteral("smb"))) {
+        say("measure_live_engine: could not freeze the SMB server");
+        return 1;
+    }
+    const bool allOut = QTest::qWaitFor([&] { return out.size() == lines.size(); }, freezeSeconds * 1000);
+    say("freeze to the first line out: %lld ms; to all %lld out: %s", out.isEmpty() ? -1 : *std::min_element(out.cbegin(), out.cend()),
+        qsizetype(lines.size()),
+        allOut ? qPrintable(QString::number(*std::max_element(out.cbegin(), out.cend())) + QStringLiteral(" ms"))
+               : "not within the freeze");
+    runFor(int(std::max<qint64>(0, freezeSeconds - clock.elapsed() / 1000)));
+    const std::optional<ActivityEvent> down =
+        live.first(ActivityEvent::Kind::serverDown, std::nullopt, QStringLiteral("127.0.0.1"));
+    say("frozen for %lld ms; the server called down: %s", clock.elapsed(), down ? "yes" : "no");
+
+    if (!Live::serverCommand(QStringLiteral("thaw"), QStringLiteral("smb"))) {
+        say("measure_live_engine: could not thaw the SMB server");
+        return 1;
+    }
+    clock.restart();
+    thawed = true;
+    back.clear();
+    for (const ShareSpec &spec : std::as_const(lines)) {
+        if (live.status(spec) == ShareStatus::Kind::connected)
+            back[spec.id] = 0;
+    }
+    const bool allBack = QTest::qWaitFor([&] { return back.size() == lines.size(); }, 300000);
+    const qint64 allBackMs = back.isEmpty() ? -1 : *std::max_element(back.cbegin(), back.cend());
+    QTest::qWait(3000);
+    say("probe every %d s, frozen %d s: thaw to every line back: %s", interval, freezeSeconds,
+        allBack ? qPrintable(QString::number(allBackMs) + QStringLiteral(" ms")) : "not within 300 s");
+    say("  each line back (ms after the thaw): %s", qPrintable(timesOf(lines, back).join(QStringLiteral(", "))));
+    say("  notices during the freeze and after: %lld",
+        desktop.notifications().received.size() - noticesBefore);
+    for (qsizetype i = noticesBefore; i < desktop.notifications().received.size(); ++i)
+        say("    %s | %s", qPrintable(desktop.notifications().received.at(i).summary),
+            qPrintable(desktop.notifications().received.at(i).body));
+    Live::unmountEverything();
+    return allBack ? 0 : 1;
+}
+
 struct Server
 {
     QString name;
@@ -88,6 +194,12 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--idle")); at >= 0 && at + 1 < arguments.size())
         idleSeconds = std::max(10, arguments.at(at + 1).toInt());
+    int freezeSeconds = 0;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--freeze")); at >= 0 && at + 1 < arguments.size())
+        freezeSeconds = std::max(1, arguments.at(at + 1).toInt());
+    int interval = 5;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--interval")); at >= 0 && at + 1 < arguments.size())
+        interval = std::max(5, arguments.at(at + 1).toInt());
     if (!Live::haveServers()) {
         say("measure_live_engine: run me through bench/live-engine");
         return 2;
@@ -98,6 +210,9 @@ int main(int argc, char **argv)
         say("measure_live_engine: %s", qPrintable(desktop.error()));
         return 1;
     }
+    if (freezeSeconds > 0)
+        return measureFreeze(desktop, freezeSeconds, interval);
+
     LiveStore live;
     live->start();
 
