@@ -268,8 +268,9 @@ private:
     // The account's lines that failed on its refused password try again by themselves.
     void retryRefusedLines(const QString &account);
     bool waitsForLogin(const QUuid &id) const;
-    // A dead mount goes: the line says why and the mount is ejected by force.
-    void letGo(const QUuid &id, const QString &mountPoint, const QString &why);
+    // A dead mount goes, unless a program holds a file open on it: the line says why, and
+    // goes on as after a failed mount once the mount is gone.
+    void letGo(const QUuid &id, const QString &mountPoint, const QString &why, bool retryable);
     void refreshMounts(const QList<MountedVolume> &volumes);
     void undoAbandonedMount(const QUuid &id, const std::optional<QString> &mountPoint);
     bool awaitsAbandonedMount(const QUuid &id) const;
@@ -286,6 +287,7 @@ private:
     void probeServerSoon(const QString &serverKey);
     void shareFailed(const QUuid &id, const QString &mountPoint, int code);
     void mountHung(const QUuid &id);
+    bool isShownDead(const QUuid &id) const;
     bool isOutWhileServerAnswers(const QUuid &id) const;
     void letHungMountGo(const QUuid &id);
     void holdNotices();
@@ -357,8 +359,17 @@ private:
     // Accounts whose turn passed on while a login was still unanswered, and that line: one
     // such login at a time, so that a changed password is refused at most twice.
     QHash<QString, QUuid> m_overdueLogins;
-    // Consecutive probe passes in which a line's mount did not answer while its server did.
-    QHash<QUuid, int> m_hungPasses;
+    // Lines whose mounts do not answer while their servers do: consecutive probe passes
+    // without an answer, since when, and whether the file layer gave up on a request.
+    struct Hang
+    {
+        int passes = 0;
+        qint64 since = 0;
+        bool gaveUp = false;
+    };
+    QHash<QUuid, Hang> m_hangs;
+    // Mounts the engine is ejecting, by line, and whether the line retries once it is gone.
+    QHash<QUuid, bool> m_lettingGo;
     // Lines whose mounts hang, by server, while that server's service is asked whether it answers.
     QHash<QString, QList<QUuid>> m_serviceAsks;
     LineNotices m_notices;

@@ -17,6 +17,9 @@ constexpr double LoopPeriod = 2.0;
 constexpr int TrackerHistory = 40;
 constexpr int TrackerFailures = 2;
 constexpr int HungPassesToLetGo = 3;
+// How long a mount that hangs without a word is waited for: a mount behind a slow server
+// answers its checks, late, well within it.
+constexpr qint64 HungMsToLetGo = 60000;
 
 QString heldOutText(const ShareSpec &holder)
 {
@@ -124,9 +127,11 @@ bool ShareStore::hasLinesOut(const QString &serverKey) const
         if (runtime == m_runtime.constEnd() || !runtime->machine.dropped || spec.serverKey() != serverKey)
             continue;
         // A line whose share failed it once the server answered is out for a reason of its
-        // own, which the server's return does not end; only a retry of it under way may
-        // bring it back with the others (a password put right brings all of them back).
-        if (runtime->machine.shareLost && runtime->machine.phase != LinkMachine::Phase::mounting)
+        // own, which the server's return does not end, and so is one whose dead mount is
+        // going; only a retry of it under way may bring it back with the others (a password
+        // put right brings all of them back).
+        if ((runtime->machine.shareLost && runtime->machine.phase != LinkMachine::Phase::mounting)
+            || m_lettingGo.contains(spec.id))
             continue;
         switch (runtime->machine.phase) {
         case LinkMachine::Phase::stale:
@@ -559,6 +564,12 @@ void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
                 current->health.reset();
                 publish(&ShareStore::runtimeChanged);
             }
+            // A mount the engine let go: the line goes on as after a failed mount.
+            if (const auto lettingGo = m_lettingGo.constFind(spec.id); lettingGo != m_lettingGo.constEnd()) {
+                const bool retryable = *lettingGo;
+                m_lettingGo.erase(lettingGo);
+                apply(LinkMachine::Event::mountBroken(retryable), spec.id);
+            }
             apply(LinkMachine::Event::mountDisappeared(), spec.id);
         }
     }
@@ -952,12 +963,13 @@ void ShareStore::lateAnswered(const QUuid &id, const QString &path, const Volume
         return;
     if (health.isFailed()) {
         if (Mounter::isShareRefusal(health.code)) {
-            m_hungPasses.remove(id);
             healthAnswered(id, path, health);
+        } else if (const auto hang = m_hangs.find(id); hang != m_hangs.end()) {
+            hang->gaveUp = true;
         }
         return;
     }
-    m_hungPasses.remove(id);
+    m_hangs.remove(id);
     if (!current->machine.isMounted || current->machine.phase == LinkMachine::Phase::connected)
         return;
     if (current->machine.serverIsDown()) {
@@ -1009,7 +1021,7 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     if (!health || !current || !current->volume || current->volume->mountPoint != path)
         return;
     if (!health->isStale())
-        m_hungPasses.remove(id);
+        m_hangs.remove(id);
     switch (health->kind) {
     case VolumeHealth::Kind::stale:
         apply(LinkMachine::Event::mountStale(), id);
@@ -1053,22 +1065,22 @@ void ShareStore::shareFailed(const QUuid &id, const QString &mountPoint, int cod
     const std::optional<ShareSpec> spec = specWithID(id);
     if (!Mounter::isShareRefusal(code) || !runtime || !spec || !runtime->machine.isMounted)
         return;
-    const bool refused = Mounter::isLoginRefusal(code);
-    apply(LinkMachine::Event::mountBroken(!refused), id);
     // While the server does not answer, the line waits for it with its mount.
-    runtime = runtimeOf(id);
-    if (!runtime || runtime->machine.isMounted)
+    if (runtime->machine.serverIsDown())
         return;
+    const bool refused = Mounter::isLoginRefusal(code);
     if (refused)
         loginRefused(*spec, true);
-    letGo(id, mountPoint, Mounter::describe(code));
+    letGo(id, mountPoint, Mounter::describe(code), !refused);
 }
 
 // A mount that stops answering while its server answers every probe may be held by a
 // session the server no longer serves: the file layer then waits on it rather than
-// failing. Three passes in a row (15 s at the shortest probe interval) pass over a server
-// that is only slow, as a mount that answers at all, however late, starts the count
-// again (lateAnswered). Then the server's own service is asked on a fresh connection: a
+// failing. A check that runs out of time shows nothing of that: a mount behind a slow
+// server, or behind a large copy, answers late, and any answer, however late, ends the
+// hang (lateAnswered). A mount is shown dead only when, after three passes without an
+// answer, the file layer gave up on its request with a connection error, or it has said
+// nothing for a minute. Then the server's own service is asked on a fresh connection: a
 // stopped server still takes connections but does not answer, and its mounts come back
 // with it.
 void ShareStore::mountHung(const QUuid &id)
@@ -1079,10 +1091,13 @@ void ShareStore::mountHung(const QUuid &id)
     const bool serverAnswers = server != m_servers.constEnd() && server->reachable == true
         && server->consecutiveFailures == 0;
     if (!runtime || !spec || !runtime->machine.isMounted || !serverAnswers) {
-        m_hungPasses.remove(id);
+        m_hangs.remove(id);
         return;
     }
-    if (++m_hungPasses[id] < HungPassesToLetGo)
+    Hang &hang = m_hangs[id];
+    if (hang.passes++ == 0)
+        hang.since = services().clock->steadyMs();
+    if (!isShownDead(id))
         return;
     const QString key = spec->serverKey();
     QList<QUuid> &asking = m_serviceAsks[key];
@@ -1100,26 +1115,32 @@ void ShareStore::mountHung(const QUuid &id)
                               });
 }
 
+bool ShareStore::isShownDead(const QUuid &id) const
+{
+    const auto hang = m_hangs.constFind(id);
+    return hang != m_hangs.constEnd() && hang->passes >= HungPassesToLetGo
+        && (hang->gaveUp || services().clock->steadyMs() - hang->since >= HungMsToLetGo);
+}
+
 void ShareStore::letHungMountGo(const QUuid &id)
 {
     const ShareRuntime *runtime = runtimeOf(id);
     const std::optional<ShareSpec> spec = specWithID(id);
     if (!runtime || !spec || !runtime->volume || runtime->machine.phase != LinkMachine::Phase::stale
-        || m_hungPasses.value(id) < HungPassesToLetGo)
+        || !isShownDead(id))
         return;
     const QString mountPoint = runtime->volume->mountPoint;
-    m_hungPasses.remove(id);
-    apply(LinkMachine::Event::mountBroken(true), id);
-    runtime = runtimeOf(id);
-    if (!runtime || runtime->machine.isMounted)
-        return;
-    letGo(id, mountPoint, QStringLiteral("Not responding while %1 answers: connecting again.").arg(serverLabel(*spec)));
+    m_hangs.remove(id);
+    letGo(id, mountPoint, QStringLiteral("Not responding while %1 answers: connecting again.").arg(serverLabel(*spec)),
+          true);
 }
 
-// Files open on the mount are not torn from the programs holding them: a mount in use is
-// not ejected. It then stays, the line stays out with its reason, told once however often
-// the mount is found dead, and ejecting it is the user's word.
-void ShareStore::letGo(const QUuid &id, const QString &mountPoint, const QString &why)
+// The line stays as it is until its mount is gone, and then goes on as after a failed
+// mount: no new mount is started while the old one stands. Files open on the mount are not
+// torn from the programs holding them: a mount in use is not ejected. It then stays, the
+// line stays out with its reason, told once however often the mount is found dead, and
+// ejecting it is the user's word.
+void ShareStore::letGo(const QUuid &id, const QString &mountPoint, const QString &why, bool retryable)
 {
     const ShareRuntime *runtime = runtimeOf(id);
     const bool toldAlready = runtime && runtime->lastError == why;
@@ -1128,15 +1149,16 @@ void ShareStore::letGo(const QUuid &id, const QString &mountPoint, const QString
         log(ActivityEvent::Kind::failed, spec->name, why);
         saveEvents();
     }
+    // Out from now on, as a mount that does not answer.
+    apply(LinkMachine::Event::mountStale(), id);
+    if (m_lettingGo.contains(id))
+        return;
+    m_lettingGo.insert(id, retryable);
     services().mounter->unmount(mountPoint, Mounter::Eject::unlessInUse, *services().clock, this,
-                                [this, id, mountPoint](const std::optional<QString> &error) {
+                                [this, id](const std::optional<QString> &error) {
+                                    if (error)
+                                        m_lettingGo.remove(id);
                                     refreshMounts();
-                                    if (!error)
-                                        return;
-                                    const ShareRuntime *runtime = runtimeOf(id);
-                                    if (runtime && runtime->volume && runtime->volume->mountPoint == mountPoint
-                                        && !runtime->machine.isMounted)
-                                        apply(LinkMachine::Event::mountAppeared(), id);
                                 });
 }
 

@@ -98,6 +98,16 @@ class tst_ShareStoreLogins : public QObject
         }
     };
 
+    // Three passes over a minute in which the mount does not answer: dead, to the engine.
+    static void hangsAMinute(StoreFixture &fixture, ShareStore &store)
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0)
+                fixture.clock->advance(30);
+            pass(fixture, store, true, [](const QString &) { return VolumeHealth::stale(); });
+        }
+    }
+
     static QString notResponding()
     {
         return QStringLiteral("Not responding while nas.local answers: connecting again.");
@@ -251,8 +261,12 @@ private Q_SLOTS:
         pass(fixture, *store, true, annRefused(code));
         QCOMPARE(asked.size(), 2); // one of ann's mounts, and bob's
         QCOMPARE(fixture.mounter->plainCalls.size(), 4);
+        // Out with the reason at once; failed once the mounts are gone.
+        for (const ShareSpec &spec : ann)
+            QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(refused));
         while (fixture.mounter->unmountWaiting())
             fixture.mounter->completeUnmount();
+        fixture.mountTable->publish({volumeOf(bob)});
         for (const ShareSpec &spec : ann) {
             QCOMPARE(store->status(spec), ShareStatus::failed(refused));
             QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(refused));
@@ -271,28 +285,32 @@ private Q_SLOTS:
         QCOMPARE(passwordNotices(fixture).size(), 1);
     }
 
-    // A mount that stops answering its health check while its server answers every probe
-    // is let go after three passes, when the server's file service answers a fresh request,
-    // and mounted again; the remount's failure says what is wrong. A mount that answers,
-    // however late, starts the count again; one whose server's service does not answer
-    // either (a stopped server still takes connections) is kept for the server's return.
+    // A mount that says nothing for a minute, over three passes or more, while its server
+    // answers every probe is let go, when the server's file service answers a fresh
+    // request, and mounted again; the remount's failure says what is wrong. A mount that
+    // answers starts the count again; one whose server's service does not answer either (a
+    // stopped server still takes connections) is kept for the server's return.
     void aMountThatHangsWhileItsServerAnswersIsLetGo_data()
     {
         QTest::addColumn<bool>("serviceAnswers");
         QTest::addColumn<QList<bool>>("checks"); // per pass: whether the mount answers
+        QTest::addColumn<double>("apart");       // seconds between passes
         QTest::addColumn<int>("letGoAfter");     // passes, or 0: kept
-        QTest::addRow("hangs, server answers")
-            << true << QList<bool>{false, false, false} << 3;
+        QTest::addRow("hangs a minute, server answers")
+            << true << QList<bool>{false, false, false} << 30.0 << 3;
+        QTest::addRow("hangs a few passes, server answers")
+            << true << QList<bool>{false, false, false, false, false} << 5.0 << 0;
         QTest::addRow("a slow answer starts the count again")
-            << true << QList<bool>{false, false, true, false, false, true, false, false} << 0;
+            << true << QList<bool>{false, false, true, false, false, true, false, false} << 30.0 << 0;
         QTest::addRow("hangs, and so does the server's service")
-            << false << QList<bool>{false, false, false, false, false, false} << 0;
+            << false << QList<bool>{false, false, false, false, false, false} << 30.0 << 0;
     }
 
     void aMountThatHangsWhileItsServerAnswersIsLetGo()
     {
         QFETCH(bool, serviceAnswers);
         QFETCH(QList<bool>, checks);
+        QFETCH(double, apart);
         QFETCH(int, letGoAfter);
         MediaLine line(serviceAnswers);
         StoreFixture &fixture = line.fixture;
@@ -300,6 +318,8 @@ private Q_SLOTS:
         const ShareSpec &spec = line.spec;
 
         for (qsizetype i = 0; i < checks.size(); ++i) {
+            if (i > 0)
+                fixture.clock->advance(apart);
             pass(fixture, *store, true, [&](const QString &) {
                 return checks.at(i) ? VolumeHealth::healthy(1000, 400) : VolumeHealth::stale();
             });
@@ -402,11 +422,7 @@ private Q_SLOTS:
         const ShareSpec &spec = line.spec;
         fixture.mounter->inUse = inUse;
 
-        const auto stalePasses = [&](int count) {
-            for (int i = 0; i < count; ++i)
-                pass(fixture, *store, true, [](const QString &) { return VolumeHealth::stale(); });
-        };
-        stalePasses(3);
+        hangsAMinute(fixture, *store);
         QCOMPARE(fixture.mounter->inUseChecks, QStringList{volumeOf(spec).mountPoint});
         QCOMPARE(store->runtime().value(spec.id).lastError, std::optional<QString>(why));
         fixture.clock->advance(Mounter::strongPlainDeadline + 1);
@@ -423,7 +439,7 @@ private Q_SLOTS:
         QVERIFY(fixture.mounter->mounts.isEmpty());
 
         // Still dead and still in use: kept again, and told once.
-        stalePasses(3);
+        hangsAMinute(fixture, *store);
         QCOMPARE(fixture.mounter->inUseChecks.size(), 2);
         fixture.clock->advance(60);
         QVERIFY(fixture.mounter->plainCalls.isEmpty());
@@ -449,11 +465,9 @@ private Q_SLOTS:
         auto &store = line.store;
         const ShareSpec &spec = line.spec;
         const MountedVolume volume = volumeOf(spec);
-        const auto hangs = [](const QString &) { return VolumeHealth::stale(); };
 
         for (int outage = 0; outage < 2; ++outage) {
-            for (int i = 0; i < 3; ++i)
-                pass(fixture, *store, true, hangs);
+            hangsAMinute(fixture, *store);
             QCOMPARE(fixture.mounter->plainCalls.size(), outage + 1);
             fixture.mounter->completeUnmount();
             fixture.mountTable->publish({});

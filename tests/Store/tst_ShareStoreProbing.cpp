@@ -281,19 +281,20 @@ private Q_SLOTS:
             QVERIFY(fixture.mounter->plainCalls.isEmpty());
         }
         pass(true, VolumeHealth::failed(code));
-        QCOMPARE(store->status(lost).text(), ShareStatus::waiting(fixture.clock->current.addSecs(5)).text());
+        QCOMPARE(store->status(lost).kind, ShareStatus::Kind::stale);
         QCOMPARE(store->runtime().value(lost.id).lastError, std::optional<QString>(why));
         QCOMPARE(fixture.mounter->plainCalls, QStringList{QStringLiteral("/media/archive")});
-        fixture.mounter->completeUnmount();
-        QVERIFY(fixture.mounter->forcedCalls.isEmpty());
         QCOMPARE(store->status(kept).kind, ShareStatus::Kind::connected);
         QCOMPARE(store->status(other).kind, ShareStatus::Kind::connected);
         QCOMPARE(fixture.notifier->posted, (Posts{{"Media is back", "Reconnected to nas.local."}}));
         QCOMPARE(store->attentionCount(), 1);
 
-        // The dead mount goes; its going is no second drop.
+        // The dead mount goes, and the line retries; its going is no second drop.
+        fixture.mounter->completeUnmount();
+        QVERIFY(fixture.mounter->forcedCalls.isEmpty());
         fixture.mountTable->publish({volumes.at(1), volumes.at(2)});
-        QCOMPARE(store->status(lost).kind, ShareStatus::Kind::waiting);
+        QCOMPARE(store->status(lost).text(), ShareStatus::waiting(fixture.clock->current.addSecs(5)).text());
+        QCOMPARE(store->runtime().value(lost.id).lastError, std::optional<QString>(why));
 
         // Each retry fails as a fresh connect does, and the next one waits twice as long.
         fixture.clock->advance(6);
