@@ -281,8 +281,8 @@ private:
     void finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done);
     void checkHealth(std::function<void()> done);
     void healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health);
-    void lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, bool askAgain);
-    void checkNow(const QUuid &id, bool askAgainIfLate);
+    void lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, qint64 askedAtMs);
+    void checkNow(const QUuid &id);
     // A probe pass now, or right after the one that runs.
     void probeServerSoon(const QString &serverKey);
     void shareFailed(const QUuid &id, const QString &mountPoint, int code);
@@ -368,6 +368,10 @@ private:
         bool gaveUp = false;
     };
     QHash<QUuid, Hang> m_hangs;
+    // Lines out whose mounts were asked again at a late answer, this outage; and until when
+    // a slow mount rests from checks, on the steady clock.
+    QSet<QUuid> m_askedAgain;
+    QHash<QUuid, qint64> m_restUntilMs;
     // Mounts the engine is ejecting, by line, and whether the line retries once it is gone.
     QHash<QUuid, bool> m_lettingGo;
     // Lines whose mounts hang, by server, while that server's service is asked whether it answers.

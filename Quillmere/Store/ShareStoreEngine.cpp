@@ -543,6 +543,7 @@ void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
             && (runtime->machine.isMounted || runtime->machine.phase == LinkMachine::Phase::mounting);
         if (runtime && runtime->volume != fresh) {
             runtime->volume = fresh;
+            m_restUntilMs.remove(spec.id);
             publish(&ShareStore::runtimeChanged);
         }
         if (!old && fresh) {
@@ -558,7 +559,7 @@ void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
             // The outage ends when the new mount answers: it is asked now, not a pass later.
             if (const ShareRuntime *now = runtimeOf(spec.id); now && now->machine.isMounted
                 && now->machine.phase == LinkMachine::Phase::stale)
-                checkNow(spec.id, true);
+                checkNow(spec.id);
         } else if (old && !fresh) {
             if (ShareRuntime *current = runtimeOf(spec.id)) {
                 current->health.reset();
@@ -873,9 +874,10 @@ void ShareStore::checkHealth(std::function<void()> done)
     QList<Check> checks;
     QList<Check> refused;
     QSet<QString> asked;
+    const qint64 now = services().clock->steadyMs();
     for (const ShareSpec &spec : std::as_const(m_shares)) {
         const ShareRuntime *runtime = runtimeOf(spec.id);
-        if (!runtime || !runtime->volume)
+        if (!runtime || !runtime->volume || m_restUntilMs.value(spec.id) > now)
             continue;
         Check check{spec.id, runtime->volume->mountPoint, {}};
         const std::optional<QString> account = accountOf(spec);
@@ -904,9 +906,10 @@ void ShareStore::checkHealth(std::function<void()> done)
         return;
     }
     pass->ask = [this](const std::shared_ptr<Pass> &pass, const Check &check) {
-        const auto late = [this, id = check.id, path = check.path](const std::optional<VolumeHealth> &health) {
+        const auto late = [this, id = check.id, path = check.path,
+                           asked = services().clock->steadyMs()](const std::optional<VolumeHealth> &health) {
             if (health)
-                lateAnswered(id, path, *health, true);
+                lateAnswered(id, path, *health, asked);
         };
         services().staleCheck->check(check.path, HealthTimeout, this,
                                      [this, pass, check](const std::optional<VolumeHealth> &health) {
@@ -952,11 +955,14 @@ bool ShareStore::isOutWhileServerAnswers(const QUuid &id) const
 
 // A check that ran out of time and answered after all: the mount is alive, however slow,
 // and the count of passes without an answer starts again. A line that is out is asked once
-// more at once, so that a mount whose server woke is back now rather than a pass or two
-// later, while one that is only slow stays out until it answers in time. When the line
-// waits for its server, that server is probed now. A connection error that ends a long wait
-// is the file layer giving up, not the mount answering.
-void ShareStore::lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, bool askAgain)
+// more at once, once an outage, so that a mount whose server woke is back now rather than a
+// pass or two later, while one that is only slow stays out until it answers in time. A
+// slow mount serves its requests one after another, and each check waits behind the
+// programs' own: after a late answer it rests as long as that answer took, so that the
+// checks never take more than half of its time. When the line waits for its server, that
+// server is probed now. A connection error that ends a long wait is the file layer giving
+// up, not the mount answering.
+void ShareStore::lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, qint64 askedAtMs)
 {
     const ShareRuntime *current = runtimeOf(id);
     if (!current || !current->volume || current->volume->mountPoint != path || health.isStale())
@@ -975,14 +981,20 @@ void ShareStore::lateAnswered(const QUuid &id, const QString &path, const Volume
     if (current->machine.serverIsDown()) {
         if (const std::optional<ShareSpec> spec = specWithID(id))
             probeServerSoon(spec->serverKey());
-    } else if (askAgain) {
-        checkNow(id, false);
+        return;
     }
+    const qint64 now = services().clock->steadyMs();
+    if (m_askedAgain.contains(id)) {
+        m_restUntilMs.insert(id, now + std::max<qint64>(0, now - askedAtMs));
+        return;
+    }
+    m_askedAgain.insert(id);
+    checkNow(id);
 }
 
 // One line's mount asked outside a probe pass: a check that runs out of time here is not
 // a pass without an answer, and changes nothing.
-void ShareStore::checkNow(const QUuid &id, bool askAgainIfLate)
+void ShareStore::checkNow(const QUuid &id)
 {
     const ShareRuntime *runtime = runtimeOf(id);
     if (!runtime || !runtime->volume)
@@ -994,9 +1006,9 @@ void ShareStore::checkNow(const QUuid &id, bool askAgainIfLate)
             if (health && !health->isStale())
                 healthAnswered(id, path, health);
         },
-        [this, id, path, askAgainIfLate](const std::optional<VolumeHealth> &health) {
+        [this, id, path, asked = services().clock->steadyMs()](const std::optional<VolumeHealth> &health) {
             if (health)
-                lateAnswered(id, path, *health, askAgainIfLate);
+                lateAnswered(id, path, *health, asked);
         });
 }
 
@@ -1048,8 +1060,11 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     const bool wasOut = current->machine.phase != LinkMachine::Phase::connected;
     apply(LinkMachine::Event::mountResponsive(), id);
     const ShareRuntime *now = runtimeOf(id);
-    if (wasOut && now && now->machine.phase == LinkMachine::Phase::connected)
+    if (wasOut && now && now->machine.phase == LinkMachine::Phase::connected) {
         setLastError(id, std::nullopt);
+        m_askedAgain.remove(id);
+        m_restUntilMs.remove(id);
+    }
     if (const std::optional<ShareSpec> spec = specWithID(id); spec && serverDown)
         probeServerSoon(spec->serverKey());
 }

@@ -350,7 +350,9 @@ private Q_SLOTS:
 
     // A share whose requests wait behind a large copy answers its checks, only late. Late is
     // an answer: the mount is never let go, the line says it is not responding until a check
-    // answers in time, and the outage is one drop and one back notice.
+    // answers in time, and the outage is one drop and one back notice. The checks wait in
+    // line with the copy's own requests: after a late answer the mount rests from them as
+    // long as that answer took.
     void aCheckThatAnswersLateKeepsTheMount()
     {
         MediaLine line;
@@ -358,25 +360,41 @@ private Q_SLOTS:
         auto &store = line.store;
         const ShareSpec &spec = line.spec;
         const QString &path = line.path;
-
-        for (int i = 0; i < 8; ++i) {
+        const auto probePass = [&] {
             store->probeAll();
             fixture.probe->answerAll({{nas(), 2.0}});
+        };
+        const auto slowAnswer = [&] {
             QVERIFY(fixture.staleCheck->timeOut(path));
-            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
+            fixture.clock->advance(8);
             QVERIFY(fixture.staleCheck->answerLate(path, VolumeHealth::healthy(1000, 400)));
-            // Asked again at once; it is late again, as the mount is still slow.
-            QCOMPARE(fixture.staleCheck->waiting(), QStringList{path});
-            QVERIFY(fixture.staleCheck->timeOut(path));
-            QVERIFY(fixture.staleCheck->answerLate(path, VolumeHealth::healthy(1000, 400)));
+        };
+
+        probePass();
+        slowAnswer();
+        // Asked again at once, once: it is late again, as the mount is still slow.
+        QCOMPARE(fixture.staleCheck->waiting(), QStringList{path});
+        slowAnswer();
+        int asked = 0;
+        for (int i = 0; i < 12; ++i) {
+            fixture.clock->advance(5);
+            probePass();
+            if (fixture.staleCheck->waiting().isEmpty())
+                continue; // resting
+            ++asked;
+            slowAnswer();
             QVERIFY(fixture.staleCheck->calls.isEmpty());
             QCOMPARE(store->status(spec).kind, ShareStatus::Kind::stale);
         }
+        // Every 8 s of answering is followed by as long a rest: of 12 passes 5 s apart,
+        // every other one falls in a rest.
+        QCOMPARE(asked, 6);
         QVERIFY(fixture.probe->serviceAsks.isEmpty());
         QVERIFY(fixture.mounter->plainCalls.isEmpty());
         QVERIFY(fixture.mounter->forcedCalls.isEmpty());
         QVERIFY(store->isMounted(spec));
 
+        fixture.clock->advance(20);
         pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
         QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
         QCOMPARE(fixture.notifier->posted, (Posts{{"Media disconnected", "Quillmere will reconnect when nas.local is back."},
