@@ -27,7 +27,7 @@ std::optional<VolumeHealth> folderInfo(const QString &path, QStringView scheme)
 } // namespace
 
 GioStaleCheck::GioStaleCheck()
-    : m_detector(&GioStaleCheck::filesystemInfo)
+    : m_detector([sized = m_sized](const QString &path) { return filesystemInfo(path, *sized); })
 {
 }
 
@@ -50,7 +50,7 @@ void GioStaleCheck::check(const QString &path, double timeout, QObject *context,
 // The backend's error is the one a new mount would meet, so it is numbered as the mounter
 // numbers a failed mount's: the store tells a share that is gone or refused from a
 // connection that broke off.
-std::optional<VolumeHealth> GioStaleCheck::filesystemInfo(const QString &path)
+std::optional<VolumeHealth> GioStaleCheck::filesystemInfo(const QString &path, SizedVolumes &sized)
 {
     const GObjectPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     GError *failure = nullptr;
@@ -66,8 +66,9 @@ std::optional<VolumeHealth> GioStaleCheck::filesystemInfo(const QString &path)
             return folderInfo(path, scheme);
         return VolumeHealth::failed(GioErrors::mountCode(error.get(), scheme));
     }
-    // A backend that does not know its sizes (WebDAV often) still answered: healthy, size 0.
-    const quint64 size = g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_SIZE);
-    const quint64 free = g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE);
-    return StaleDetector::fromBlockCounts(size, free, 1);
+    if (!g_file_info_has_attribute(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_SIZE))
+        return sized.judge(path, std::nullopt);
+    return sized.judge(path, SizedVolumes::Sizes{
+                                 g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_SIZE),
+                                 g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_FREE)});
 }

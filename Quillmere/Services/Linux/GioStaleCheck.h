@@ -1,7 +1,10 @@
 #pragma once
 
+#include "SizedVolumes.h"
 #include "StaleCheck.h"
 #include "StaleDetector.h"
+
+#include <memory>
 
 // Asks the volume's own GVfs backend for its sizes, on a thread of its own, raced against
 // the timeout. A statvfs on the mount's folder would go through the one FUSE daemon that
@@ -15,9 +18,11 @@ public:
     void check(const QString &path, double timeout, QObject *context, Done done, Done late) override;
 
     // Blocks until the volume's backend answers: failed, with the error's mount code, when it
-    // answers with an error.
-    static std::optional<VolumeHealth> filesystemInfo(const QString &path);
+    // answers with an error, or with a timeout when it answers without the sizes it gave
+    // before.
+    static std::optional<VolumeHealth> filesystemInfo(const QString &path, SizedVolumes &sized);
 
 private:
+    std::shared_ptr<SizedVolumes> m_sized = std::make_shared<SizedVolumes>();
     StaleDetector m_detector;
 };
