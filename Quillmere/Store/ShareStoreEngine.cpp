@@ -955,8 +955,9 @@ bool ShareStore::isOutWhileServerAnswers(const QUuid &id) const
 
 // A check that ran out of time and answered after all: the mount is alive, however slow,
 // and the count of passes without an answer starts again. A line that is out is asked once
-// more at once, once an outage, so that a mount whose server woke is back now rather than a
-// pass or two later, while one that is only slow stays out until it answers in time. A
+// more at once, once an outage, with its server's other lines that are out, so that the
+// mounts of a server that woke are back now rather than a pass or two later, while one
+// that is only slow stays out until it answers in time. A
 // slow mount serves its requests one after another, and each check waits behind the
 // programs' own: after a late answer it rests as long as that answer took, so that the
 // checks never take more than half of its time. When the line waits for its server, that
@@ -987,6 +988,19 @@ void ShareStore::lateAnswered(const QUuid &id, const QString &path, const Volume
     if (m_askedAgain.contains(id)) {
         m_restUntilMs.insert(id, now + std::max<qint64>(0, now - askedAtMs));
         return;
+    }
+    // The server's other mounts that are out hung with this one and may have nothing left
+    // to answer late with, their requests given up: they are asked now too.
+    const std::optional<ShareSpec> spec = specWithID(id);
+    const QList<ShareSpec> shares = m_shares;
+    for (const ShareSpec &other : shares) {
+        const ShareRuntime *runtime = runtimeOf(other.id);
+        if (other.id == id || !spec || other.serverKey() != spec->serverKey() || !runtime || !runtime->volume
+            || !runtime->machine.isMounted || runtime->machine.phase == LinkMachine::Phase::connected
+            || m_askedAgain.contains(other.id))
+            continue;
+        m_askedAgain.insert(other.id);
+        checkNow(other.id);
     }
     m_askedAgain.insert(id);
     checkNow(id);

@@ -517,15 +517,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("calledDown");
         QTest::addColumn<bool>("late"); // the waiting checks answer; otherwise a pass's new ones do
-        QTest::addRow("server still taking connections") << false << true;
-        QTest::addRow("server called down") << true << true;
-        QTest::addRow("server called down, mounts answer before its probe does") << true << false;
+        QTest::addColumn<bool>("othersGaveUp"); // only the first mount's check still waits
+        QTest::addRow("server still taking connections") << false << true << false;
+        QTest::addRow("server still taking connections, one check still waiting") << false << true << true;
+        QTest::addRow("server called down") << true << true << false;
+        QTest::addRow("server called down, mounts answer before its probe does") << true << false << false;
     }
 
     void aWokenServerIsBackAtItsFirstAnswer()
     {
         QFETCH(bool, calledDown);
         QFETCH(bool, late);
+        QFETCH(bool, othersGaveUp);
         StoreFixture fixture;
         auto store = fixture.started();
         store->settings().setProbeInterval(3600); // passes run when the test says
@@ -550,9 +553,14 @@ private Q_SLOTS:
         QCOMPARE(store->servers().value(specs.first().serverKey()).reachable, std::optional<bool>(!calledDown));
         const int probes = fixture.probe->started;
 
+        if (othersGaveUp) {
+            for (const MountedVolume &volume : volumes.mid(1))
+                QVERIFY(fixture.staleCheck->answerLate(volume.mountPoint, VolumeHealth::failed(60)));
+        }
+
         // Thawed: the waiting checks answer; no probe interval passes.
         if (late) {
-            for (const MountedVolume &volume : volumes)
+            for (const MountedVolume &volume : othersGaveUp ? volumes.mid(0, 1) : volumes)
                 QVERIFY(fixture.staleCheck->answerLate(volume.mountPoint, VolumeHealth::healthy(1000, 400)));
         } else {
             store->probeAll();
