@@ -307,6 +307,9 @@ private:
     bool setLayer(const QString &command, const QStringList &arguments = {});
     // A kept line with its password saved, connected through the store and checked once.
     bool connectLine(LiveStore &live, const ShareSpec &spec);
+    // Each of them connected in turn; says which did not connect.
+    bool connectLines(LiveStore &live, const QList<ShareSpec> &lines);
+    static ShareSpec slowLine();
     void showRows(const Watch &watch);
 
     LiveDesktop m_desktop;
@@ -330,6 +333,22 @@ void TestLiveSlowShare::cleanup()
 bool TestLiveSlowShare::setLayer(const QString &command, const QStringList &arguments)
 {
     return Live::serverCommand(command, QStringLiteral("slow"), arguments);
+}
+
+ShareSpec TestLiveSlowShare::slowLine()
+{
+    return Live::line(Live::env("QUILLMERE_TEST_SLOW_URL"), QStringLiteral("Slow"), true);
+}
+
+bool TestLiveSlowShare::connectLines(LiveStore &live, const QList<ShareSpec> &lines)
+{
+    for (const ShareSpec &spec : lines) {
+        if (!connectLine(live, spec)) {
+            qWarning("%s did not connect", qPrintable(spec.name));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TestLiveSlowShare::connectLine(LiveStore &live, const ShareSpec &spec)
@@ -371,11 +390,10 @@ void TestLiveSlowShare::aSlowShareIsNeverCutOff()
         QSKIP("minutes long: set QUILLMERE_TEST_LONGER_DELAYS=1 to run it");
     LiveStore live;
     live->start();
-    const ShareSpec slow = Live::line(Live::env("QUILLMERE_TEST_SLOW_URL"), QStringLiteral("Slow"), true);
+    const ShareSpec slow = slowLine();
     const ShareSpec media = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true);
     const ShareSpec archive = Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("Archive"), true);
-    for (const ShareSpec &spec : {slow, media, archive})
-        QVERIFY2(connectLine(live, spec), qPrintable(spec.name + QStringLiteral(" did not connect")));
+    QVERIFY(connectLines(live, {slow, media, archive}));
     const QString folder = live.volume(slow)->mountPoint;
     QVERIFY2(folder.startsWith(Live::gvfsFolder()), qPrintable(folder));
     m_desktop.notifications().received.clear();
@@ -466,11 +484,10 @@ void TestLiveSlowShare::aHeldShareIsBackOnlyOnceItAnswers()
 {
     LiveStore live;
     live->start();
-    const ShareSpec slow = Live::line(Live::env("QUILLMERE_TEST_SLOW_URL"), QStringLiteral("Slow"), true);
+    const ShareSpec slow = slowLine();
     const ShareSpec media = Live::line(Live::env("QUILLMERE_TEST_SMB_URL"), QStringLiteral("Media"), true);
     const ShareSpec archive = Live::line(Live::env("QUILLMERE_TEST_SMB_SECOND_URL"), QStringLiteral("Archive"), true);
-    for (const ShareSpec &spec : {slow, media, archive})
-        QVERIFY2(connectLine(live, spec), qPrintable(spec.name + QStringLiteral(" did not connect")));
+    QVERIFY(connectLines(live, {slow, media, archive}));
     FakeNotifications &notifications = m_desktop.notifications();
     notifications.received.clear();
     const QString dropped = slow.name + QStringLiteral(" disconnected");
@@ -542,7 +559,7 @@ void TestLiveSlowShare::aHeldShareIsBackOnlyOnceItAnswers()
 // the held mount's deadline.
 void TestLiveSlowShare::aHeldShareHoldsUpNoOtherLineAtStart()
 {
-    const ShareSpec slow = Live::line(Live::env("QUILLMERE_TEST_SLOW_URL"), QStringLiteral("Slow"), true);
+    const ShareSpec slow = slowLine();
     // The second share's folder is the first one's sibling, named as test-servers names it.
     const QString mediaFolder = Live::env("QUILLMERE_TEST_SMB_DIR");
     const QString archiveAddress = Live::env("QUILLMERE_TEST_SMB_SECOND_URL");
