@@ -281,7 +281,9 @@ private:
     void finishProbe(const std::shared_ptr<ProbePass> &pass, std::function<void()> done);
     void checkHealth(std::function<void()> done);
     void healthAnswered(const QUuid &id, const QString &path, const std::optional<VolumeHealth> &health);
-    void lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, qint64 askedAtMs);
+    // `afterAnswer`: the check was asked right after an answer (checkNow), not by a pass.
+    void lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, qint64 askedAtMs,
+                      bool afterAnswer);
     void checkNow(const QUuid &id);
     // A probe pass now, or right after the one that runs.
     void probeServerSoon(const QString &serverKey);
@@ -368,9 +370,9 @@ private:
         bool gaveUp = false;
     };
     QHash<QUuid, Hang> m_hangs;
-    // Lines out whose mounts were asked again at a late answer, this outage; and until when
-    // a slow mount rests from checks, on the steady clock.
-    QSet<QUuid> m_askedAgain;
+    // Lines out whose mounts answer, late even right after an answer; and until when a slow
+    // mount rests from checks, on the steady clock.
+    QSet<QUuid> m_slowMounts;
     QHash<QUuid, qint64> m_restUntilMs;
     // Mounts the engine is ejecting, by line, and whether the line retries once it is gone.
     QHash<QUuid, bool> m_lettingGo;

@@ -20,6 +20,7 @@ constexpr int HungPassesToLetGo = 3;
 // How long a mount that hangs without a word is waited for: a mount behind a slow server
 // answers its checks, late, well within it.
 constexpr qint64 HungMsToLetGo = 60000;
+constexpr qint64 LongestRestMs = 30000;
 
 QString heldOutText(const ShareSpec &holder)
 {
@@ -544,6 +545,7 @@ void ShareStore::refreshMounts(const QList<MountedVolume> &volumes)
         if (runtime && runtime->volume != fresh) {
             runtime->volume = fresh;
             m_restUntilMs.remove(spec.id);
+            m_slowMounts.remove(spec.id);
             publish(&ShareStore::runtimeChanged);
         }
         if (!old && fresh) {
@@ -909,7 +911,7 @@ void ShareStore::checkHealth(std::function<void()> done)
         const auto late = [this, id = check.id, path = check.path,
                            asked = services().clock->steadyMs()](const std::optional<VolumeHealth> &health) {
             if (health)
-                lateAnswered(id, path, *health, asked);
+                lateAnswered(id, path, *health, asked, false);
         };
         services().staleCheck->check(check.path, HealthTimeout, this,
                                      [this, pass, check](const std::optional<VolumeHealth> &health) {
@@ -954,16 +956,17 @@ bool ShareStore::isOutWhileServerAnswers(const QUuid &id) const
 }
 
 // A check that ran out of time and answered after all: the mount is alive, however slow,
-// and the count of passes without an answer starts again. A line that is out is asked once
-// more at once, once an outage, with its server's other lines that are out, so that the
-// mounts of a server that woke are back now rather than a pass or two later, while one
-// that is only slow stays out until it answers in time. A
-// slow mount serves its requests one after another, and each check waits behind the
-// programs' own: after a late answer it rests as long as that answer took, so that the
-// checks never take more than half of its time. When the line waits for its server, that
+// and the count of passes without an answer starts again. A line that is out is asked
+// again at once, with its server's other lines that are out, so that the mounts of a
+// server that woke are back now rather than a pass or two later. One whose new request is
+// late too is slow, and stays out until a check answers in time. A slow mount serves its
+// requests one after another, and each check waits behind the programs' own: after each
+// late answer it rests as long as that answer took (half a minute at most), so that the
+// checks take no more than about half of its time. When the line waits for its server, that
 // server is probed now. A connection error that ends a long wait is the file layer giving
 // up, not the mount answering.
-void ShareStore::lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, qint64 askedAtMs)
+void ShareStore::lateAnswered(const QUuid &id, const QString &path, const VolumeHealth &health, qint64 askedAtMs,
+                              bool afterAnswer)
 {
     const ShareRuntime *current = runtimeOf(id);
     if (!current || !current->volume || current->volume->mountPoint != path || health.isStale())
@@ -985,8 +988,11 @@ void ShareStore::lateAnswered(const QUuid &id, const QString &path, const Volume
         return;
     }
     const qint64 now = services().clock->steadyMs();
-    if (m_askedAgain.contains(id)) {
-        m_restUntilMs.insert(id, now + std::max<qint64>(0, now - askedAtMs));
+    // A late answer to a request made right after an answer measures the mount as it is now:
+    // slow. A check's answer after a hang measures the hang.
+    if (afterAnswer || m_slowMounts.contains(id)) {
+        m_slowMounts.insert(id);
+        m_restUntilMs.insert(id, now + std::clamp<qint64>(now - askedAtMs, 0, LongestRestMs));
         return;
     }
     // The server's other mounts that are out hung with this one and may have nothing left
@@ -997,12 +1003,10 @@ void ShareStore::lateAnswered(const QUuid &id, const QString &path, const Volume
         const ShareRuntime *runtime = runtimeOf(other.id);
         if (other.id == id || !spec || other.serverKey() != spec->serverKey() || !runtime || !runtime->volume
             || !runtime->machine.isMounted || runtime->machine.phase == LinkMachine::Phase::connected
-            || m_askedAgain.contains(other.id))
+            || m_slowMounts.contains(other.id) || m_restUntilMs.value(other.id) > now)
             continue;
-        m_askedAgain.insert(other.id);
         checkNow(other.id);
     }
-    m_askedAgain.insert(id);
     checkNow(id);
 }
 
@@ -1022,7 +1026,7 @@ void ShareStore::checkNow(const QUuid &id)
         },
         [this, id, path, asked = services().clock->steadyMs()](const std::optional<VolumeHealth> &health) {
             if (health)
-                lateAnswered(id, path, *health, asked);
+                lateAnswered(id, path, *health, asked, true);
         });
 }
 
@@ -1076,7 +1080,7 @@ void ShareStore::healthAnswered(const QUuid &id, const QString &path, const std:
     const ShareRuntime *now = runtimeOf(id);
     if (wasOut && now && now->machine.phase == LinkMachine::Phase::connected) {
         setLastError(id, std::nullopt);
-        m_askedAgain.remove(id);
+        m_slowMounts.remove(id);
         m_restUntilMs.remove(id);
     }
     if (const std::optional<ShareSpec> spec = specWithID(id); spec && serverDown)

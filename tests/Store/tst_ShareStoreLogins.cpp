@@ -581,6 +581,40 @@ private Q_SLOTS:
         QCOMPARE(fixture.notifier->posted.last(), (QPair<QString, QString>{"3 lines are back", "Reconnected to nas.local."}));
     }
 
+    // A check that answers at the end of a long hang says the mount answers now, not that it
+    // is slow: the line is asked again at once and is back, whatever was asked meanwhile.
+    void aHangIsNoMeasureOfSlowness()
+    {
+        StoreFixture fixture;
+        auto store = fixture.started();
+        store->settings().setProbeInterval(3600); // passes run when the test says
+        const QList<ShareSpec> specs = accountLines(1);
+        QList<MountedVolume> volumes;
+        for (const ShareSpec &spec : specs) {
+            store->upsert(spec, std::nullopt);
+            volumes.append(volumeOf(spec));
+        }
+        fixture.mountTable->publish(volumes);
+        pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
+        const QString first = volumes.at(0).mountPoint;
+        const QString second = volumes.at(1).mountPoint;
+
+        store->probeAll();
+        fixture.probe->answerAll({{nas(), 2.0}});
+        QVERIFY(fixture.staleCheck->timeOut(first));
+        QVERIFY(fixture.staleCheck->timeOut(second));
+        // The second mount answers first, and the first is asked again meanwhile.
+        fixture.clock->advance(30);
+        QVERIFY(fixture.staleCheck->answerLate(second, VolumeHealth::healthy(1000, 400)));
+        QVERIFY(fixture.staleCheck->timeOut(first));
+        QVERIFY(fixture.staleCheck->answer(second, VolumeHealth::healthy(1000, 400)));
+        fixture.clock->advance(90);
+        QVERIFY(fixture.staleCheck->answerLate(first, VolumeHealth::healthy(1000, 400)));
+        QVERIFY(fixture.staleCheck->answer(first, VolumeHealth::healthy(1000, 400)));
+        for (const ShareSpec &spec : specs)
+            QCOMPARE(store->status(spec).kind, ShareStatus::Kind::connected);
+    }
+
     // At a start, the line whose turn it is to log in may mount a share whose requests hang
     // after the login: the account's turn passes on after a short while, so its other lines
     // mount meanwhile. Only one turn passes so while that login is unanswered: a changed
