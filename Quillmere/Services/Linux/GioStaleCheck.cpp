@@ -12,14 +12,18 @@
 namespace {
 
 // The folder's statistics through the FUSE daemon, which answers for a mount with the
-// system's error numbers: not found for a share that is gone, access denied for a login
-// refused, an I/O error for a connection that broke off.
+// system's error numbers: access denied for a login refused, an I/O error for a connection
+// that broke off. Not found says nothing of the share: the backend asked first has left
+// the bus, and the folder is gone with its mount when that backend ended, as after a
+// server's long hang (the mount table then tells).
 std::optional<VolumeHealth> folderInfo(const QString &path, QStringView scheme)
 {
     struct statvfs record = {};
     if (::statvfs(QFile::encodeName(path).constData(), &record) == 0)
         return StaleDetector::fromBlockCounts(record.f_blocks, record.f_bavail, record.f_frsize);
     const int error = errno;
+    if (error == ENOENT)
+        return std::nullopt;
     return VolumeHealth::failed(
         GioErrors::mountCode(G_IO_ERROR, g_io_error_from_errno(error), QString::fromUtf8(g_strerror(error)), scheme));
 }
