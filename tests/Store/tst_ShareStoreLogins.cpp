@@ -79,6 +79,18 @@ class tst_ShareStoreLogins : public QObject
 
     static MountedVolume volumeOf(const ShareSpec &spec) { return volumeFor(spec, QStringLiteral("/media/") + spec.name); }
 
+    // The lines saved and their volumes in the mount table.
+    static QList<MountedVolume> mountAll(StoreFixture &fixture, ShareStore &store, const QList<ShareSpec> &specs)
+    {
+        QList<MountedVolume> volumes;
+        for (const ShareSpec &spec : specs) {
+            store.upsert(spec, std::nullopt);
+            volumes.append(volumeOf(spec));
+        }
+        fixture.mountTable->publish(volumes);
+        return volumes;
+    }
+
     // One line, Media on nas.local, mounted and answering; probe passes run when the test says.
     struct MediaLine
     {
@@ -230,12 +242,7 @@ private Q_SLOTS:
         const QList<ShareSpec> specs = accountLines(4);
         const QList<ShareSpec> ann = specs.mid(0, 4);
         const ShareSpec bob = specs.last();
-        QList<MountedVolume> volumes;
-        for (const ShareSpec &spec : specs) {
-            store->upsert(spec, std::nullopt);
-            volumes.append(volumeOf(spec));
-        }
-        fixture.mountTable->publish(volumes);
+        mountAll(fixture, *store, specs);
         const auto healthy = [](const QString &) { return VolumeHealth::healthy(1000, 400); };
         pass(fixture, *store, true, healthy);
         pass(fixture, *store, false, [](const QString &) { return VolumeHealth::failed(5); });
@@ -533,12 +540,7 @@ private Q_SLOTS:
         auto store = fixture.started();
         store->settings().setProbeInterval(3600); // passes run when the test says
         const QList<ShareSpec> specs = accountLines(2);
-        QList<MountedVolume> volumes;
-        for (const ShareSpec &spec : specs) {
-            store->upsert(spec, std::nullopt);
-            volumes.append(volumeOf(spec));
-        }
-        fixture.mountTable->publish(volumes);
+        const QList<MountedVolume> volumes = mountAll(fixture, *store, specs);
         pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
 
         // Frozen: every check runs out of time; the next passes find them still running.
@@ -589,12 +591,7 @@ private Q_SLOTS:
         auto store = fixture.started();
         store->settings().setProbeInterval(3600); // passes run when the test says
         const QList<ShareSpec> specs = accountLines(1);
-        QList<MountedVolume> volumes;
-        for (const ShareSpec &spec : specs) {
-            store->upsert(spec, std::nullopt);
-            volumes.append(volumeOf(spec));
-        }
-        fixture.mountTable->publish(volumes);
+        const QList<MountedVolume> volumes = mountAll(fixture, *store, specs);
         pass(fixture, *store, true, [](const QString &) { return VolumeHealth::healthy(1000, 400); });
         const QString first = volumes.at(0).mountPoint;
         const QString second = volumes.at(1).mountPoint;
