@@ -62,6 +62,28 @@ struct Writing
     }
 };
 
+// Times the work on its thread and says when it is over, however it ends.
+class Timed
+{
+public:
+    explicit Timed(Writing &writing)
+        : m_writing(writing)
+    {
+    }
+    ~Timed()
+    {
+        m_writing.elapsedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started).count();
+        m_writing.done = true;
+    }
+    Timed(const Timed &) = delete;
+    Timed &operator=(const Timed &) = delete;
+
+private:
+    Writing &m_writing;
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+};
+
 QString errnoText(const char *what)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
@@ -89,13 +111,7 @@ std::shared_ptr<Writing> copyFile(const QString &source, const QString &target)
 {
     auto writing = std::make_shared<Writing>();
     std::thread([writing, source, target] {
-        const auto started = std::chrono::steady_clock::now();
-        const auto finish = qScopeGuard([&] {
-            writing->elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - started)
-                                     .count();
-            writing->done = true;
-        });
+        const Timed timed(*writing);
         const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0) {
             writing->fail(errnoText("open source"));
@@ -133,13 +149,7 @@ std::shared_ptr<Writing> appendLines(const QString &target)
 {
     auto writing = std::make_shared<Writing>();
     std::thread([writing, target] {
-        const auto started = std::chrono::steady_clock::now();
-        const auto finish = qScopeGuard([&] {
-            writing->elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - started)
-                                     .count();
-            writing->done = true;
-        });
+        const Timed timed(*writing);
         const int out = openThrough(target, O_WRONLY | O_CREAT | O_APPEND, *writing);
         if (out < 0)
             return;
